@@ -1,0 +1,2 @@
+// Placeholder until the terminal backends land.
+int main() { return 0; }
