@@ -13,7 +13,7 @@
 // included (their strength is typed in), has none.
 std::optional<float> tensileStrengthOfGrade(std::string_view rodType);
 
-// Grade S is special-alloy rod whose tensile strength the engineer supplies.
+// Grade S stands for rods of any other strength, which the engineer types in.
 bool isTypedStrengthGrade(std::string_view rodType);
 
 // "Y" or "y": the tubing is anchored and contributes no stretch.
