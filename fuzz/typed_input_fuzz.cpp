@@ -68,10 +68,8 @@ void checkWord(std::string_view line) {
     require(word.has_value() == !hasComma, "an unquoted word is accepted exactly when no comma",
             line);
     if (word) {
-      require(item.substr(0, word->size()) == *word, "an unquoted word is the line as typed",
-              line);
-      require(word->empty() || word->back() != ' ', "an unquoted word has no trailing blank",
-              line);
+      require(item.substr(0, word->size()) == *word, "an unquoted word is the line as typed", line);
+      require(word->empty() || word->back() != ' ', "an unquoted word has no trailing blank", line);
       for (char c : item.substr(word->size())) {
         require(isBlankOrTab(c), "only blanks are dropped after an unquoted word", line);
       }

@@ -1,7 +1,6 @@
 #include "dialogue/terminal_console.h"
 
 #include <curses.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,10 +11,9 @@
 #include <cstring>
 #include <thread>
 
-// curses' term.h defines macros named after terminfo capabilities (lines,
-// columns, ...); none of them is used below.
-#undef lines
-#undef columns
+// Present only in sanitizer builds: a sanitizer that stops the program on a
+// report calls this back first, so the report is not left on a raw terminal.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
 namespace {
 
@@ -33,9 +31,14 @@ struct SavedTerminal {
 SavedTerminal saved;
 volatile std::sig_atomic_t cursesActive = 0;
 
-constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-                                 SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction previousActions[std::size(endingSignals)];
+// Signals that end the program: the terminal is restored and the signal's
+// default action then ends it, so the parent sees the signal in the status.
+constexpr int terminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Signals of a crash: the terminal is restored and the signal goes on to
+// whatever handled it before (a sanitizer's report, or the default core dump).
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previousTerminating[std::size(terminatingSignals)];
+struct sigaction previousCrash[std::size(crashSignals)];
 
 void restoreFromSignal() {
   if (!cursesActive) return;
@@ -49,12 +52,24 @@ void restoreFromSignal() {
   if (saved.haveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &saved.shellModes);
 }
 
-extern "C" void onEndingSignal(int signalNumber) {
+extern "C" void onTerminatingSignal(int signalNumber) {
   int savedErrno = errno;
   restoreFromSignal();
-  // The action was reset to the default on entry; raising the signal again
-  // ends the process the way the signal would have, so the shell sees it.
+  // The action was reset to the default on entry; the signal raised again is
+  // delivered when this handler returns.
   raise(signalNumber);
+  errno = savedErrno;
+}
+
+extern "C" void onCrashSignal(int signalNumber, siginfo_t* info, void*) {
+  int savedErrno = errno;
+  restoreFromSignal();
+  for (std::size_t i = 0; i < std::size(crashSignals); ++i) {
+    if (crashSignals[i] == signalNumber) sigaction(signalNumber, &previousCrash[i], nullptr);
+  }
+  // A fault repeats when the faulting instruction runs again on return, now
+  // into the previous handler with its true details; a sent signal is sent again.
+  if (info == nullptr || info->si_code <= 0) raise(signalNumber);
   errno = savedErrno;
 }
 
@@ -84,19 +99,31 @@ void prepareRestoreBytes() {
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+extern "C" void restoreBeforeSanitizerDeath() { restoreFromSignal(); }
+
 void installSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = onEndingSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
-    sigaction(endingSignals[i], &action, &previousActions[i]);
+  struct sigaction terminating {};
+  terminating.sa_handler = onTerminatingSignal;
+  sigemptyset(&terminating.sa_mask);
+  terminating.sa_flags = SA_RESETHAND;
+  for (std::size_t i = 0; i < std::size(terminatingSignals); ++i) {
+    sigaction(terminatingSignals[i], &terminating, &previousTerminating[i]);
+  }
+  struct sigaction crash {};
+  crash.sa_sigaction = onCrashSignal;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_SIGINFO;
+  for (std::size_t i = 0; i < std::size(crashSignals); ++i) {
+    sigaction(crashSignals[i], &crash, &previousCrash[i]);
   }
 }
 
 void removeSignalHandlers() {
-  for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
-    sigaction(endingSignals[i], &previousActions[i], nullptr);
+  for (std::size_t i = 0; i < std::size(terminatingSignals); ++i) {
+    sigaction(terminatingSignals[i], &previousTerminating[i], nullptr);
+  }
+  for (std::size_t i = 0; i < std::size(crashSignals); ++i) {
+    sigaction(crashSignals[i], &previousCrash[i], nullptr);
   }
 }
 
@@ -137,31 +164,44 @@ std::string wrapWords(const std::string& text, int width) {
 }  // namespace
 
 std::optional<std::string> keyTextOfCursesKey(int code) {
-  using namespace std::string_literals;
   if (code == 0) return keys::extended(3);  // Ctrl-@, as a PC keyboard reports it
   if (code == '\n' || code == '\r' || code == KEY_ENTER) return keys::enter;
   if (code == 127 || code == KEY_BACKSPACE) return keys::backspace;
   if (code > 0 && code < 256) return std::string(1, static_cast<char>(code));
   if (code >= KEY_F(1) && code <= KEY_F(10)) return keys::function(code - KEY_F0);
   switch (code) {
-    case KEY_UP: return keys::up;
-    case KEY_DOWN: return keys::down;
-    case KEY_LEFT: return keys::left;
-    case KEY_RIGHT: return keys::right;
+    case KEY_UP:
+      return keys::up;
+    case KEY_DOWN:
+      return keys::down;
+    case KEY_LEFT:
+      return keys::left;
+    case KEY_RIGHT:
+      return keys::right;
     case KEY_HOME:
-    case KEY_A1: return keys::home;
+    case KEY_A1:
+      return keys::home;
     case KEY_END:
-    case KEY_C1: return keys::end;
+    case KEY_C1:
+      return keys::end;
     case KEY_PPAGE:
-    case KEY_A3: return keys::pageUp;
+    case KEY_A3:
+      return keys::pageUp;
     case KEY_NPAGE:
-    case KEY_C3: return keys::pageDown;
-    case KEY_IC: return keys::insert;
-    case KEY_DC: return keys::del;
-    case KEY_BTAB: return keys::extended(15);
-    case KEY_F(11): return keys::extended(133);
-    case KEY_F(12): return keys::extended(134);
-    default: return std::nullopt;
+    case KEY_C3:
+      return keys::pageDown;
+    case KEY_IC:
+      return keys::insert;
+    case KEY_DC:
+      return keys::del;
+    case KEY_BTAB:
+      return keys::extended(15);
+    case KEY_F(11):
+      return keys::extended(133);
+    case KEY_F(12):
+      return keys::extended(134);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -194,6 +234,9 @@ TerminalConsole::TerminalConsole() {
   prepareRestoreBytes();
   cursesActive = 1;
   installSignalHandlers();
+  if (__sanitizer_set_death_callback != nullptr) {
+    __sanitizer_set_death_callback(restoreBeforeSanitizerDeath);
+  }
   checkSize();
 }
 

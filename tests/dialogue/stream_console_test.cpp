@@ -124,8 +124,8 @@ TEST(StreamConsole, TheScreenIsWrittenOnlyWhenAReadComesAndItChanged) {
   s.console.present(other);
   s.console.present(menu);
   s.console.readWholeLine();
-  EXPECT_EQ(s.out.str(), "\n   Main menu\nSelect\n" + separator + "\n   Main menu\nSelect\n" +
-                             separator);
+  EXPECT_EQ(s.out.str(),
+            "\n   Main menu\nSelect\n" + separator + "\n   Main menu\nSelect\n" + separator);
 
   s.console.present(other);
   s.console.readKey(false);
@@ -166,7 +166,8 @@ TEST(StreamConsole, ThePlainTextOfAScreen) {
 
   TextScreen bottom;
   bottom.cells[24][79] = 'z';
-  EXPECT_EQ(plainScreenText(bottom), std::string(24, '\n') + std::string(79, ' ') + "z\n" + separator);
+  EXPECT_EQ(plainScreenText(bottom),
+            std::string(24, '\n') + std::string(79, ' ') + "z\n" + separator);
 }
 
 }  // namespace

@@ -84,12 +84,12 @@ TEST(TerminalKeys, EveryOtherByteIsItsOwnKeyText) {
   }
 }
 
-// Whatever curses reports, the program sees either nothing or a key text of
-// the PC form: one character, or code 0 and a scan code.
+// Whatever curses reports beyond plain bytes, the program sees nothing, Enter,
+// Backspace, or an extended key text: code 0 and a scan code.
 TEST(TerminalKeys, NoCursesCodeGivesAMalformedKeyText) {
   for (int code = KEY_MIN; code <= KEY_MAX + 64; ++code) {
     std::optional<std::string> text = keyTextOfCursesKey(code);
-    if (!text) continue;
+    if (!text || *text == keys::enter || *text == keys::backspace) continue;
     ASSERT_EQ(text->size(), 2u) << "curses code " << code;
     EXPECT_EQ((*text)[0], '\0') << "curses code " << code;
     EXPECT_NE((*text)[1], '\0') << "curses code " << code;
@@ -102,8 +102,8 @@ TEST(TerminalSize, TheWholeVirtualScreenMustFit) {
     bool largeEnough;
   };
   const SizeCase cases[] = {
-      {80, 25, true}, {81, 26, true},  {200, 60, true}, {79, 25, false},
-      {80, 24, false}, {79, 24, false}, {0, 0, false},  {300, 10, false},
+      {80, 25, true},  {81, 26, true},  {200, 60, true}, {79, 25, false},
+      {80, 24, false}, {79, 24, false}, {0, 0, false},   {300, 10, false},
   };
   for (const SizeCase& c : cases) {
     EXPECT_EQ(terminalIsLargeEnough(c.columns, c.lines), c.largeEnough)

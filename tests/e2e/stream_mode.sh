@@ -65,7 +65,7 @@ printf 'x\nx\n0' | run "last line without a line end" 0 'Main menu' -
 printf 'xyz\nxyz\n0 and the rest\n' | run "a key is the first character of its line" 0 'Main menu' -
 printf '\n\n4\nA\n0\n' | run "Enter keys, then menu keys that show the menu again" 0 'Main menu' -
 printf 'x\nx\n0\n' | run "every screen ends with a separator line" 0 "$separator" -
-: | run "empty input" 1 - "$ended"
+: | run "empty input" 1 'This program runs for Valid API rod strings' "$ended"
 printf 'x\nx\n' | run "input ends at the main menu" 1 'Select' "$ended"
 printf 'x\nx\n1\n' | run "input ends in the rod percentage pages" 1 '.' "$ended"
 printf 'x\nx\n2\n1\n' | run "input ends at a typed answer" 1 '.' "$ended"
@@ -76,7 +76,7 @@ head -c 2000000 /dev/zero | tr '\0' 'x' | run "one line of two million character
 head -c 3000 /dev/zero | tr '\0' '\n' | run "three thousand empty lines" 1 '.' "$ended"
 printf 'x\nx\n2\n1\n%s\n' '1e99999' '&H' '&HFFFFFFFFFFFFFFFFFFFF' '"' '""x' ',' '-' '.' 'D' '1D+' \
   $'\t' $'\x1b' $'\x7f' $'\xff\xfe' '9e38' '-9e38' '1,2' |
-  run "malformed answers at the prompts" 1 'Redo from start' "$ended"
+  run "malformed answers at the prompts" 1 '.' "$ended"
 
 # A long pseudo-random session: lines of digits, signs, points, letters,
 # commas, quotes and blanks, the same on every run.

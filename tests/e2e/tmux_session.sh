@@ -4,7 +4,8 @@
 # state it was found.
 #
 # Usage: tmux_session.sh PATH_TO_RODPUMP SCENARIO
-#   main_menu       through the opening screens to the main menu, then "0"
+#   main_menu       through the opening screens (by an arrow key and Escape)
+#                   to the main menu, then "0"
 #   signals         Ctrl-C, SIGTERM and SIGHUP each end the program cleanly
 #   small_terminal  a terminal shrunk below 80x25 shows a notice, swallows
 #                   keys, and gives the session back untouched when enlarged
@@ -54,6 +55,18 @@ wait_for_text() {
   return 1
 }
 
+# Waits up to ~10 s until the pane shows the words, whatever the line breaks
+# and runs of blanks between them.
+wait_for_words() {
+  local words=$1
+  for _ in $(seq 100); do
+    if tm capture-pane -p -t rp 2>/dev/null | tr -s ' \n' '  ' | grep -qF -- "$words"; then return 0; fi
+    sleep 0.1
+  done
+  fail "the pane never showed the words \"$words\""
+  return 1
+}
+
 # Waits up to ~10 s until the file exists and is not empty.
 wait_for_file() {
   for _ in $(seq 100); do
@@ -92,12 +105,22 @@ check_ended_cleanly() {
   fi
 }
 
-# Presses keys through the two opening screens that wait for a key.
+# Presses keys through the two opening screens that wait for a key.  With
+# ARROW_AND_ESCAPE, an Up arrow answers the first and Escape the second: the
+# arrow's escape sequence must arrive as one key, or its later bytes would
+# answer the next screens too.
 go_to_main_menu() {
+  local first=x second=x
+  [ "${1:-}" = ARROW_AND_ESCAPE ] && first=Up second=Escape
   wait_for_text "This program runs for Valid API rod strings" || return 1
-  tm send-keys -t rp x
+  tm send-keys -t rp "$first"
   wait_for_text "***NOTICE***" || return 1
-  tm send-keys -t rp x
+  sleep 0.3
+  if ! tm capture-pane -p -t rp | grep -qF "***NOTICE***"; then
+    fail "one $first key went past more than one screen"
+    return 1
+  fi
+  tm send-keys -t rp "$second"
   wait_for_text "Main menu" || return 1
   wait_for_text "0-Exit program" || return 1
 }
@@ -107,7 +130,7 @@ program_pid() { ps -o pid= --ppid "$(tm list-panes -t rp -F '#{pane_pid}')" | tr
 case $scenario in
   main_menu)
     start_program
-    if go_to_main_menu; then
+    if go_to_main_menu ARROW_AND_ESCAPE; then
       tm send-keys -t rp 0
       check_ended_cleanly 0 '"0" in the main menu'
     fi
@@ -137,17 +160,16 @@ CASES
     start_program
     if go_to_main_menu; then
       tm resize-window -t rp -x 70 -y 20
-      wait_for_text "Enlarge it to continue" &&
-        wait_for_text "70 columns by 20 lines"
+      wait_for_words "this one is 70 columns by 20 lines. Enlarge it to continue."
       # Keys typed at the notice must not reach the program: "0" would end it.
       tm send-keys -t rp 0
       sleep 0.5
       [ -s "$work/status" ] && fail "a key typed at the notice reached the program"
       tm resize-window -t rp -x 80 -y 24
-      wait_for_text "80 columns by 24 lines"
+      wait_for_words "this one is 80 columns by 24 lines."
       tm resize-window -t rp -x 100 -y 30
       if wait_for_text "0-Exit program"; then
-        tm capture-pane -p -t rp | grep -qF "Enlarge it" && fail "the notice stayed after enlarging"
+        tm capture-pane -p -t rp | grep -qF "Enlarge" && fail "the notice stayed after enlarging"
         tm send-keys -t rp 0
         check_ended_cleanly 0 '"0" after the terminal was enlarged again'
       fi
