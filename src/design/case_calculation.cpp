@@ -1,0 +1,29 @@
+#include "design/case_calculation.h"
+
+#include "design/range_handling.h"
+#include "design/rp11l.h"
+#include "roddata/rod_string_table.h"
+#include "roddata/top_rod_area.h"
+
+CaseOutcome calculateCase(const WellCase& wellCase, float foSkrLimit, RodStringData& rodString,
+                          float& topRodArea, DesignResults& results) {
+  CaseOutcome outcome;
+  // A pump at the same depth as the fluid level still calculates.
+  if (wellCase.pumpDepth < wellCase.fluidLevel) {
+    outcome.pumpAboveFluid = true;
+    return outcome;
+  }
+  lookupRodString(wellCase.rodNumber, wellCase.plungerDiameter, rodString);
+  outcome.combinationInTable = isCombinationInTable(rodString);
+  lookupTopRodArea(wellCase.rodNumber, topRodArea);
+
+  outcome.fault = computeRp11l(wellCase, rodString, topRodArea, results);
+  if (outcome.fault) return outcome;
+
+  const RangeHandling handling = decideRangeHandling(results, foSkrLimit, wellCase.unitType);
+  outcome.inRange = handling.inRange;
+  outcome.millsUsed = handling.mills;
+  outcome.frontLeverApplied = handling.frontLever;
+  outcome.fault = applyRangeHandling(handling, wellCase, topRodArea, results);
+  return outcome;
+}
