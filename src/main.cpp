@@ -6,12 +6,14 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dialogue/console.h"
 #include "dialogue/program_flow.h"
 #include "dialogue/session.h"
 #include "dialogue/stream_console.h"
 #include "dialogue/terminal_console.h"
+#include "reports/batch_run.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ constexpr int fatalErrorStatus = 70;
 
 constexpr std::string_view usageText =
     "Usage: rodpump [--help] [--version]\n"
+    "       rodpump --batch [--mode rp11l|extended] [FILE]\n"
     "\n"
     "Design calculator for sucker-rod pumping wells by the API RP 11L method.\n"
     "Run without arguments for the interactive program on an 80x25 terminal.\n"
@@ -28,31 +31,109 @@ constexpr std::string_view usageText =
     "to standard output as plain text and each line of standard input answers\n"
     "one question (an empty line is Enter).\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
+    "  --help           show this text and exit\n"
+    "  --version        show the version and exit\n"
+    "  --batch          calculate the cases of a CSV file (standard input when\n"
+    "                   FILE is missing or \"-\"), one CSV row of results per case\n"
+    "                   on standard output\n"
+    "  --mode rp11l     accept the RP 11L charts up to Fo/Skr = 0.5 (the default)\n"
+    "  --mode extended  accept cases up to Fo/Skr = 0.6\n"
+    "\n"
+    "Batch input: a header line, then one case per line.  Names in any order and\n"
+    "any case; quoted fields, CRLF or LF and a UTF-8 byte order mark are read.\n"
+    "  unit_type           1 conventional, 2 front lever\n"
+    "  pump_depth          ft\n"
+    "  fluid_level         ft\n"
+    "  plunger_diameter    in\n"
+    "  stroke_length       in\n"
+    "  strokes_per_minute\n"
+    "  specific_gravity\n"
+    "  rod_number          API rod number: 44, 54, 55, ... 109, 1010\n"
+    "  rod_type            K, C, D or S\n"
+    "  tensile_strength    psi; needed for S, ignored (may be empty) otherwise\n"
+    "  tubing              anchored, or the size 1.9, 2.375, 2.875, 3.5, 4.0, 4.5\n"
+    "  id                  optional, echoed in the output\n"
+    "Each row is a case of its own.  Empty lines are skipped and not counted.\n"
+    "\n"
+    "Batch output: id (else the row number, from 1), error, in_range (true or\n"
+    "false), method (RP11L or Mills), Wr, Er, Fc, topRodArea, fo, oneOverKr, skr,\n"
+    "foOverSkr, nOverNo, nPrimeOverNoPrime, torqueAdjustmentPerTenth, spOverS,\n"
+    "f1OverSkr, twoTOverS2kr, f2OverSkr, f3OverSkr, rodWeightInAir,\n"
+    "buoyantRodWeight, wrfOverSkr, torqueAdjustmentFactor, peakLoad, minimumLoad,\n"
+    "peakTorque, polishedRodHorsepower, counterbalanceEffect, maximumStress,\n"
+    "minimumStress, plungerStroke, pumpDisplacement, motorHpNemaC, motorHpNemaD,\n"
+    "millsFactor (empty unless Mills), allowableStress, production80,\n"
+    "footage_10_8, footage_9_8, ... footage_4_8, stressWarning (true or false).\n"
+    "Figures are those of the results screen, after the range test and the\n"
+    "front-lever step, each the shortest decimal that reads back to the same\n"
+    "float.  A row that cannot be calculated has the reason in its error column\n"
+    "and every other column empty.\n"
+    "Exit status: 0 every row calculated, 1 some row has an error, 2 a usage\n"
+    "error, a header that does not fit, an unreadable input or unwritable output.\n";
 
-enum class Action { interactive, help, version, usageError };
+enum class Action { interactive, help, version, batch, usageError };
 
 struct CommandLine {
   Action action = Action::interactive;
-  std::string badArgument;
+  std::string problem;  // what is wrong with a usage error
+  std::string batchFile = "-";
+  float foSkrLimit = strictFoSkrLimit;
 };
+
+CommandLine usageError(std::string problem) {
+  CommandLine command;
+  command.action = Action::usageError;
+  command.problem = std::move(problem);
+  return command;
+}
+
+CommandLine unrecognised(std::string_view argument) {
+  return usageError("unrecognised argument \"" + std::string(argument) + "\"");
+}
 
 CommandLine parseCommandLine(int argc, char** argv) {
   CommandLine command;
+  bool modeGiven = false;
+  bool fileGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
+    if (argument == "--mode") {
+      if (modeGiven) return unrecognised(argument);
+      if (i + 1 == argc) return usageError("--mode needs a value: rp11l or extended");
+      const std::string_view mode = argv[++i];
+      if (mode == "rp11l") {
+        command.foSkrLimit = strictFoSkrLimit;
+      } else if (mode == "extended") {
+        command.foSkrLimit = extendedFoSkrLimit;
+      } else {
+        return usageError("unknown mode \"" + std::string(mode) + "\" (rp11l or extended)");
+      }
+      modeGiven = true;
+      continue;
+    }
+    if (argument == "-" || !argument.starts_with('-')) {  // the batch input file
+      if (fileGiven) return unrecognised(argument);
+      command.batchFile = argument;
+      fileGiven = true;
+      continue;
+    }
     Action action;
     if (argument == "--help") {
       action = Action::help;
     } else if (argument == "--version") {
       action = Action::version;
+    } else if (argument == "--batch") {
+      action = Action::batch;
     } else {
-      return {Action::usageError, std::string(argument)};
+      return unrecognised(argument);
     }
     // One request per run: a second option, even a valid one, is a mistake.
-    if (command.action != Action::interactive) return {Action::usageError, std::string(argument)};
+    if (command.action != Action::interactive) return unrecognised(argument);
     command.action = action;
+  }
+  if (command.action != Action::batch) {
+    if (fileGiven) return unrecognised(command.batchFile);
+    if (modeGiven) return usageError("--mode goes with --batch only");
   }
   return command;
 }
@@ -114,9 +195,10 @@ int main(int argc, char** argv) {
     case Action::version:
       std::cout << "rodpump " << RODPUMP_VERSION << '\n';
       return 0;
+    case Action::batch:
+      return runBatchOnFile(command.batchFile, std::cout, std::cerr, command.foSkrLimit);
     case Action::usageError:
-      std::cerr << "rodpump: unrecognised argument \"" << command.badArgument << "\"\n"
-                << usageText;
+      std::cerr << "rodpump: " << command.problem << '\n' << usageText;
       return usageErrorStatus;
     case Action::interactive:
       break;
