@@ -3,11 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "design/case_calculation.h"
 #include "reports/batch_case.h"
@@ -59,77 +65,227 @@ bool calculationError(const CaseOutcome& outcome, const WellCase& wellCase, std:
   return false;
 }
 
-void shortOrLongRow(const CsvRecord& record, std::size_t expected, std::string& error) {
-  error.assign("the row has ")
-      .append(std::to_string(record.size()))
-      .append(record.size() == 1 ? " field, the header " : " fields, the header ")
-      .append(std::to_string(expected));
+// The records of one calculating thread, reused from row to row.  Each case
+// starts from zero records: nothing carries over from the row before.
+class CaseRows {
+ public:
+  CaseRows(const BatchLayout& layout, float foSkrLimit) : layout_(layout), limit_(foSkrLimit) {}
+
+  // Writes the output record of one input record; false when it has an error.
+  bool write(const CsvRecord& record, std::uint64_t rowNumber, CsvWriter& writer) {
+    BatchRowId id;
+    id.rowNumber = rowNumber;
+    id.hasText = layout_.idOf(record, id.text);
+    if (!calculate(record)) {
+      writeBatchError(writer, id, error_);
+      return false;
+    }
+    writeBatchResults(writer, id, outcome_, wellCase_, rodString_, topRodArea_, results_);
+    return true;
+  }
+
+ private:
+  bool calculate(const CsvRecord& record) {
+    if (record.defect() != CsvDefect::none) {
+      error_.assign(describeDefect(record.defect()));
+      return false;
+    }
+    if (record.size() != layout_.fieldCount()) {
+      error_.assign("the row has ")
+          .append(std::to_string(record.size()))
+          .append(record.size() == 1 ? " field, the header " : " fields, the header ")
+          .append(std::to_string(layout_.fieldCount()));
+      return false;
+    }
+    if (!readWellCase(record, layout_, wellCase_, error_)) return false;
+    rodString_ = RodStringData{};
+    topRodArea_ = 0;
+    results_ = DesignResults{};
+    outcome_ = calculateCase(wellCase_, limit_, rodString_, topRodArea_, results_);
+    return !calculationError(outcome_, wellCase_, error_);
+  }
+
+  const BatchLayout& layout_;
+  const float limit_;
+  WellCase wellCase_;
+  RodStringData rodString_;
+  float topRodArea_ = 0;
+  DesignResults results_;
+  CaseOutcome outcome_;
+  std::string error_;
+};
+
+// A run of consecutive input records and, once calculated, their output.
+struct Block {
+  std::vector<CsvRecord> records;  // kept between uses, with their storage
+  std::size_t count = 0;
+  std::uint64_t firstRow = 0;
+  std::string output;
+  std::uint64_t failedRows = 0;
+  bool done = false;  // guarded by the pool's mutex
+};
+
+// Calculating threads that take blocks in turn.  The reading thread hands
+// blocks over in input order and writes them out in the same order, so the
+// output is that of one row after the other.
+class BlockWorkers {
+ public:
+  BlockWorkers(unsigned count, const BatchLayout& layout, float foSkrLimit) {
+    for (unsigned i = 0; i < count; ++i)
+      threads_.emplace_back([this, &layout, foSkrLimit] { work(layout, foSkrLimit); });
+  }
+  ~BlockWorkers() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    workAvailable_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void submit(Block& block) {
+    {
+      std::lock_guard lock(mutex_);
+      block.done = false;
+      queue_.push_back(&block);
+    }
+    workAvailable_.notify_one();
+  }
+  bool isDone(const Block& block) {
+    std::lock_guard lock(mutex_);
+    return block.done;
+  }
+  void waitFor(const Block& block) {
+    std::unique_lock lock(mutex_);
+    blockDone_.wait(lock, [&] { return block.done; });
+  }
+
+ private:
+  void work(const BatchLayout& layout, float foSkrLimit) {
+    CaseRows rows(layout, foSkrLimit);
+    for (;;) {
+      Block* block;
+      {
+        std::unique_lock lock(mutex_);
+        workAvailable_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        block = queue_.front();
+        queue_.pop_front();
+      }
+      block->output.clear();
+      block->failedRows = 0;
+      {
+        CsvWriter writer(block->output);
+        for (std::size_t i = 0; i < block->count; ++i)
+          if (!rows.write(block->records[i], block->firstRow + i, writer)) ++block->failedRows;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        block->done = true;
+      }
+      blockDone_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable workAvailable_;
+  std::condition_variable blockDone_;
+  std::deque<Block*> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;  // last: started once the rest exists
+};
+
+unsigned workerCount(unsigned requested) {
+  if (requested != 0) return requested;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 32u);
 }
 
 }  // namespace
 
 int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
-             std::ostream& diagnostics, float foSkrLimit) {
+             std::ostream& diagnostics, float foSkrLimit, BatchParallelism parallelism) {
   auto fail = [&](std::string_view reason) {
     diagnostics << "rodpump: " << inputName << ": " << reason << '\n';
     return batchCannotRun;
   };
-  std::uint64_t rowNumber = 0;
+  std::string readError;
+  std::uint64_t rows = 0;
   std::uint64_t failedRows = 0;
   try {
     CsvReader reader(input);
-    CsvRecord record;
-    if (!reader.next(record)) return fail("no header line (the input is empty)");
-    if (record.defect() != CsvDefect::none)
-      return fail(std::string("the header line is malformed: ") + describeDefect(record.defect()));
+    CsvRecord header;
+    if (!reader.next(header)) return fail("no header line (the input is empty)");
+    if (header.defect() != CsvDefect::none)
+      return fail(std::string("the header line is malformed: ") + describeDefect(header.defect()));
     BatchLayout layout;
-    std::string error;
-    if (!layout.readHeader(record, error)) return fail(error);
-
-    CsvWriter writer(out);
-    writeBatchHeader(writer);
-    WellCase wellCase;
-    RodStringData rodString;
-    float topRodArea = 0;
-    DesignResults results;
-    while (out && reader.next(record)) {
-      BatchRowId id;
-      id.rowNumber = ++rowNumber;
-      id.hasText = layout.idOf(record, id.text);
-
-      bool failed = true;
-      if (record.defect() != CsvDefect::none) {
-        error.assign(describeDefect(record.defect()));
-      } else if (record.size() != layout.fieldCount()) {
-        shortOrLongRow(record, layout.fieldCount(), error);
-      } else if (readWellCase(record, layout, wellCase, error)) {
-        // Nothing carries over from the case before.
-        rodString = RodStringData{};
-        topRodArea = 0;
-        results = DesignResults{};
-        const CaseOutcome outcome =
-            calculateCase(wellCase, foSkrLimit, rodString, topRodArea, results);
-        failed = calculationError(outcome, wellCase, error);
-        if (!failed)
-          writeBatchResults(writer, id, outcome, wellCase, rodString, topRodArea, results);
-      }
-      if (failed) {
-        writeBatchError(writer, id, error);
-        ++failedRows;
-      }
+    std::string problem;
+    if (!layout.readHeader(header, problem)) return fail(problem);
+    {
+      std::string text;
+      CsvWriter writer(text);
+      writeBatchHeader(writer);
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
-    if (!writer.flush()) {
-      diagnostics << "rodpump: cannot write the results\n";
-      return batchCannotRun;
+
+    const unsigned workers = workerCount(parallelism.workers);
+    const std::size_t rowsPerBlock = std::max<std::size_t>(parallelism.rowsPerBlock, 1);
+    // Enough blocks to keep every worker busy while the oldest is written;
+    // a fixed number, so memory does not grow with the input.
+    std::vector<Block> blocks(2 * workers + 2);
+    for (Block& block : blocks) block.records.resize(rowsPerBlock);
+    std::deque<Block*> free;
+    for (Block& block : blocks) free.push_back(&block);
+    std::deque<Block*> inFlight;  // in input order
+
+    BlockWorkers pool(workers, layout, foSkrLimit);
+    auto writeOldest = [&] {
+      Block* block = inFlight.front();
+      pool.waitFor(*block);
+      out.write(block->output.data(), static_cast<std::streamsize>(block->output.size()));
+      failedRows += block->failedRows;
+      inFlight.pop_front();
+      free.push_back(block);
+    };
+
+    bool more = true;
+    while (more && out) {
+      if (free.empty()) writeOldest();
+      Block* block = free.front();
+      free.pop_front();
+      block->count = 0;
+      block->firstRow = rows + 1;
+      try {
+        while (block->count < rowsPerBlock && reader.next(block->records[block->count]))
+          ++block->count;
+      } catch (const InputReadError& e) {
+        readError = e.what();  // what was read before still goes out
+      }
+      more = block->count == rowsPerBlock && readError.empty();
+      rows += block->count;
+      if (block->count == 0) {
+        free.push_back(block);
+        continue;
+      }
+      pool.submit(*block);
+      inFlight.push_back(block);
+      while (!inFlight.empty() && pool.isDone(*inFlight.front())) writeOldest();
     }
+    while (!inFlight.empty()) writeOldest();
   } catch (const InputReadError& e) {
-    out.flush();
-    diagnostics << "rodpump: cannot read " << inputName << ": " << e.what() << '\n';
+    readError = e.what();
+  }
+  out.flush();
+  if (!readError.empty()) {
+    diagnostics << "rodpump: cannot read " << inputName << ": " << readError << '\n';
+    return batchCannotRun;
+  }
+  if (!out) {
+    diagnostics << "rodpump: cannot write the results\n";
     return batchCannotRun;
   }
   if (failedRows == 0) return batchEveryRowComputed;
   diagnostics << "rodpump: " << inputName << ": rows with an error: " << failedRows << " of "
-              << rowNumber << " (see the error column)\n";
+              << rows << " (see the error column)\n";
   return batchSomeRowFailed;
 }
 

@@ -1,7 +1,6 @@
 #include "reports/csv_writer.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace {
 
@@ -9,25 +8,23 @@ constexpr std::size_t bufferSize = std::size_t{64} << 10;
 
 }  // namespace
 
-CsvWriter::CsvWriter(std::ostream& out) : out_(out), buffer_(bufferSize) {}
+CsvWriter::CsvWriter(std::ostream& out) : out_(&out), text_(buffer_) {
+  buffer_.reserve(bufferSize);
+}
+
+CsvWriter::CsvWriter(std::string& text) : text_(text) {}
 
 CsvWriter::~CsvWriter() { flush(); }
 
 void CsvWriter::drain() {
-  if (used_ != 0) out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
-  used_ = 0;
+  if (out_ != nullptr && !text_.empty())
+    out_->write(text_.data(), static_cast<std::streamsize>(text_.size()));
+  text_.clear();
 }
 
 void CsvWriter::put(std::string_view bytes) {
-  if (buffer_.size() - used_ < bytes.size()) {
-    drain();
-    if (bytes.size() > buffer_.size()) {
-      out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      return;
-    }
-  }
-  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-  used_ += bytes.size();
+  text_.append(bytes);
+  if (out_ != nullptr && text_.size() >= bufferSize) drain();
 }
 
 void CsvWriter::startField() {
@@ -78,7 +75,8 @@ void CsvWriter::endRecord() {
 }
 
 bool CsvWriter::flush() {
+  if (out_ == nullptr) return true;
   drain();
-  out_.flush();
-  return static_cast<bool>(out_);
+  out_->flush();
+  return static_cast<bool>(*out_);
 }

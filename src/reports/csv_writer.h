@@ -3,16 +3,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <string_view>
-#include <vector>
 
-// Writing comma-separated records through a buffer of its own.  A text field
-// is quoted only when it holds a comma, a quote or a line break; numbers are
-// the shortest decimal that reads back to the same float.  Records end with
-// LF.  The buffer goes to the stream when it fills and at flush().
+// Writing comma-separated records.  A text field is quoted only when it
+// holds a comma, a quote or a line break; numbers are the shortest decimal
+// that reads back to the same float.  Records end with LF.
 class CsvWriter {
  public:
+  // Through a buffer of its own, handed to the stream when it fills and at
+  // flush().
   explicit CsvWriter(std::ostream& out);
+  // Appended to `text`, which the caller keeps.
+  explicit CsvWriter(std::string& text);
   CsvWriter(const CsvWriter&) = delete;
   CsvWriter& operator=(const CsvWriter&) = delete;
   ~CsvWriter();  // flushes; call flush() first to learn whether that worked
@@ -25,7 +28,7 @@ class CsvWriter {
   void endRecord();
 
   // Hands the buffer to the stream and flushes it; false when the stream has
-  // failed (now or earlier).
+  // failed (now or earlier).  Always true when writing to a text.
   bool flush();
 
  private:
@@ -33,8 +36,8 @@ class CsvWriter {
   void put(std::string_view bytes);
   void drain();
 
-  std::ostream& out_;
-  std::vector<char> buffer_;
-  std::size_t used_ = 0;
+  std::ostream* out_ = nullptr;
+  std::string buffer_;  // used only with a stream
+  std::string& text_;
   bool atRecordStart_ = true;
 };

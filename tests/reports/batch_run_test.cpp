@@ -664,6 +664,49 @@ TEST(BatchRun, WritesResultsWhileTheInputIsStillComing) {
   EXPECT_LT(input.rows(), 100000);
 }
 
+TEST(BatchRun, TheOutputDoesNotDependOnHowTheRowsAreSharedOut) {
+  // Good rows, row errors, empty lines and multi-line ids, mixed so that
+  // every block boundary falls somewhere different.
+  std::string input = std::string(inputHeader) + "\n";
+  for (int i = 0; i < 1500; ++i) {
+    const std::string id = i % 97 == 0 ? "\"well\n" + std::to_string(i) + "\"" : std::to_string(i);
+    if (i % 13 == 0)
+      input += id + ",1,5000,4500,1.5,64,15,1,74,D,,anchored\n";  // not in the table
+    else if (i % 29 == 0)
+      input += id + ",1,5000\n";  // short
+    else
+      input += id + "," + std::to_string(1 + i % 2) + ",5000,4500,1.5," +
+               std::to_string(30 + i % 120) + "," + std::to_string(5 + i % 15) +
+               ",1,76,D,,anchored\n";
+    if (i % 41 == 0) input += "\n";
+  }
+  const BatchParallelism ways[] = {{1, 100000}, {4, 1}, {3, 7}, {16, 256}};
+  std::string reference;
+  std::string referenceErr;
+  int referenceStatus = -1;
+  for (const BatchParallelism& way : ways) {
+    ChunkedSource source(input, 4096);
+    std::ostringstream out, err;
+    const int status = runBatch(source, "wells.csv", out, err, strictFoSkrLimit, way);
+    if (referenceStatus < 0) {
+      reference = out.str();
+      referenceErr = err.str();
+      referenceStatus = status;
+      continue;
+    }
+    EXPECT_EQ(status, referenceStatus) << way.workers << " x " << way.rowsPerBlock;
+    EXPECT_EQ(err.str(), referenceErr) << way.workers << " x " << way.rowsPerBlock;
+    EXPECT_TRUE(out.str() == reference) << way.workers << " x " << way.rowsPerBlock;
+  }
+  EXPECT_EQ(referenceStatus, batchSomeRowFailed);
+  const std::vector<Row> rows = parseOutput(reference);
+  ASSERT_EQ(rows.size(), 1500u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string& id = rows[i].at("id");
+    ASSERT_EQ(id.substr(id.find_first_of("0123456789")), std::to_string(i)) << "rows in order";
+  }
+}
+
 TEST(BatchRun, AReadFailureStopsTheRunWithTheReason) {
   class FailsAfterTwoRows : public ByteSource {
    public:

@@ -169,6 +169,18 @@ TEST(CsvWriter, KeepsTheOrderAcrossFullBuffers) {
   EXPECT_EQ(out.str(), expected);
 }
 
+TEST(CsvWriter, AppendsToAText) {
+  std::string text = "kept\n";
+  {
+    CsvWriter writer(text);
+    writer.text("a,b");
+    writer.number(0.5f);
+    writer.endRecord();
+    EXPECT_TRUE(writer.flush());
+  }
+  EXPECT_EQ(text, "kept\n\"a,b\",0.5\n");
+}
+
 TEST(CsvWriter, FlushReportsAFailedStream) {
   std::ostringstream out;
   out.setstate(std::ios::badbit);

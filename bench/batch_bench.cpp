@@ -1,0 +1,108 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "reports/batch_run.h"
+
+// The whole batch mode, CSV text in and CSV text out, on generated cases: a
+// sweep of stroke lengths and speeds over a few rod strings, both unit types
+// and both tubing kinds, so that RP 11L, Mills and front-lever rows all occur.
+namespace {
+
+class GeneratedCases : public ByteSource {
+ public:
+  explicit GeneratedCases(long rows) : rows_(rows) {
+    pending_ =
+        "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+        "specific_gravity,rod_number,rod_type,tensile_strength,tubing\n";
+  }
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    std::size_t written = 0;
+    while (written < capacity) {
+      if (at_ == pending_.size()) {
+        if (made_ == rows_) break;
+        makeRow();
+      }
+      const std::size_t n = std::min(capacity - written, pending_.size() - at_);
+      std::memcpy(buffer + written, pending_.data() + at_, n);
+      written += n;
+      at_ += n;
+    }
+    return written;
+  }
+
+ private:
+  struct RodString {
+    const char* rodNumber;
+    const char* plunger;
+    const char* gradeStrengthTubing;  // rod_type, tensile_strength, tubing
+  };
+
+  void makeRow() {
+    static constexpr RodString strings[] = {{"76", "1.5", "D,,anchored"},
+                                            {"86", "1.75", "K,,2.875"},
+                                            {"54", "1.25", "C,,anchored"},
+                                            {"97", "2.25", "S,105000,2.375"}};
+    const long i = made_++;
+    const int stroke = 30 + static_cast<int>(i % 139);       // 30 ... 168 in
+    const int speed = 4 + static_cast<int>((i / 139) % 17);  // 4 ... 20 strokes/min
+    const RodString& rod = strings[(i / 2363) % 4];
+    const int unitType = 1 + static_cast<int>((i / 9452) % 2);
+    pending_ = "w" + std::to_string(i) + "," + std::to_string(unitType) + ",5000,4500," +
+               rod.plunger + "," + std::to_string(stroke) + "," + std::to_string(speed) + ",1," +
+               rod.rodNumber + "," + rod.gradeStrengthTubing + "\n";
+    at_ = 0;
+  }
+
+  long rows_;
+  long made_ = 0;
+  std::string pending_;
+  std::size_t at_ = 0;
+};
+
+// Counts what it is given and keeps none of it.
+class CountingBuffer : public std::streambuf {
+ public:
+  std::size_t bytes = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    bytes += static_cast<std::size_t>(n);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    ++bytes;
+    return traits_type::not_eof(c);
+  }
+};
+
+void runGenerated(benchmark::State& state, BatchParallelism parallelism) {
+  const long rows = state.range(0);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    GeneratedCases input(rows);
+    CountingBuffer sink;
+    std::ostream out(&sink);
+    std::ostringstream diagnostics;
+    const int status =
+        runBatch(input, "generated", out, diagnostics, strictFoSkrLimit, parallelism);
+    if (status != batchEveryRowComputed) state.SkipWithError("a generated row failed");
+    bytes = sink.bytes;
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+  state.counters["output_bytes_per_row"] = static_cast<double>(bytes) / static_cast<double>(rows);
+}
+// One calculating thread per processor, as rodpump --batch runs.
+void BM_BatchRun(benchmark::State& state) { runGenerated(state, {}); }
+BENCHMARK(BM_BatchRun)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A single calculating thread: the cost of one row on one processor.
+void BM_BatchRunOneWorker(benchmark::State& state) { runGenerated(state, {1, 256}); }
+BENCHMARK(BM_BatchRunOneWorker)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
