@@ -1,0 +1,158 @@
+#include "design/range_handling.h"
+
+#include <cmath>
+
+#include "design/numeric_store.h"
+
+using design_numeric::requireNonZero;
+using design_numeric::store;
+
+namespace {
+
+constexpr const char* zeroTopRodArea =
+    "division by zero: the top-rod area is zero (the rod number is not in the top-rod table)";
+
+// Motor and front-lever horsepower: a value below 1 is kept to hundredths,
+// and a value of 1 or more (also one that the first step raised to 1.00) is
+// rounded half up to a whole number.
+CalculationFault roundHorsepower(float& hp, const char* outOfRange) {
+  if (hp < 1.0f) {
+    const long double small = hp;
+    if (auto f = store(hp, std::floor(small * 100.0f + 0.5f) / 100.0f, outOfRange)) return f;
+  }
+  if (hp >= 1.0f) {
+    const long double large = hp;
+    if (auto f = store(hp, std::floor(large + 0.5f), outOfRange)) return f;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool isWithinChartRange(const DesignResults& r, float foSkrLimit) {
+  return r.nOverNo >= 0.0f && r.nOverNo <= 0.5f && r.foOverSkr >= 0.1f && r.foOverSkr <= foSkrLimit;
+}
+
+RangeHandling decideRangeHandling(const DesignResults& r, float foSkrLimit, float unitType) {
+  const bool inRange = isWithinChartRange(r, foSkrLimit);
+  if (unitType != 1.0f && unitType != 2.0f) return {inRange, false, false, false};
+  return {inRange, inRange, !inRange, unitType == 2.0f};
+}
+
+CalculationFault applyMillsCalculation(const WellCase& c, float topRodArea, DesignResults& r) {
+  const long double S = c.strokeLength;
+  const long double N = c.strokesPerMinute;
+  const long double D = c.plungerDiameter;
+  const long double L = c.pumpDepth;
+  const long double A = topRodArea;
+  const long double W = r.rodWeightInAir;
+  const long double Fo = r.fo;
+
+  if (auto f = store(r.millsFactor, N * N * S / 70500.0f,
+                     "result outside the float range: Mills factor"))
+    return f;
+  const long double millsFactor = r.millsFactor;
+
+  if (auto f = store(r.peakLoad, (1.0f + millsFactor) * W + Fo,
+                     "result outside the float range: peak load"))
+    return f;
+  if (auto f = requireNonZero(A, zeroTopRodArea)) return f;
+  const long double peakLoad = r.peakLoad;
+  if (auto f =
+          store(r.maximumStress, peakLoad / A, "result outside the float range: maximum stress"))
+    return f;
+  if (auto f = store(r.minimumLoad, (0.76f - millsFactor) * W,
+                     "result outside the float range: minimum load"))
+    return f;
+  const long double minimumLoad = r.minimumLoad;
+  if (auto f = store(r.peakTorque, (peakLoad - minimumLoad) * S / 4.0f,
+                     "result outside the float range: peak torque"))
+    return f;
+
+  // Polished-rod power: hundredths below 1, otherwise cut (not rounded) to a
+  // whole number.
+  const char* hpRange = "result outside the float range: polished-rod horsepower";
+  if (auto f =
+          store(r.polishedRodHorsepower, (peakLoad - minimumLoad) * S * N / 750000.0f, hpRange))
+    return f;
+  if (r.polishedRodHorsepower < 1.0f) {
+    const long double hp = r.polishedRodHorsepower;
+    if (auto f = store(r.polishedRodHorsepower, std::floor(hp * 100.0f + 0.5f) / 100.0f, hpRange))
+      return f;
+  }
+  if (r.polishedRodHorsepower >= 1.0f) {
+    const long double hp = r.polishedRodHorsepower;
+    if (auto f = store(r.polishedRodHorsepower, std::floor(hp), hpRange)) return f;
+  }
+
+  // A net stroke of exactly zero (as left when Sp/S was zero) stands for the
+  // full polished-rod stroke.
+  if (r.plungerStroke == 0.0f) r.plungerStroke = c.strokeLength;
+  const long double Sp = r.plungerStroke;
+  const long double halfD = D / 2.0f;
+  if (auto f = store(r.pumpDisplacement, halfD * halfD * 0.4662134f * Sp * N,
+                     "result outside the float range: pump displacement"))
+    return f;
+
+  const long double PD = r.pumpDisplacement;
+  const char* motorCRange = "result outside the float range: NEMA C motor horsepower";
+  const char* motorDRange = "result outside the float range: NEMA D motor horsepower";
+  if (auto f = store(r.motorHpNemaC, PD * L / 45000.0f, motorCRange)) return f;
+  if (auto f = store(r.motorHpNemaD, PD * L / 56000.0f, motorDRange)) return f;
+  if (auto f = roundHorsepower(r.motorHpNemaC, motorCRange)) return f;
+  return roundHorsepower(r.motorHpNemaD, motorDRange);
+}
+
+CalculationFault applyFrontLeverFactors(const WellCase& c, float topRodArea, DesignResults& r) {
+  const long double S = c.strokeLength;
+  const long double N = c.strokesPerMinute;
+  const long double A = topRodArea;
+
+  const long double peakTorque = r.peakTorque;
+  if (auto f =
+          store(r.peakTorque, 0.65f * peakTorque, "result outside the float range: peak torque"))
+    return f;
+  const long double oldPeakLoad = r.peakLoad;
+  if (auto f = store(r.peakLoad, oldPeakLoad * 0.9f, "result outside the float range: peak load"))
+    return f;
+  const long double oldMinimumLoad = r.minimumLoad;
+  if (auto f = store(r.minimumLoad, oldMinimumLoad * 1.07f,
+                     "result outside the float range: minimum load"))
+    return f;
+
+  if (auto f = requireNonZero(A, zeroTopRodArea)) return f;
+  const long double peakLoad = r.peakLoad;
+  const long double minimumLoad = r.minimumLoad;
+  if (auto f =
+          store(r.maximumStress, peakLoad / A, "result outside the float range: maximum stress"))
+    return f;
+
+  const char* hpRange = "result outside the float range: polished-rod horsepower";
+  if (auto f =
+          store(r.polishedRodHorsepower, (peakLoad - minimumLoad) * S * N / 750000.0f, hpRange))
+    return f;
+  if (auto f = roundHorsepower(r.polishedRodHorsepower, hpRange)) return f;
+
+  const long double counterbalance = r.counterbalanceEffect;
+  if (auto f = store(r.counterbalanceEffect, counterbalance * 0.85f,
+                     "result outside the float range: counterbalance effect"))
+    return f;
+
+  const char* motorCRange = "result outside the float range: NEMA C motor horsepower";
+  const char* motorDRange = "result outside the float range: NEMA D motor horsepower";
+  const long double motorC = r.motorHpNemaC;
+  if (auto f = store(r.motorHpNemaC, motorC * 0.8f, motorCRange)) return f;
+  const long double motorD = r.motorHpNemaD;
+  if (auto f = store(r.motorHpNemaD, motorD * 0.8f, motorDRange)) return f;
+  if (auto f = roundHorsepower(r.motorHpNemaC, motorCRange)) return f;
+  return roundHorsepower(r.motorHpNemaD, motorDRange);
+}
+
+CalculationFault applyRangeHandling(const RangeHandling& handling, const WellCase& c,
+                                    float topRodArea, DesignResults& r) {
+  if (handling.mills) {
+    if (auto f = applyMillsCalculation(c, topRodArea, r)) return f;
+  }
+  if (handling.frontLever) return applyFrontLeverFactors(c, topRodArea, r);
+  return {};
+}

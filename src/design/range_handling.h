@@ -1,0 +1,44 @@
+#pragma once
+
+#include "design/calculation_fault.h"
+#include "design/design_results.h"
+#include "design/well_case.h"
+
+// What follows the RP 11L calculation of a case: whether its results stand
+// (inside the range of the charts), the Mills method for a case outside it,
+// and the fixed factors of a front-lever unit.  No screen output here; the
+// faults behave as in rp11l.h (the WellCase is never changed, the
+// DesignResults may be partly written when a fault stops a step).
+
+// 0 <= N/No <= 0.5 and 0.1 <= Fo/Skr <= foSkrLimit, all bounds inclusive, on
+// the stored unrounded values.  A limit of 0 (no calculation mode chosen yet)
+// puts every case out of range.
+bool isWithinChartRange(const DesignResults&, float foSkrLimit);
+
+// The steps a case takes after the calculation, in the order they run:
+// the factor question (askFactors) or the out-of-range notice with the Mills
+// calculation (mills), then the front-lever factors (frontLever).  A unit type
+// other than exactly 1 or 2 takes none of them; inRange still reports the
+// range test.
+struct RangeHandling {
+  bool inRange;
+  bool askFactors;
+  bool mills;
+  bool frontLever;
+};
+RangeHandling decideRangeHandling(const DesignResults&, float foSkrLimit, float unitType);
+
+// Peak and minimum loads, peak torque, maximum stress, polished-rod power,
+// displacement and motor sizes by the Mills method; the plunger stroke only
+// when the RP 11L one is exactly zero.
+CalculationFault applyMillsCalculation(const WellCase&, float topRodArea, DesignResults&);
+
+// Scales torque, loads, counterbalance and motor sizes to a front-lever unit
+// and recomputes maximum stress and polished-rod power from the new loads.
+CalculationFault applyFrontLeverFactors(const WellCase&, float topRodArea, DesignResults&);
+
+// The calculations the handling asks for, without the questions and notices
+// in between: the Mills calculation if `handling.mills`, then the front-lever
+// factors if `handling.frontLever`.  For runs without a screen.
+CalculationFault applyRangeHandling(const RangeHandling& handling, const WellCase&,
+                                    float topRodArea, DesignResults&);

@@ -1,0 +1,288 @@
+#include "design/rp11l.h"
+
+#include <array>
+#include <cmath>
+
+#include "design/numeric_store.h"
+
+// Every formula below reads its operands into long double locals first, so
+// that each operation is an extended-precision one; the float constants are
+// widened exactly.  Comparisons use the same locals, which hold the stored
+// float values exactly, against float constants.
+
+using design_numeric::requireNonZero;
+using design_numeric::store;
+
+namespace {
+
+// floor(tenths + 0.5) / 10: the half-up rounding to one decimal, given the
+// value already multiplied by ten, still unrounded.
+long double roundTenths(long double tenths) { return std::floor(tenths + 0.5f) / 10.0f; }
+
+// Tg, the torque adjustment per 0.1 of Wrf/Skr, by Fo/Skr (rows) and N'/No'
+// (columns); a case reads the cell at its rounded and limited coordinates.
+constexpr std::array<float, 5> torqueGridRows = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
+constexpr std::array<float, 6> torqueGridColumns = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+// clang-format off
+constexpr float torqueAdjustmentGrid[5][6] = {
+    //  N'/No':    0.1        0.2        0.3        0.4        0.5        0.6
+    /* 0.1 */ {  0.07f,     0.05f,     0.03f,     0.0125f,   0.015f,    0.03f  },
+    /* 0.2 */ {  0.05f,     0.03f,     0.0f,      0.0f,      0.01f,     0.02f  },
+    /* 0.3 */ {  0.03f,     0.0f,     -0.0175f,   0.0f,      0.01f,     0.05f  },
+    /* 0.4 */ {  0.0f,     -0.0175f,   0.0f,      0.01f,     0.0125f,   0.015f },
+    /* 0.5 */ { -0.0175f,   0.0f,      0.01f,     0.0125f,   0.015f,    0.02f  },
+};
+// clang-format on
+
+// Sp/S: three straight lines in x = N'/No', each with its own slope in F =
+// Fo/Skr on either side of 0.3.  Every F below 0.3 (even below the 0.05 where
+// the chart ends) takes the lower-F form, so the factor always comes from the
+// case itself.
+long double plungerStrokeFactor(long double x, long double F) {
+  if (x >= 0.35f) {
+    if (F == 0.3f) return 2.3f * x + 0.07000005f;
+    if (F > 0.3f) return (2.3f * x - 0.80499995f) - (0.625f * F - 0.1875f) + 0.875f;
+    return (2.3f * x + 0.07000005f) + 0.725f * (0.3f - F);
+  }
+  if (x > 0.2f) {
+    if (F == 0.3f) return 0.66f * x + 0.63799995f;
+    if (F > 0.3f) return (0.66f * x - 0.13200001f) - (0.75f * F - 0.22500001f) + 0.77f;
+    return (0.66f * x + 0.63799995f) + 0.8f * (0.3f - F);
+  }
+  if (F == 0.3f) return 0.25f * x + 0.7f;
+  if (F > 0.3f) return (0.25f * x - (F - 0.3f)) + 0.7f;
+  return (0.25f * x + 0.7f) + (0.3f - F);
+}
+
+// The slope of the 2T/S2kr correction for F below 0.3, or 0 where the base
+// value stands (F below 0, or N/No exactly 0.3).
+float peakTorqueSlopeBelow(long double F, long double x) {
+  const bool slow = x < 0.3f;
+  const bool fast = x > 0.3f;
+  if (F >= 0.0f && F < 0.1f) return slow ? 0.65f : fast ? 0.5f : 0.0f;
+  if (F >= 0.1f && F < 0.2f) return slow ? 0.6f : fast ? 0.5f : 0.0f;
+  if (F >= 0.2f && F < 0.3f) return slow ? 0.4f : fast ? 0.3f : 0.0f;
+  return 0.0f;
+}
+
+}  // namespace
+
+CalculationFault computeNondimensionalVariables(const WellCase& c, const RodStringData& rod,
+                                                DesignResults& r) {
+  const long double L = c.pumpDepth;
+  const long double H = c.fluidLevel;
+  const long double D = c.plungerDiameter;
+  const long double S = c.strokeLength;
+  const long double N = c.strokesPerMinute;
+  const long double G = c.specificGravity;
+  const long double Er = rod.Er;
+  const long double Fc = rod.Fc;
+
+  if (auto f = store(r.fo, D * D * 0.34f * G * H, "result outside the float range: Fo")) return f;
+  if (auto f = store(r.oneOverKr, Er * L, "result outside the float range: 1/kr")) return f;
+
+  const long double oneOverKr = r.oneOverKr;
+  if (auto f = requireNonZero(oneOverKr,
+                              "division by zero: 1/kr is zero (the rod string is not in the rod "
+                              "table, or the pump depth is zero)"))
+    return f;
+  if (auto f = store(r.skr, S / oneOverKr, "result outside the float range: Skr")) return f;
+
+  const long double Fo = r.fo;
+  const long double Skr = r.skr;
+  if (auto f = requireNonZero(Skr, "division by zero: Skr is zero (the stroke length is zero)"))
+    return f;
+  if (auto f = store(r.foOverSkr, Fo / Skr, "result outside the float range: Fo/Skr")) return f;
+
+  if (auto f = store(r.nOverNo, N * L / 245000.0f, "result outside the float range: N/No"))
+    return f;
+
+  const long double nOverNo = r.nOverNo;
+  if (auto f = requireNonZero(
+          Fc, "division by zero: Fc is zero (the rod string is not in the rod table)"))
+    return f;
+  return store(r.nPrimeOverNoPrime, nOverNo / Fc, "result outside the float range: N'/No'");
+}
+
+float roundToTenth(long double x) { return static_cast<float>(roundTenths(x * 10.0f)); }
+
+TorqueGridCoordinates torqueGridCoordinates(float foOverSkr, float nPrimeOverNoPrime) {
+  TorqueGridCoordinates g{roundToTenth(foOverSkr), roundToTenth(nPrimeOverNoPrime)};
+  if (g.row < 0.1f) g.row = 0.1f;
+  if (g.column < 0.1f) g.column = 0.1f;
+  if (g.row > 0.5f) g.row = 0.5f;
+  if (g.column > 0.6f) g.column = 0.6f;
+  return g;
+}
+
+void lookUpTorqueAdjustment(DesignResults& r) {
+  const TorqueGridCoordinates g = torqueGridCoordinates(r.foOverSkr, r.nPrimeOverNoPrime);
+  // The coordinates are whole tenths equal to the grid's keys, so exactly one
+  // cell matches; only a NaN coordinate would match none and leave Tg alone.
+  for (std::size_t i = 0; i < torqueGridRows.size(); ++i) {
+    if (torqueGridRows[i] != g.row) continue;
+    for (std::size_t j = 0; j < torqueGridColumns.size(); ++j) {
+      if (torqueGridColumns[j] == g.column) r.torqueAdjustmentPerTenth = torqueAdjustmentGrid[i][j];
+    }
+  }
+}
+
+CalculationFault computeDesignFactors(DesignResults& r) {
+  const long double F = r.foOverSkr;
+  const long double x = r.nOverNo;
+  const long double xPrime = r.nPrimeOverNoPrime;
+
+  if (auto f =
+          store(r.spOverS, plungerStrokeFactor(xPrime, F), "result outside the float range: Sp/S"))
+    return f;
+
+  // F1/Skr: hyperbola in N/No, then one straight-line correction by quadrant
+  // around F = 0.3 and N/No = 0.3.
+  const long double f1Pole = 0.84739f - x;
+  if (auto f = requireNonZero(
+          f1Pole, "division by zero: N/No is at the pole of the F1/Skr curve (0.84739)"))
+    return f;
+  if (auto f =
+          store(r.f1OverSkr, 0.2755f / f1Pole - 0.0038f, "result outside the float range: F1/Skr"))
+    return f;
+  const long double F1 = r.f1OverSkr;
+  const char* f1Range = "result outside the float range: F1/Skr";
+  if (F < 0.3f && x < 0.3f) {
+    if (auto f = store(r.f1OverSkr, F1 - (0.3f - F), f1Range)) return f;
+  } else if (F > 0.3f && x < 0.3f) {
+    if (auto f = store(r.f1OverSkr, (F - 0.3f) + F1, f1Range)) return f;
+  } else if (F < 0.3f && x > 0.3f) {
+    if (auto f = store(r.f1OverSkr, F1 - 0.9f * (0.3f - F), f1Range)) return f;
+  } else if (F > 0.3f && x > 0.3f) {
+    if (auto f = store(r.f1OverSkr, (0.9f * F - 0.27f) + F1, f1Range)) return f;
+  }
+
+  // 2T/S2kr: hyperbola in N/No; below F = 0.3 a slope by band of F and side
+  // of N/No = 0.3, above it 0.25 per unit outside 0.25 < N/No < 0.35.
+  const long double torquePole = 2.322912f - x;
+  if (auto f = requireNonZero(
+          torquePole, "division by zero: N/No is at the pole of the 2T/S2kr curve (2.322912)"))
+    return f;
+  const char* torqueRange = "result outside the float range: 2T/S2kr";
+  if (auto f = store(r.twoTOverS2kr, 2.962573f / torquePole - 1.093726f, torqueRange)) return f;
+  const long double T = r.twoTOverS2kr;
+  if (const float slope = peakTorqueSlopeBelow(F, x); slope != 0.0f) {
+    if (auto f = store(r.twoTOverS2kr, T - slope * (0.3f - F), torqueRange)) return f;
+  } else if (F > 0.3f && (x <= 0.25f || x >= 0.35f)) {
+    if (auto f = store(r.twoTOverS2kr, (0.25f * F - 0.075f) + T, torqueRange)) return f;
+  }
+
+  // F2/Skr: a fractional power of N/No, real only for N/No >= 0.
+  if (x < 0.0f)
+    return {
+        "no real value: N/No is negative (a negative pumping speed or pump depth), so "
+        "F2/Skr cannot be formed"};
+  if (auto f = store(r.f2OverSkr, std::pow(x, static_cast<long double>(1.358538f)) * 0.958f,
+                     "result outside the float range: F2/Skr"))
+    return f;
+
+  // F3/Skr: hyperbola in N/No, then the correction on either side of F = 0.3.
+  const long double f3Pole = 0.7791f - x;
+  if (auto f = requireNonZero(f3Pole,
+                              "division by zero: N/No is at the pole of the F3/Skr curve (0.7791)"))
+    return f;
+  const char* f3Range = "result outside the float range: F3/Skr";
+  if (auto f = store(r.f3OverSkr, 0.1449f / f3Pole + 0.01343f, f3Range)) return f;
+  const long double F3 = r.f3OverSkr;
+  if (F < 0.3f) return store(r.f3OverSkr, F3 - 0.62f * (0.3f - F), f3Range);
+  if (F > 0.3f) return store(r.f3OverSkr, (0.25f * F - 0.075f) + F3, f3Range);
+  return {};
+}
+
+CalculationFault computeLoadsAndPower(const WellCase& c, const RodStringData& rod, float topRodArea,
+                                      DesignResults& r) {
+  const long double L = c.pumpDepth;
+  const long double G = c.specificGravity;
+  const long double S = c.strokeLength;
+  const long double N = c.strokesPerMinute;
+  const long double D = c.plungerDiameter;
+  const long double Et = c.tubingConstant;
+  const long double Wr = rod.Wr;
+  const long double A = topRodArea;
+  const long double Fo = r.fo;
+  const long double Skr = r.skr;
+  const long double Tg = r.torqueAdjustmentPerTenth;
+
+  if (auto f = store(r.rodWeightInAir, Wr * L, "result outside the float range: W")) return f;
+  const long double W = r.rodWeightInAir;
+  if (auto f =
+          store(r.buoyantRodWeight, (1.0f - 0.128f * G) * W, "result outside the float range: Wrf"))
+    return f;
+  const long double Wrf = r.buoyantRodWeight;
+
+  // The quotient is rounded inside the formula, never stored on its own: a
+  // stored 350/1000 lies just below 0.35 and would round to 0.3.
+  if (auto f = requireNonZero(Skr, "division by zero: Skr is zero (the stroke length is zero)"))
+    return f;
+  if (auto f = store(r.wrfOverSkr, roundTenths(Wrf * 10.0f / Skr),
+                     "result outside the float range: Wrf/Skr"))
+    return f;
+  const long double wrfOverSkr = r.wrfOverSkr;
+
+  if (auto f = store(r.torqueAdjustmentFactor, (wrfOverSkr - 0.3f) * Tg / 0.1f + 1.0f,
+                     "result outside the float range: Ta"))
+    return f;
+  const long double Ta = r.torqueAdjustmentFactor;
+
+  const long double F1 = r.f1OverSkr;
+  const long double F2 = r.f2OverSkr;
+  const long double T = r.twoTOverS2kr;
+  const long double F3 = r.f3OverSkr;
+  if (auto f = store(r.peakLoad, F1 * Skr + Wrf, "result outside the float range: peak load"))
+    return f;
+  if (auto f = store(r.minimumLoad, Wrf - F2 * Skr, "result outside the float range: minimum load"))
+    return f;
+  if (auto f = store(r.peakTorque, T * Skr * S * Ta / 2.0f,
+                     "result outside the float range: peak torque"))
+    return f;
+  // Cut to a whole horsepower, not rounded.
+  if (auto f = store(r.polishedRodHorsepower, std::floor(F3 * Skr * S * N * 2.53e-06f),
+                     "result outside the float range: polished-rod horsepower"))
+    return f;
+  if (auto f = store(r.counterbalanceEffect, (Fo / 2.0f + Wrf) * 1.06f,
+                     "result outside the float range: counterbalance effect"))
+    return f;
+
+  if (auto f = requireNonZero(A,
+                              "division by zero: the top-rod area is zero (the rod number is not "
+                              "in the top-rod table)"))
+    return f;
+  const long double peakLoad = r.peakLoad;
+  const long double minimumLoad = r.minimumLoad;
+  if (auto f =
+          store(r.maximumStress, peakLoad / A, "result outside the float range: maximum stress"))
+    return f;
+  if (auto f =
+          store(r.minimumStress, minimumLoad / A, "result outside the float range: minimum stress"))
+    return f;
+
+  const long double SpOverS = r.spOverS;
+  if (auto f = store(r.plungerStroke, SpOverS * S - Fo * Et * L,
+                     "result outside the float range: plunger stroke"))
+    return f;
+  const long double Sp = r.plungerStroke;
+  if (auto f = store(r.pumpDisplacement, std::floor(D * D * 0.1166f * Sp * N),
+                     "result outside the float range: pump displacement"))
+    return f;
+
+  // Motor sizes from the whole-barrel displacement and the pump depth.
+  const long double PD = r.pumpDisplacement;
+  if (auto f = store(r.motorHpNemaC, std::floor(PD * L / 45000.0f + 0.5f),
+                     "result outside the float range: NEMA C motor horsepower"))
+    return f;
+  return store(r.motorHpNemaD, std::floor(PD * L / 56000.0f + 0.5f),
+               "result outside the float range: NEMA D motor horsepower");
+}
+
+CalculationFault computeRp11l(const WellCase& c, const RodStringData& rod, float topRodArea,
+                              DesignResults& r) {
+  if (auto f = computeNondimensionalVariables(c, rod, r)) return f;
+  lookUpTorqueAdjustment(r);
+  if (auto f = computeDesignFactors(r)) return f;
+  return computeLoadsAndPower(c, rod, topRodArea, r);
+}

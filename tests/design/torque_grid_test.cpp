@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "design/rp11l.h"
+
+// Rounding of Fo/Skr and N'/No' to the grid's tenths and the lookup of Tg.
+
+TEST(RoundToTenth, RoundsHalfUpOnTheExtendedValue) {
+  struct Row {
+    long double x;
+    float tenth;
+  };
+  const Row rows[] = {
+      {0.25L, 0.3f},    // an exact half goes up
+      {0.35f, 0.3f},    // the stored 0.35 lies just below 0.35
+      {0.45f, 0.4f},    // likewise 0.45
+      {0.65f, 0.6f},    // likewise 0.65
+      {0.04L, 0.0f},    //
+      {0.05L, 0.1f},    //
+      {0.66f, 0.7f},    //
+      {-0.25L, -0.2f},  // floor goes down: floor(-2.0) = -2
+      {-0.26L, -0.3f},  // floor(-2.1) = -3
+      {1.0L, 1.0f},     //
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(roundToTenth(row.x), row.tenth) << static_cast<double>(row.x);
+}
+
+TEST(TorqueGridCoordinates, RoundsAndLimitsToTheGrid) {
+  struct Row {
+    float foOverSkr;
+    float nPrimeOverNoPrime;
+    float row;
+    float column;
+  };
+  const Row rows[] = {
+      {0.216232f, 0.2829228f, 0.2f, 0.3f},  // the hand calculation
+      {0.25f, 0.15f, 0.3f, 0.2f},           // halves go up
+      {0.35f, 0.65f, 0.3f, 0.6f},           // stored values just below the halves
+      {0.45f, 0.45f, 0.4f, 0.4f},           //
+      {0.05f, 0.04f, 0.1f, 0.1f},           // 0.04 rounds to 0 and is raised
+      {0.04f, 0.05f, 0.1f, 0.1f},           //
+      {-0.3f, -1.0f, 0.1f, 0.1f},           // negative values are raised too
+      {0.58f, 0.66f, 0.5f, 0.6f},           // lowered to the last row and column
+      {0.55f, 0.55f, 0.5f, 0.6f},           // 0.6 is past the last row, not the last column
+      {3.0f, 2.5f, 0.5f, 0.6f},             //
+  };
+  for (const Row& row : rows) {
+    const TorqueGridCoordinates g = torqueGridCoordinates(row.foOverSkr, row.nPrimeOverNoPrime);
+    EXPECT_EQ(g.row, row.row) << row.foOverSkr << ", " << row.nPrimeOverNoPrime;
+    EXPECT_EQ(g.column, row.column) << row.foOverSkr << ", " << row.nPrimeOverNoPrime;
+  }
+}
+
+TEST(LookUpTorqueAdjustment, ReadsTheCellOfTheRoundedCoordinates) {
+  struct Row {
+    float foOverSkr;
+    float nPrimeOverNoPrime;
+    float tg;
+  };
+  const Row rows[] = {
+      {0.216232f, 0.2829228f, 0.0f},  // row 0.2, column 0.3
+      {0.25f, 0.15f, 0.0f},           // row 0.3, column 0.2
+      {0.04f, 0.04f, 0.07f},          // raised to row 0.1, column 0.1
+      {0.58f, 0.66f, 0.02f},          // lowered to row 0.5, column 0.6
+      {0.3f, 0.3f, -0.0175f},         // the negative centre cell
+      {0.45f, 0.1f, 0.0f},            // the stored 0.45 reads row 0.4, not 0.5 (-0.0175)
+      {0.5f, 0.1f, -0.0175f},         //
+      {0.1f, 0.6f, 0.03f},            // corners
+      {0.5f, 0.6f, 0.02f},            //
+      {0.1f, 0.4f, 0.0125f},          //
+      {0.3f, 0.6f, 0.05f},            //
+      {0.2f, 0.5f, 0.01f},            // rows are Fo/Skr, columns N'/No' ...
+      {0.5f, 0.2f, 0.0f},             // ... not the other way round
+      {0.4f, 0.5f, 0.0125f},          //
+  };
+  for (const Row& row : rows) {
+    DesignResults r;
+    r.foOverSkr = row.foOverSkr;
+    r.nPrimeOverNoPrime = row.nPrimeOverNoPrime;
+    r.torqueAdjustmentPerTenth = 99.0f;  // left over from an earlier case
+    lookUpTorqueAdjustment(r);
+    EXPECT_EQ(r.torqueAdjustmentPerTenth, row.tg) << row.foOverSkr << ", " << row.nPrimeOverNoPrime;
+    // The lookup rounds copies; the stored variables keep their values.
+    EXPECT_EQ(r.foOverSkr, row.foOverSkr);
+    EXPECT_EQ(r.nPrimeOverNoPrime, row.nPrimeOverNoPrime);
+  }
+}
