@@ -114,8 +114,7 @@ void showCalculationFaultScreen(Console& console, CalculationFault fault) {
   console.endLine();
   paragraph(console, sentence(message));
   console.endLine();
-  line(console, "     Check these inputs in the settings menu:");
-  paragraph(console, sentence(listed(inputsToCheck(message))));
+  paragraph(console, "Check " + listed(inputsToCheck(message)) + " in the settings menu.");
   emptyLines(console, 3);
   line(console, "     any key");
   console.waitForKey();

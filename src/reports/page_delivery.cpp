@@ -211,8 +211,9 @@ std::string sendToSpooler(const SystemPrinterSetup& setup, std::string_view page
   if (!ended) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
+    const long long seconds = (setup.spoolerTimeout.count() + 999) / 1000;
     return "the print spooler \"" + program + "\" did not finish within " +
-           std::to_string((setup.spoolerTimeout.count() + 999) / 1000) + " seconds and was stopped";
+           std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") + " and was stopped";
   }
   // Whatever the spooler wrote last is still in the pipe.
   while (errorsRead.open() && messages.size() < maxSpoolerMessage) {
