@@ -1,0 +1,10 @@
+#include "roddata/top_rod_area.h"
+
+void lookupTopRodArea(float rodNumber, float& topRodArea) {
+  for (const TopRodAreaRow& row : topRodAreaTable) {
+    if (row.rodNumber == rodNumber) {
+      topRodArea = row.topRodArea;
+      return;
+    }
+  }
+}

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Runs rodpump with standard input and output redirected, as a script or a
+# pipe would, and checks the exit status and what it writes.  Every run is
+# bounded in time: a program that waits for input that cannot come fails.
+#
+# Usage: stream_mode.sh PATH_TO_RODPUMP
+set -u
+# The last command of a pipeline runs in this shell, so run() can count failures.
+shopt -s lastpipe
+
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# run NAME EXPECTED_STATUS STDOUT_PATTERN STDERR_PATTERN < input
+# The status is a bash regular expression ("0|1"); the patterns are grep -E,
+# "-" means that stream must be empty and "any" accepts whatever it holds.
+run() {
+  local name=$1 expected=$2 out_pattern=$3 err_pattern=$4
+  timeout 60 "$program" >"$work/out" 2>"$work/err"
+  local status=$?
+  status_of_last_run=$status
+  local ok=1
+  if [ "$status" -eq 124 ]; then
+    echo "FAIL $name: still running after 60 s"
+    ok=0
+  elif ! [[ $status =~ ^($expected)$ ]]; then
+    echo "FAIL $name: exit status $status, expected $expected"
+    ok=0
+  fi
+  for stream in out err; do
+    local pattern=$out_pattern
+    [ $stream = err ] && pattern=$err_pattern
+    if [ "$pattern" = "any" ]; then
+      :
+    elif [ "$pattern" = "-" ]; then
+      if [ -s "$work/$stream" ]; then
+        echo "FAIL $name: std$stream should be empty"
+        ok=0
+      fi
+    elif ! grep -qE -- "$pattern" "$work/$stream"; then
+      echo "FAIL $name: std$stream does not match /$pattern/"
+      ok=0
+    fi
+  done
+  if [ $ok -eq 0 ]; then
+    failures=$((failures + 1))
+    echo "--- stdout (last 40 lines) ---"
+    tail -n 40 "$work/out"
+    echo "--- stderr ---"
+    cat "$work/err"
+    echo "--------------"
+  else
+    echo "ok   $name"
+  fi
+}
+
+ended='rodpump: the input ended before the program did'
+separator='^-{80}$'
+
+printf 'x\nx\n0\n' | run "keys to the main menu and 0" 0 'Main menu' -
+printf 'x\r\nx\r\n0\r\n' | run "lines ended by CR LF" 0 '0-Exit program' -
+printf 'x\nx\n0' | run "last line without a line end" 0 'Main menu' -
+printf 'xyz\nxyz\n0 and the rest\n' | run "a key is the first character of its line" 0 'Main menu' -
+printf '\n\n4\nA\n0\n' | run "Enter keys, then menu keys that show the menu again" 0 'Main menu' -
+printf 'x\nx\n0\n' | run "every screen ends with a separator line" 0 "$separator" -
+: | run "empty input" 1 'This program runs for Valid API rod strings' "$ended"
+printf 'x\nx\n' | run "input ends at the main menu" 1 'Select' "$ended"
+printf 'x\nx\n1\n' | run "input ends in the rod percentage pages" 1 '.' "$ended"
+printf 'x\nx\n2\n1\n' | run "input ends at a typed answer" 1 '.' "$ended"
+
+# Hostile input: it may end the program only through the end of input (or "0"
+# by chance), never by a crash or a hang.
+head -c 2000000 /dev/zero | tr '\0' 'x' | run "one line of two million characters" 1 '.' "$ended"
+head -c 3000 /dev/zero | tr '\0' '\n' | run "three thousand empty lines" 1 '.' "$ended"
+printf 'x\nx\n2\n1\n%s\n' '1e99999' '&H' '&HFFFFFFFFFFFFFFFFFFFF' '"' '""x' ',' '-' '.' 'D' '1D+' \
+  $'\t' $'\x1b' $'\x7f' $'\xff\xfe' '9e38' '-9e38' '1,2' |
+  run "malformed answers at the prompts" 1 '.' "$ended"
+
+# A long pseudo-random session: lines of digits, signs, points, letters,
+# commas, quotes and blanks, the same on every run.
+awk 'BEGIN {
+  srand(1);
+  alphabet = "0123456789012345678901234567890123456789+-.,E D&HOxyn\"  ";
+  print "x"; print "x";
+  for (i = 0; i < 20000; i++) {
+    n = int(rand() * rand() * 12);
+    line = "";
+    for (j = 0; j < n; j++) line = line substr(alphabet, int(rand() * length(alphabet)) + 1, 1);
+    print line;
+  }
+}' | run "twenty thousand pseudo-random lines" '0|1' '.' any
+# Whichever way that run ended, a non-zero status must come with the reason.
+if [ "$status_of_last_run" -ne 0 ] && ! grep -qF "$ended" "$work/err"; then
+  echo "FAIL pseudo-random lines: status $status_of_last_run without the end-of-input message"
+  failures=$((failures + 1))
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures case(s) failed"
+  exit 1
+fi

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Runs rodpump in a real terminal (a detached tmux pane) and checks what a user
+# would see: the screens, the exit status, and a terminal handed back in the
+# state it was found.
+#
+# Usage: tmux_session.sh PATH_TO_RODPUMP SCENARIO
+#   main_menu       through the opening screens (by an arrow key and Escape)
+#                   to the main menu, then "0"
+#   signals         Ctrl-C, SIGTERM and SIGHUP each end the program cleanly
+#   small_terminal  a terminal shrunk below 80x25 shows a notice, swallows
+#                   keys, and gives the session back untouched when enlarged
+# Exit status 77 means tmux is missing and the test is skipped.
+set -u
+
+program=$1
+scenario=$2
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIP: tmux is not installed, so the program cannot be run in a terminal"
+  exit 77
+fi
+case $program in /*) ;; *) program=$PWD/$program ;; esac
+if [ ! -x "$program" ]; then
+  echo "FAIL: $program is not an executable"
+  exit 1
+fi
+
+socket=rodpump-test-$$
+work=$(mktemp -d)
+export TERM=xterm-256color
+tm() { tmux -f /dev/null -L "$socket" "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  echo "--- pane ---"
+  tm capture-pane -p -t rp 2>/dev/null
+  echo "------------"
+  failures=$((failures + 1))
+}
+
+# Waits up to ~10 s until the pane shows the text.
+wait_for_text() {
+  local text=$1
+  for _ in $(seq 100); do
+    if tm capture-pane -p -t rp 2>/dev/null | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "the pane never showed \"$text\""
+  return 1
+}
+
+# Waits up to ~10 s until the pane shows the words, whatever the line breaks
+# and runs of blanks between them.
+wait_for_words() {
+  local words=$1
+  for _ in $(seq 100); do
+    if tm capture-pane -p -t rp 2>/dev/null | tr -s ' \n' '  ' | grep -qF -- "$words"; then return 0; fi
+    sleep 0.1
+  done
+  fail "the pane never showed the words \"$words\""
+  return 1
+}
+
+# Waits up to ~10 s until the file exists and is not empty.
+wait_for_file() {
+  for _ in $(seq 100); do
+    if [ -s "$1" ]; then return 0; fi
+    sleep 0.1
+  done
+  fail "$1 was never written (the program did not end)"
+  return 1
+}
+
+# Starts the program in a new 100x30 pane.  The wrapper shell records the
+# terminal modes before and after, the exit status, and leaves a marker on the
+# pane once the program has ended.  Its INT trap (a command, so the program
+# itself gets the default action) keeps the wrapper alive through Ctrl-C.
+start_program() {
+  rm -f "$work"/before "$work"/after "$work"/status
+  tm new-session -d -s rp -x 100 -y 30 \
+    "sh -c 'trap \"true\" INT; stty -g > \"$work/before\"; \"$program\"; echo \$? > \"$work/status\"; stty -g > \"$work/after\"; echo rodpump-has-ended; exec sleep 600'"
+}
+
+stop_session() { tm kill-session -t rp >/dev/null 2>&1; }
+
+# The program has ended with the status, and the terminal is as it was found:
+# the same modes, and the program's screen gone from the pane.
+check_ended_cleanly() {
+  local expected_status=$1 what=$2
+  wait_for_file "$work/status" || return 1
+  wait_for_text rodpump-has-ended || return 1
+  local status
+  status=$(cat "$work/status")
+  [ "$status" = "$expected_status" ] || fail "$what: exit status $status, expected $expected_status"
+  cmp -s "$work/before" "$work/after" ||
+    fail "$what: terminal modes not restored (before $(cat "$work/before"), after $(cat "$work/after"))"
+  if tm capture-pane -p -t rp | grep -qE 'Main menu|This program runs|NOTICE'; then
+    fail "$what: the program's screen is still on the pane"
+  fi
+}
+
+# Presses keys through the two opening screens that wait for a key.  With
+# ARROW_AND_ESCAPE, an Up arrow answers the first and Escape the second: the
+# arrow's escape sequence must arrive as one key, or its later bytes would
+# answer the next screens too.
+go_to_main_menu() {
+  local first=x second=x
+  [ "${1:-}" = ARROW_AND_ESCAPE ] && first=Up second=Escape
+  wait_for_text "This program runs for Valid API rod strings" || return 1
+  tm send-keys -t rp "$first"
+  wait_for_text "***NOTICE***" || return 1
+  sleep 0.3
+  if ! tm capture-pane -p -t rp | grep -qF "***NOTICE***"; then
+    fail "one $first key went past more than one screen"
+    return 1
+  fi
+  tm send-keys -t rp "$second"
+  wait_for_text "Main menu" || return 1
+  wait_for_text "0-Exit program" || return 1
+}
+
+program_pid() { ps -o pid= --ppid "$(tm list-panes -t rp -F '#{pane_pid}')" | tr -d ' ' | head -1; }
+
+case $scenario in
+  main_menu)
+    start_program
+    if go_to_main_menu ARROW_AND_ESCAPE; then
+      tm send-keys -t rp 0
+      check_ended_cleanly 0 '"0" in the main menu'
+    fi
+    stop_session
+    ;;
+
+  signals)
+    # how to deliver | exit status the shell reports (128 + signal number)
+    while read -r how expected; do
+      start_program
+      if wait_for_text "This program runs for Valid API rod strings"; then
+        case $how in
+          ctrl-c) tm send-keys -t rp C-c ;;
+          *) kill "-$how" "$(program_pid)" ;;
+        esac
+        check_ended_cleanly "$expected" "$how"
+      fi
+      stop_session
+    done <<'CASES'
+ctrl-c 130
+TERM 143
+HUP 129
+CASES
+    ;;
+
+  small_terminal)
+    start_program
+    if go_to_main_menu; then
+      tm resize-window -t rp -x 70 -y 20
+      wait_for_words "this one is 70 columns by 20 lines. Enlarge it to continue."
+      # Keys typed at the notice must not reach the program: "0" would end it.
+      tm send-keys -t rp 0
+      sleep 0.5
+      [ -s "$work/status" ] && fail "a key typed at the notice reached the program"
+      tm resize-window -t rp -x 80 -y 24
+      wait_for_words "this one is 80 columns by 24 lines."
+      tm resize-window -t rp -x 100 -y 30
+      if wait_for_text "0-Exit program"; then
+        tm capture-pane -p -t rp | grep -qF "Enlarge" && fail "the notice stayed after enlarging"
+        tm send-keys -t rp 0
+        check_ended_cleanly 0 '"0" after the terminal was enlarged again'
+      fi
+    fi
+    stop_session
+    ;;
+
+  *)
+    echo "unknown scenario $scenario"
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed in scenario $scenario"
+  exit 1
+fi
+echo "scenario $scenario passed"
