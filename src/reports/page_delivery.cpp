@@ -164,11 +164,13 @@ std::string sendToSpooler(const SystemPrinterSetup& setup, std::string_view page
   // time limit: a spooler that hangs is stopped rather than holding the
   // program.
   fcntl(inputWrite.get(), F_SETFL, fcntl(inputWrite.get(), F_GETFL) | O_NONBLOCK);
+  fcntl(errorsRead.get(), F_SETFL, fcntl(errorsRead.get(), F_GETFL) | O_NONBLOCK);
   std::string messages;
   std::string_view unsent = page;
   int writeError = 0;
   int status = 0;
   bool ended = false;
+  bool statusKnown = true;
   const auto deadline = std::chrono::steady_clock::now() + setup.spoolerTimeout;
   {
     SigpipeBlock sigpipeBlocked;
@@ -176,6 +178,9 @@ std::string sendToSpooler(const SystemPrinterSetup& setup, std::string_view page
     while (!ended) {
       const pid_t waited = waitpid(child, &status, WNOHANG);
       if (waited == child || (waited < 0 && errno == ECHILD)) {
+        // Without its status (reaped elsewhere) the outcome is not known,
+        // and a page is never reported printed on a guess.
+        statusKnown = waited == child;
         ended = true;
         break;
       }
@@ -225,6 +230,10 @@ std::string sendToSpooler(const SystemPrinterSetup& setup, std::string_view page
 
   const std::string said = firstLine(messages);
   const std::string saying = said.empty() ? "" : ": " + said;
+  if (!statusKnown) {
+    return "the print spooler \"" + program + "\" ended without telling whether it took the page" +
+           saying;
+  }
   if (WIFSIGNALED(status)) {
     return "the print spooler \"" + program + "\" was stopped by signal " +
            std::to_string(WTERMSIG(status)) + saying;
