@@ -14,6 +14,7 @@
 #include "dialogue/stream_console.h"
 #include "dialogue/terminal_console.h"
 #include "reports/batch_run.h"
+#include "reports/page_delivery.h"
 
 namespace {
 
@@ -144,18 +145,20 @@ CommandLine parseCommandLine(int argc, char** argv) {
   std::abort();
 }
 
-int runInTerminal() {
+int runInTerminal(PageOutlet& printer) {
   TerminalConsole terminal;
   Console console(terminal);
   Session session(console);
+  session.printer = &printer;
   return runProgram(session);
 }
 
-int runOnStreams() {
+int runOnStreams(PageOutlet& printer) {
   std::ios::sync_with_stdio(false);
   StreamConsole streams(std::cin, std::cout);
   Console console(streams);
   Session session(console);
+  session.printer = &printer;
   int status = runProgram(session);
   streams.writeScreenIfChanged();
   return status;
@@ -163,15 +166,19 @@ int runOnStreams() {
 
 int runInteractive() {
   std::set_terminate(onTerminate);
+  // RODPUMP_PRINTER names a file or device for the printed pages; unset or
+  // empty, they go to the print spooler.
+  const char* printerSetting = std::getenv("RODPUMP_PRINTER");
+  SystemPrinter printer(printerSetting != nullptr ? printerSetting : "");
   try {
     if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
       try {
-        return runInTerminal();
+        return runInTerminal(printer);
       } catch (const TerminalUnavailable& e) {
         std::cerr << "rodpump: " << e.what() << "; using plain text on the standard streams\n";
       }
     }
-    return runOnStreams();
+    return runOnStreams(printer);
   } catch (const InputEnded&) {
     std::cout.flush();
     std::cerr << "rodpump: the input ended before the program did\n";

@@ -6,8 +6,9 @@
 
 // The numeric model of the design calculation: every formula is evaluated in
 // x87 extended precision (long double) from 32-bit operands and rounded to a
-// 32-bit float once, when its result is stored.  These helpers are that store
-// and the explicit divisor test that comes before every division.
+// 32-bit float once, when its result is stored.  These helpers are that store,
+// the explicit divisor test that comes before every division, and the floor
+// that whole-number results take of the unrounded value.
 namespace design_numeric {
 
 // Smallest magnitude that rounds to infinity when narrowed to float: halfway
@@ -21,6 +22,20 @@ inline constexpr long double floatOverflowThreshold = 0x1.ffffffp+127L;
   if (!(std::fabs(value) < floatOverflowThreshold)) return {outOfRange};
   field = static_cast<float>(value);
   return {};
+}
+
+// floor on an extended-precision value, the same as floorl for every long
+// double.  Adding and taking away 2^63 rounds a magnitude below 2^63 to a
+// whole number within one of it (the 64-bit mantissa has no fraction bits
+// left at 2^63, the x87 default precision); one step down corrects a value
+// that went up.  The library floorl saves and restores the whole x87
+// environment on every call, which costs more than the rest of a calculation.
+[[gnu::always_inline]] inline long double floorExtended(long double x) {
+  constexpr long double twoTo63 = 0x1p63L;
+  // Zero (keeping its sign), whole magnitudes of 2^63 and more, infinities, NaN.
+  if (x == 0 || !(std::fabs(x) < twoTo63)) return x;
+  const long double nearest = x > 0 ? (x + twoTo63) - twoTo63 : (x - twoTo63) + twoTo63;
+  return nearest > x ? nearest - 1 : nearest;
 }
 
 // A divisor of exactly zero is a fault of the case; the caller divides only

@@ -4,6 +4,7 @@
 
 #include "design/numeric_store.h"
 
+using design_numeric::floorExtended;
 using design_numeric::requireNonZero;
 using design_numeric::store;
 
@@ -18,11 +19,11 @@ constexpr const char* zeroTopRodArea =
 CalculationFault roundHorsepower(float& hp, const char* outOfRange) {
   if (hp < 1.0f) {
     const long double small = hp;
-    if (auto f = store(hp, std::floor(small * 100.0f + 0.5f) / 100.0f, outOfRange)) return f;
+    if (auto f = store(hp, floorExtended(small * 100.0f + 0.5f) / 100.0f, outOfRange)) return f;
   }
   if (hp >= 1.0f) {
     const long double large = hp;
-    if (auto f = store(hp, std::floor(large + 0.5f), outOfRange)) return f;
+    if (auto f = store(hp, floorExtended(large + 0.5f), outOfRange)) return f;
   }
   return {};
 }
@@ -77,12 +78,13 @@ CalculationFault applyMillsCalculation(const WellCase& c, float topRodArea, Desi
     return f;
   if (r.polishedRodHorsepower < 1.0f) {
     const long double hp = r.polishedRodHorsepower;
-    if (auto f = store(r.polishedRodHorsepower, std::floor(hp * 100.0f + 0.5f) / 100.0f, hpRange))
+    if (auto f =
+            store(r.polishedRodHorsepower, floorExtended(hp * 100.0f + 0.5f) / 100.0f, hpRange))
       return f;
   }
   if (r.polishedRodHorsepower >= 1.0f) {
     const long double hp = r.polishedRodHorsepower;
-    if (auto f = store(r.polishedRodHorsepower, std::floor(hp), hpRange)) return f;
+    if (auto f = store(r.polishedRodHorsepower, floorExtended(hp), hpRange)) return f;
   }
 
   // A net stroke of exactly zero (as left when Sp/S was zero) stands for the

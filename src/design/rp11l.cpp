@@ -10,6 +10,7 @@
 // widened exactly.  Comparisons use the same locals, which hold the stored
 // float values exactly, against float constants.
 
+using design_numeric::floorExtended;
 using design_numeric::requireNonZero;
 using design_numeric::store;
 
@@ -17,7 +18,7 @@ namespace {
 
 // floor(tenths + 0.5) / 10: the half-up rounding to one decimal, given the
 // value already multiplied by ten, still unrounded.
-long double roundTenths(long double tenths) { return std::floor(tenths + 0.5f) / 10.0f; }
+long double roundTenths(long double tenths) { return floorExtended(tenths + 0.5f) / 10.0f; }
 
 // Tg, the torque adjustment per 0.1 of Wrf/Skr, by Fo/Skr (rows) and N'/No'
 // (columns); a case reads the cell at its rounded and limited coordinates.
@@ -177,7 +178,7 @@ CalculationFault computeDesignFactors(DesignResults& r) {
     return {
         "no real value: N/No is negative (a negative pumping speed or pump depth), so "
         "F2/Skr cannot be formed"};
-  if (auto f = store(r.f2OverSkr, std::pow(x, static_cast<long double>(1.358538f)) * 0.958f,
+  if (auto f = store(r.f2OverSkr, std::exp2(1.358538f * std::log2(x)) * 0.958f,
                      "result outside the float range: F2/Skr"))
     return f;
 
@@ -241,7 +242,7 @@ CalculationFault computeLoadsAndPower(const WellCase& c, const RodStringData& ro
                      "result outside the float range: peak torque"))
     return f;
   // Cut to a whole horsepower, not rounded.
-  if (auto f = store(r.polishedRodHorsepower, std::floor(F3 * Skr * S * N * 2.53e-06f),
+  if (auto f = store(r.polishedRodHorsepower, floorExtended(F3 * Skr * S * N * 2.53e-06f),
                      "result outside the float range: polished-rod horsepower"))
     return f;
   if (auto f = store(r.counterbalanceEffect, (Fo / 2.0f + Wrf) * 1.06f,
@@ -266,16 +267,16 @@ CalculationFault computeLoadsAndPower(const WellCase& c, const RodStringData& ro
                      "result outside the float range: plunger stroke"))
     return f;
   const long double Sp = r.plungerStroke;
-  if (auto f = store(r.pumpDisplacement, std::floor(D * D * 0.1166f * Sp * N),
+  if (auto f = store(r.pumpDisplacement, floorExtended(D * D * 0.1166f * Sp * N),
                      "result outside the float range: pump displacement"))
     return f;
 
   // Motor sizes from the whole-barrel displacement and the pump depth.
   const long double PD = r.pumpDisplacement;
-  if (auto f = store(r.motorHpNemaC, std::floor(PD * L / 45000.0f + 0.5f),
+  if (auto f = store(r.motorHpNemaC, floorExtended(PD * L / 45000.0f + 0.5f),
                      "result outside the float range: NEMA C motor horsepower"))
     return f;
-  return store(r.motorHpNemaD, std::floor(PD * L / 56000.0f + 0.5f),
+  return store(r.motorHpNemaD, floorExtended(PD * L / 56000.0f + 0.5f),
                "result outside the float range: NEMA D motor horsepower");
 }
 

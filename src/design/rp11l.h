@@ -9,9 +9,10 @@
 //
 // Every quantity is stored as a 32-bit float; each formula is evaluated in
 // long double from the stored operands, in the order it is written, and
-// rounded to float once when stored.  Whole-number results use floorl on the
-// unrounded value.  The build keeps this exact with -ffp-contract=off and
-// without -ffast-math (set in the top-level CMakeLists.txt).
+// rounded to float once when stored.  Whole-number results take the floor of
+// the unrounded long double value.  The build keeps this exact with
+// -ffp-contract=off and without -ffast-math (set in the top-level
+// CMakeLists.txt); the x87 unit must stay at its default 64-bit precision.
 //
 // Each step that can fail returns a CalculationFault and stops at the first
 // failure: a zero divisor (checked before the division), a negative base of a

@@ -89,6 +89,27 @@ TEST(DesignFactors, BaseValuesAtTheEndOfTheChartRange) {
   EXPECT_EQ(sevenDigits(r.f2OverSkr), sevenDigits("0.3735982"));
 }
 
+TEST(DesignFactors, CorrectionsStartFromTheStoredBaseValue) {
+  // Expected texts as for Sp/S; an unrounded base value would change the
+  // last digit of each (0.5517022, 0.09170219, 0.2623512, 0.05716816).
+  struct Row {
+    float foOverSkr;
+    float nOverNo;
+    float DesignResults::*factor;
+    const char* value;
+  };
+  const Row rows[] = {
+      {0.51f, 0.05f, &DesignResults::f1OverSkr, "0.5517021"},
+      {0.05f, 0.05f, &DesignResults::f1OverSkr, "0.09170218"},
+      {0.25f, 0.17f, &DesignResults::twoTOverS2kr, "0.2623511"},
+      {0.05f, 0.05f, &DesignResults::f3OverSkr, "0.05716815"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(sevenDigits(factorsAt(row.foOverSkr, row.nOverNo, 0.3f).*row.factor),
+              sevenDigits(row.value))
+        << "Fo/Skr " << row.foOverSkr << ", N/No " << row.nOverNo;
+}
+
 TEST(DesignFactors, MinimumLoadFactorIgnoresFoSkr) {
   for (const float foOverSkr : {-0.2f, 0.04f, 0.216232f, 0.3f, 0.58f})
     EXPECT_EQ(sevenDigits(factorsAt(foOverSkr, 0.2f, 0.2f).f2OverSkr), sevenDigits("0.107594"))
@@ -137,7 +158,9 @@ TEST(DesignFactors, PeakTorqueCorrectionByBand) {
                         {0.1f, 0.4f, -0.5 * 0.2},     //
                         {0.2f, 0.2f, -0.4 * 0.1},     // 0.2 takes 0.4, not 0.6
                         {0.2f, 0.4f, -0.3 * 0.1},     //
-                        {0.25f, 0.3f, 0.0},           // N/No = 0.3 exactly
+                        {0.25f, 0.3f, 0.0},           // N/No = 0.3 exactly, in each band
+                        {0.15f, 0.3f, 0.0},           //
+                        {0.05f, 0.3f, 0.0},           //
                         {-0.1f, 0.2f, 0.0},           // F below 0
                         {0.4f, 0.25f, 0.025},         // 0.25 F - 0.075 outside 0.25 < N/No < 0.35
                         {0.4f, 0.35f, 0.025},         //

@@ -117,6 +117,7 @@ TEST(LoadsAndPower, MotorSizesRoundTheWholeBarrelDisplacementHalfUp) {
       {498, 2, 2},     // 2.49; 2.001
       {80, 0, 0},      // 0.4; 0.32
       {5000, 25, 20},  // 25; 20.09
+      {5600, 28, 23},  // 28; 22.5 goes up
   };
   for (const Row& row : rows) {
     Loads t;
@@ -131,7 +132,8 @@ TEST(LoadsAndPower, MotorSizesRoundTheWholeBarrelDisplacementHalfUp) {
   }
 }
 
-TEST(LoadsAndPower, TubingStretchShortensThePlungerStroke) {
+TEST(LoadsAndPower, TubingStretchShortensThePlungerStrokeAndDisplacement) {
+  // D = 1, N = 10: PD = floor(1.166 * Sp).
   Loads t;
   t.c.strokeLength = 64;
   t.c.pumpDepth = 5000;
@@ -139,8 +141,10 @@ TEST(LoadsAndPower, TubingStretchShortensThePlungerStroke) {
   t.r.fo = 1000;
   t.c.tubingConstant = 0;  // anchored
   EXPECT_EQ(t.run().plungerStroke, 48.0f);
-  t.c.tubingConstant = 1e-6f;  // 1000 lb * 1e-6 in/lb-ft * 5000 ft = 5 in
+  EXPECT_EQ(t.r.pumpDisplacement, 55);  // 55.97
+  t.c.tubingConstant = 1e-6f;           // 1000 lb * 1e-6 in/lb-ft * 5000 ft = 5 in
   EXPECT_NEAR(t.run().plungerStroke, 43.0f, 1e-5f);
+  EXPECT_EQ(t.r.pumpDisplacement, 50);  // 50.14
 }
 
 TEST(LoadsAndPower, NegativeLoadsPassThrough) {

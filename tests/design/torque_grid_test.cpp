@@ -65,13 +65,6 @@ TEST(LookUpTorqueAdjustment, ReadsTheCellOfTheRoundedCoordinates) {
       {0.3f, 0.3f, -0.0175f},         // the negative centre cell
       {0.45f, 0.1f, 0.0f},            // the stored 0.45 reads row 0.4, not 0.5 (-0.0175)
       {0.5f, 0.1f, -0.0175f},         //
-      {0.1f, 0.6f, 0.03f},            // corners
-      {0.5f, 0.6f, 0.02f},            //
-      {0.1f, 0.4f, 0.0125f},          //
-      {0.3f, 0.6f, 0.05f},            //
-      {0.2f, 0.5f, 0.01f},            // rows are Fo/Skr, columns N'/No' ...
-      {0.5f, 0.2f, 0.0f},             // ... not the other way round
-      {0.4f, 0.5f, 0.0125f},          //
   };
   for (const Row& row : rows) {
     DesignResults r;
@@ -83,5 +76,25 @@ TEST(LookUpTorqueAdjustment, ReadsTheCellOfTheRoundedCoordinates) {
     // The lookup rounds copies; the stored variables keep their values.
     EXPECT_EQ(r.foOverSkr, row.foOverSkr);
     EXPECT_EQ(r.nPrimeOverNoPrime, row.nPrimeOverNoPrime);
+  }
+}
+
+TEST(LookUpTorqueAdjustment, EveryCellOfTheGrid) {
+  // The published grid, rows Fo/Skr 0.1 to 0.5, columns N'/No' 0.1 to 0.6.
+  const float grid[5][6] = {
+      {0.07f, 0.05f, 0.03f, 0.0125f, 0.015f, 0.03f}, {0.05f, 0.03f, 0, 0, 0.01f, 0.02f},
+      {0.03f, 0, -0.0175f, 0, 0.01f, 0.05f},         {0, -0.0175f, 0, 0.01f, 0.0125f, 0.015f},
+      {-0.0175f, 0, 0.01f, 0.0125f, 0.015f, 0.02f},
+  };
+  const float tenths[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      DesignResults r;
+      // Off-centre values inside each cell, so the rounding picks the cell.
+      r.foOverSkr = tenths[i] + 0.03f;
+      r.nPrimeOverNoPrime = tenths[j] - 0.04f;
+      lookUpTorqueAdjustment(r);
+      EXPECT_EQ(r.torqueAdjustmentPerTenth, grid[i][j]) << "row " << i << ", column " << j;
+    }
   }
 }
