@@ -18,8 +18,8 @@
 #include "design/rp11l.h"
 #include "design/seven_digits.h"
 #include "design/well_inputs.h"
+#include "report_session.h"
 #include "roddata/rod_string_table.h"
-#include "roddata/top_rod_area.h"
 
 // Batch runs end to end, through the library: CSV text in, CSV text out.
 namespace {
@@ -97,29 +97,41 @@ std::string handCase(const std::string& id, int strokesPerMinute, int unitType =
 }
 
 // ---------------------------------------------------------------------------
-// The interactive calculation, step by step, and every figure it leads to.
+// The interactive program's calculation of a case: its calculation sequence
+// on a scripted console, from a fresh session, answering "n" to the factor
+// question, a key to the out-of-range notice and "n" to the print question.
 
 struct Interactive {
   WellCase wellCase;
   RodStringData rodString;
   float topRodArea = 0;
   DesignResults results;
-  RangeHandling handling{};
+  bool inRange = false;
+  bool millsNotice = false;  // the out-of-range notice was shown
+  std::string resultsScreen;
 };
 
-Interactive calculateInteractively(const WellCase& c, float foSkrLimit) {
+Interactive calculateInteractively(WellCase c, float foSkrLimit) {
+  c.unitLabel = unitLabelOf(c.unitType);
+  c.tubingLabel = c.tubingConstant == 0 ? "Anchored" : "Not anchored";
+  ReportSession run(c);
+  run.session.foSkrLimit = foSkrLimit;
+  EXPECT_EQ(run.calculate({"n", "n", "n"}), Screen::settingsMenu);
   Interactive s;
   s.wellCase = c;
-  lookupRodString(c.rodNumber, c.plungerDiameter, s.rodString);
-  lookupTopRodArea(c.rodNumber, s.topRodArea);
-  EXPECT_FALSE(computeRp11l(c, s.rodString, s.topRodArea, s.results));
-  s.handling = decideRangeHandling(s.results, foSkrLimit, c.unitType);
-  if (s.handling.mills) {
-    EXPECT_FALSE(applyMillsCalculation(c, s.topRodArea, s.results));
+  s.rodString = run.session.rodString;
+  s.topRodArea = run.session.topRodArea;
+  s.results = run.session.results;
+  bool factorQuestion = false;
+  for (const std::string& screen : run.screens()) {
+    factorQuestion |= screen.find("intermediate design factors") != std::string::npos;
+    s.millsNotice |= screen.find("out of range for RP11-L") != std::string::npos;
   }
-  if (s.handling.frontLever) {
-    EXPECT_FALSE(applyFrontLeverFactors(c, s.topRodArea, s.results));
-  }
+  // Units other than 1 and 2 get neither question nor notice.
+  s.inRange = c.unitType == 1 || c.unitType == 2 ? factorQuestion
+                                                 : isWithinChartRange(s.results, foSkrLimit);
+  s.resultsScreen = run.lastScreen();
+  EXPECT_NE(s.resultsScreen.find("Is print out desired (y/n)"), std::string::npos);
   return s;
 }
 
@@ -192,14 +204,22 @@ std::string shortest(float value) {
 // to the last bit of each float.
 void expectSameAsInteractive(const Row& row, const Interactive& s, const std::string& what) {
   EXPECT_EQ(row.at("error"), "") << what;
-  EXPECT_EQ(row.at("in_range"), s.handling.inRange ? "true" : "false") << what;
-  EXPECT_EQ(row.at("method"), s.handling.mills ? "Mills" : "RP11L") << what;
+  EXPECT_EQ(row.at("in_range"), s.inRange ? "true" : "false") << what;
+  EXPECT_EQ(row.at("method"), s.millsNotice ? "Mills" : "RP11L") << what;
   for (const NumberColumn& column : numberColumns)
     EXPECT_EQ(row.at(column.name), shortest(column.value(s))) << what << ": " << column.name;
-  EXPECT_EQ(row.at("millsFactor"), s.handling.mills ? shortest(s.results.millsFactor) : "") << what;
-  EXPECT_EQ(row.at("stressWarning"),
-            hasStressWarning(s.results.maximumStress, allowable(s)) ? "true" : "false")
-      << what;
+  EXPECT_EQ(row.at("millsFactor"), s.millsNotice ? shortest(s.results.millsFactor) : "") << what;
+  const bool warned = s.resultsScreen.find("**ROD STRESS WARNING**") != std::string::npos;
+  EXPECT_EQ(row.at("stressWarning"), warned ? "true" : "false") << what;
+  // The two derived figures as the results screen prints them.
+  for (const char* column : {"allowableStress", "production80"}) {
+    const std::string label =
+        column == std::string("allowableStress") ? "Allowable stress  = " : "Production @ 80%  = ";
+    if (row.at(column).starts_with('-')) continue;  // a sign takes the blank's place
+    EXPECT_NE(s.resultsScreen.find(label + row.at(column) + " "), std::string::npos)
+        << what << ": " << column << "\n"
+        << s.resultsScreen;
+  }
 }
 
 // A column's text read back, at the seven significant digits of the screens.
