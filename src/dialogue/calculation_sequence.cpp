@@ -62,10 +62,10 @@ Screen runCalculation(Session& session) {
 Screen showPumpAboveFluidScreen(Session& session) {
   Console& console = session.console;
   console.clearScreen();
-  for (int i = 0; i < 4; ++i) console.endLine();
+  console.emptyLines(4);
   console.writeText("                 Your pump is set above the fluid level.");
   console.endLine();
-  for (int i = 0; i < 3; ++i) console.endLine();
+  console.emptyLines(3);
   console.writeText("any key");
   console.endLine();
   console.waitForKey();

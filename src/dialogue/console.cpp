@@ -204,7 +204,8 @@ std::string Console::readTypedLine(std::string_view prompt) {
       present();
       continue;
     }
-    const bool printable = key.size() == 1 && (static_cast<unsigned char>(key[0]) >= 32 || key[0] == '\t') &&
+    const bool printable = key.size() == 1 &&
+                           (static_cast<unsigned char>(key[0]) >= 32 || key[0] == '\t') &&
                            key[0] != 127;
     if (!printable || line.size() >= maxTypedLineLength) continue;
     line += key[0];
@@ -242,4 +243,6 @@ void Console::askWord(std::string_view prompt, std::string& target) {
   }
 }
 
-void Console::askLine(std::string_view prompt, std::string& target) { target = readTypedLine(prompt); }
+void Console::askLine(std::string_view prompt, std::string& target) {
+  target = readTypedLine(prompt);
+}

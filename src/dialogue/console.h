@@ -24,7 +24,9 @@ inline const std::string enter = "\r";
 inline const std::string escape = "\x1b";
 inline const std::string backspace = "\b";
 inline const std::string tab = "\t";
-inline std::string extended(unsigned char scanCode) { return std::string(1, '\0') + char(scanCode); }
+inline std::string extended(unsigned char scanCode) {
+  return std::string(1, '\0') + char(scanCode);
+}
 inline const std::string up = extended(72);
 inline const std::string down = extended(80);
 inline const std::string left = extended(75);
@@ -35,7 +37,9 @@ inline const std::string pageUp = extended(73);
 inline const std::string pageDown = extended(81);
 inline const std::string insert = extended(82);
 inline const std::string del = extended(83);
-inline std::string function(int n) { return extended(static_cast<unsigned char>(58 + n)); }  // F1..F10: 59..68
+inline std::string function(int n) {
+  return extended(static_cast<unsigned char>(58 + n));
+}  // F1..F10: 59..68
 }  // namespace keys
 
 // Raised by a backend when its input has ended (end of a script or of standard
@@ -97,6 +101,14 @@ class Console {
   void tabToColumn(Channel channel, int column);
   void endLine(Channel channel = Channel::screen);
   void moveCursorTo(int row, int column);  // 1-based, screen only
+  // A line quoted on its own: the text, then the end of the line.
+  void writeLine(std::string_view text) {
+    writeText(text);
+    endLine();
+  }
+  void emptyLines(int count, Channel channel = Channel::screen) {
+    for (int i = 0; i < count; ++i) endLine(channel);
+  }
   void beep();
 
   // Keyboard operations.

@@ -10,15 +10,6 @@
 
 namespace {
 
-void emptyLines(Console& console, int count) {
-  for (int i = 0; i < count; ++i) console.endLine();
-}
-
-void line(Console& console, std::string_view text) {
-  console.writeText(text);
-  console.endLine();
-}
-
 // The banner: B, P and S for beam pumping system, block letters eleven
 // columns wide and nine lines high.  Each line of a letter is a horizontal
 // stroke ('-': six asterisks with a blank between each two), a vertical
@@ -69,11 +60,11 @@ constexpr std::chrono::milliseconds titlePause{1000};
 Screen showTitleScreen(Session& session) {
   Console& console = session.console;
   console.clearScreen();
-  emptyLines(console, 5);
-  for (int i = 0; i < 9; ++i) line(console, bannerLine(i));
-  emptyLines(console, 3);
-  line(console, "                             Computer software");
-  line(console, "                   for the design of beam pumping systems");
+  console.emptyLines(5);
+  for (int i = 0; i < 9; ++i) console.writeLine(bannerLine(i));
+  console.emptyLines(3);
+  console.writeLine("                             Computer software");
+  console.writeLine("                   for the design of beam pumping systems");
   console.pause(titlePause);
   return Screen::programRange;
 }
@@ -81,22 +72,22 @@ Screen showTitleScreen(Session& session) {
 Screen showProgramRangeScreen(Session& session) {
   Console& console = session.console;
   console.clearScreen();
-  emptyLines(console, 4);
-  line(console, "     This program runs for Valid API rod strings of 44 54 55 64 65 66");
-  line(console, "     75 76 77 85 86 87 88 96 97 98 99 107 108 109 1010 and plunger diameters");
-  line(console, "     recommended in the table of rod percentages included in the program.");
+  console.emptyLines(4);
+  console.writeLine("     This program runs for Valid API rod strings of 44 54 55 64 65 66");
+  console.writeLine("     75 76 77 85 86 87 88 96 97 98 99 107 108 109 1010 and plunger diameters");
+  console.writeLine("     recommended in the table of rod percentages included in the program.");
   console.endLine();
-  line(console, "     Minimum  trapping is provided in the program; therefore, any");
-  line(console, "     data entry that is out of range will results in an overflow");
-  line(console, "     in the displayed results. If this happens you must start over");
-  line(console, "     with data that is within the range of the program.");
-  emptyLines(console, 2);
-  line(console, "     rodpump: sucker-rod string and pumping unit design by API RP 11L,");
+  console.writeLine("     Minimum  trapping is provided in the program; therefore, any");
+  console.writeLine("     data entry that is out of range will results in an overflow");
+  console.writeLine("     in the displayed results. If this happens you must start over");
+  console.writeLine("     with data that is within the range of the program.");
+  console.emptyLines(2);
+  console.writeLine("     rodpump: sucker-rod string and pumping unit design by API RP 11L,");
   console.endLine();
-  line(console, "     with the Mills method for cases beyond the range of its charts.");
+  console.writeLine("     with the Mills method for cases beyond the range of its charts.");
   console.endLine();
-  line(console, "     Written and maintained by the rodpump developers.");
-  line(console, "     any key");
+  console.writeLine("     Written and maintained by the rodpump developers.");
+  console.writeLine("     any key");
   console.waitForKey();
   return Screen::notice;
 }
@@ -105,22 +96,22 @@ Screen showNoticeScreen(Session& session) {
   Console& console = session.console;
   console.clearScreen();
   console.endLine();
-  line(console, "                               ***NOTICE***");
-  emptyLines(console, 2);
-  line(console, "              We cannot and we do not guarantee the accuracy or");
-  line(console, "              correctness of any interpretations and we shall not");
-  line(console, "              be liable or responsible for any loss, cost, damages");
-  line(console, "              or expense incurred or sustained by anyone resulting");
-  line(console, "              from the use of this program.");
+  console.writeLine("                               ***NOTICE***");
+  console.emptyLines(2);
+  console.writeLine("              We cannot and we do not guarantee the accuracy or");
+  console.writeLine("              correctness of any interpretations and we shall not");
+  console.writeLine("              be liable or responsible for any loss, cost, damages");
+  console.writeLine("              or expense incurred or sustained by anyone resulting");
+  console.writeLine("              from the use of this program.");
   console.endLine();
-  line(console, "              Absolute compatibility with RP11-L can be assured");
-  line(console, "              by selecting option 2 from the main menu.");
+  console.writeLine("              Absolute compatibility with RP11-L can be assured");
+  console.writeLine("              by selecting option 2 from the main menu.");
   console.endLine();
-  line(console, "              The range of RP11-L will be extended slightly by");
-  line(console, "              extrapolating Fo/Skr from a maximum of 0.5 to 0.6");
-  line(console, "              by selecting option 3 from the main menu.");
-  emptyLines(console, 3);
-  line(console, "              any key");
+  console.writeLine("              The range of RP11-L will be extended slightly by");
+  console.writeLine("              extrapolating Fo/Skr from a maximum of 0.5 to 0.6");
+  console.writeLine("              by selecting option 3 from the main menu.");
+  console.emptyLines(3);
+  console.writeLine("              any key");
   console.waitForKey();
   return Screen::mainMenu;
 }
@@ -128,15 +119,15 @@ Screen showNoticeScreen(Session& session) {
 Screen runMainMenu(Session& session) {
   Console& console = session.console;
   console.clearScreen();
-  emptyLines(console, 4);
-  line(console, "                                Main menu");
-  emptyLines(console, 4);
-  line(console, "                  0-Exit program");
-  line(console, "                  1-Display tables of plungers and rod percentages");
-  line(console, "                  2-Calculate with absolute RP11-L compatibility");
-  line(console, "                  3-Calculate with extended depth capability");
-  emptyLines(console, 4);
-  line(console, "Select");
+  console.emptyLines(4);
+  console.writeLine("                                Main menu");
+  console.emptyLines(4);
+  console.writeLine("                  0-Exit program");
+  console.writeLine("                  1-Display tables of plungers and rod percentages");
+  console.writeLine("                  2-Calculate with absolute RP11-L compatibility");
+  console.writeLine("                  3-Calculate with extended depth capability");
+  console.emptyLines(4);
+  console.writeLine("Select");
 
   // Keys are texts compared by character code: "4" and above (letters
   // included) show the menu again, while keys below "0" (Enter, Escape,

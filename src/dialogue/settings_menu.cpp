@@ -23,7 +23,7 @@ void textLine(Console& console, std::string_view label, std::string_view value) 
 
 void showCase(Console& console, const WellCase& c) {
   console.clearScreen();
-  for (int i = 0; i < 5; ++i) console.endLine();
+  console.emptyLines(5);
   console.writeText("                        Input parameter settings");
   console.endLine();
   console.endLine();

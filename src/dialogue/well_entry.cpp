@@ -8,11 +8,6 @@
 
 namespace {
 
-void line(Console& console, std::string_view text) {
-  console.writeText(text);
-  console.endLine();
-}
-
 // The answers to these two questions are typed towards the middle of the line.
 constexpr std::string_view unitTypePrompt = "                                  ";  // 34 blanks
 constexpr std::string_view tubingPrompt = "                                 ";     // 33 blanks
@@ -23,9 +18,9 @@ void askUnitType(Session& session) {
   Console& console = session.console;
   WellCase& wellCase = session.wellCase;
   console.clearScreen();
-  for (int i = 0; i < 3; ++i) console.endLine();
+  console.emptyLines(3);
   do {
-    line(console, "     Enter 1 for Conventional (RP11-L) or 2 for (Alt.) Front Lever unit ");
+    console.writeLine("     Enter 1 for Conventional (RP11-L) or 2 for (Alt.) Front Lever unit ");
     console.endLine();
     console.askNumber(unitTypePrompt, wellCase.unitType);
   } while (wellCase.unitType > 2.0f);
@@ -54,10 +49,10 @@ void askTubing(Session& session) {
   Console& console = session.console;
   WellCase& wellCase = session.wellCase;
   console.endLine();
-  line(console, "If the tubing is anchored enter y");
-  line(console, "Else enter tubing size below");
+  console.writeLine("If the tubing is anchored enter y");
+  console.writeLine("Else enter tubing size below");
   console.endLine();
-  line(console, "1.9, 2.375, 2.875, 3.5, 4.0, 4.5");
+  console.writeLine("1.9, 2.375, 2.875, 3.5, 4.0, 4.5");
   std::string answer;
   console.askWord(tubingPrompt, answer);
 

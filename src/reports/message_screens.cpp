@@ -9,15 +9,6 @@ namespace {
 constexpr std::string_view indent = "     ";
 constexpr std::size_t textWidth = 70;
 
-void emptyLines(Console& console, int count) {
-  for (int i = 0; i < count; ++i) console.endLine();
-}
-
-void line(Console& console, std::string_view text) {
-  console.writeText(text);
-  console.endLine();
-}
-
 // A sentence: capital first letter, full stop at the end.
 std::string sentence(std::string_view text) {
   std::string s(text);
@@ -38,13 +29,13 @@ void paragraph(Console& console, std::string_view text) {
     start = end + 1;
     if (word.empty()) continue;
     if (!current.empty() && current.size() + 1 + word.size() > textWidth) {
-      line(console, std::string(indent) + current);
+      console.writeLine(std::string(indent) + current);
       current.clear();
     }
     if (!current.empty()) current += ' ';
     current += word;
   }
-  if (!current.empty()) line(console, std::string(indent) + current);
+  if (!current.empty()) console.writeLine(std::string(indent) + current);
 }
 
 std::string listed(const std::vector<std::string_view>& items) {
@@ -109,33 +100,33 @@ std::vector<std::string_view> inputsToCheck(std::string_view faultMessage) {
 void showCalculationFaultScreen(Console& console, CalculationFault fault) {
   const std::string_view message = fault.message != nullptr ? fault.message : "";
   console.clearScreen();
-  emptyLines(console, 4);
-  line(console, "     The design could not be calculated:");
+  console.emptyLines(4);
+  console.writeLine("     The design could not be calculated:");
   console.endLine();
   paragraph(console, sentence(message));
   console.endLine();
   paragraph(console, "Check " + listed(inputsToCheck(message)) + " in the settings menu.");
-  emptyLines(console, 3);
-  line(console, "     any key");
+  console.emptyLines(3);
+  console.writeLine("     any key");
   console.waitForKey();
 }
 
 void showUndeliveredPageScreen(Console& console, const PageDelivery& delivery) {
   console.clearScreen();
-  emptyLines(console, 4);
-  line(console, "     The page was not printed:");
+  console.emptyLines(4);
+  console.writeLine("     The page was not printed:");
   console.endLine();
   paragraph(console, sentence(delivery.problem));
   console.endLine();
   if (!delivery.savedTo.empty()) {
-    line(console, "     It was saved to the file");
+    console.writeLine("     It was saved to the file");
     // The path on a line of its own, never broken, so it can be copied.
     console.writeText(indent);
-    line(console, delivery.savedTo);
+    console.writeLine(delivery.savedTo);
   } else {
-    line(console, "     No copy of the page could be kept: the page is lost.");
+    console.writeLine("     No copy of the page could be kept: the page is lost.");
   }
-  emptyLines(console, 3);
-  line(console, "     any key");
+  console.emptyLines(3);
+  console.writeLine("     any key");
   console.waitForKey();
 }

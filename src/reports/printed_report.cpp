@@ -35,17 +35,13 @@ constexpr PrintedLine printedLines[] = {
 constexpr int marginColumn = 9;
 constexpr int resultColumn = 20;
 
-void emptyLines(Console& console, int count) {
-  for (int i = 0; i < count; ++i) console.endLine(printer);
-}
-
 void writeLabelled(Console& console, std::string_view label, float value) {
   console.writeText(printer, label);
   console.writeNumber(printer, value);
 }
 
 void writeHeading(Console& console, const WellCase& c) {
-  emptyLines(console, 6);
+  console.emptyLines(6, printer);
   console.tabToColumn(printer, marginColumn);
   console.writeText(printer, c.operatorName);
   console.tabToColumn(printer, 55);
@@ -55,7 +51,7 @@ void writeHeading(Console& console, const WellCase& c) {
   console.tabToColumn(printer, marginColumn);
   console.writeText(printer, c.wellName);
   console.endLine(printer);
-  emptyLines(console, 2);
+  console.emptyLines(2, printer);
 }
 
 void writeCase(Console& console, const WellCase& c) {
@@ -95,7 +91,7 @@ void writeCase(Console& console, const WellCase& c) {
   console.writeText(printer, c.rodType);
   writeLabelled(console, " TS", c.tensileStrength);
   console.endLine(printer);
-  emptyLines(console, 2);
+  console.emptyLines(2, printer);
 }
 
 void writeResults(Console& console, const ReportFigures& figures) {

@@ -256,19 +256,14 @@ constexpr std::array<Page, 11> pages = {{
     {headingB, page11},
 }};
 
-void writeLine(Console& console, std::string_view line) {
-  if (!line.empty()) console.writeText(line);
-  console.endLine();
-}
-
 }  // namespace
 
 void showRodPercentageTables(Console& console) {
   for (std::size_t page = 0; page < pages.size(); ++page) {
     console.clearScreen();
-    for (std::string_view line : pages[page].heading) writeLine(console, line);
-    for (std::string_view line : pages[page].lines) writeLine(console, line);
-    writeLine(console, prompt);
+    for (std::string_view line : pages[page].heading) console.writeLine(line);
+    for (std::string_view line : pages[page].lines) console.writeLine(line);
+    console.writeLine(prompt);
     // "0" leaves at once; any other key, an extended one included, turns the page.  The last
     // page returns on every key.
     const std::string key = console.waitForKey();
