@@ -41,3 +41,40 @@ struct DesignResults {
   // Mills method.
   float millsFactor = 0;  // S N^2 / 70500
 };
+
+// The fields every calculation writes, with their names, in the order the
+// calculation writes them (the Mills factor, written only by the Mills
+// method, is not among them).  The batch output and the tests walk it.
+struct DesignResultField {
+  const char* name;
+  float DesignResults::*member;
+};
+inline constexpr DesignResultField calculatedFields[] = {
+    {"fo", &DesignResults::fo},
+    {"oneOverKr", &DesignResults::oneOverKr},
+    {"skr", &DesignResults::skr},
+    {"foOverSkr", &DesignResults::foOverSkr},
+    {"nOverNo", &DesignResults::nOverNo},
+    {"nPrimeOverNoPrime", &DesignResults::nPrimeOverNoPrime},
+    {"torqueAdjustmentPerTenth", &DesignResults::torqueAdjustmentPerTenth},
+    {"spOverS", &DesignResults::spOverS},
+    {"f1OverSkr", &DesignResults::f1OverSkr},
+    {"twoTOverS2kr", &DesignResults::twoTOverS2kr},
+    {"f2OverSkr", &DesignResults::f2OverSkr},
+    {"f3OverSkr", &DesignResults::f3OverSkr},
+    {"rodWeightInAir", &DesignResults::rodWeightInAir},
+    {"buoyantRodWeight", &DesignResults::buoyantRodWeight},
+    {"wrfOverSkr", &DesignResults::wrfOverSkr},
+    {"torqueAdjustmentFactor", &DesignResults::torqueAdjustmentFactor},
+    {"peakLoad", &DesignResults::peakLoad},
+    {"minimumLoad", &DesignResults::minimumLoad},
+    {"peakTorque", &DesignResults::peakTorque},
+    {"polishedRodHorsepower", &DesignResults::polishedRodHorsepower},
+    {"counterbalanceEffect", &DesignResults::counterbalanceEffect},
+    {"maximumStress", &DesignResults::maximumStress},
+    {"minimumStress", &DesignResults::minimumStress},
+    {"plungerStroke", &DesignResults::plungerStroke},
+    {"pumpDisplacement", &DesignResults::pumpDisplacement},
+    {"motorHpNemaC", &DesignResults::motorHpNemaC},
+    {"motorHpNemaD", &DesignResults::motorHpNemaD},
+};

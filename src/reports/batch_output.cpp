@@ -4,42 +4,6 @@
 
 namespace {
 
-struct DesignColumn {
-  const char* name;
-  float DesignResults::*field;
-};
-
-// The stored results, in the order the calculation writes them.
-constexpr DesignColumn designColumns[] = {
-    {"fo", &DesignResults::fo},
-    {"oneOverKr", &DesignResults::oneOverKr},
-    {"skr", &DesignResults::skr},
-    {"foOverSkr", &DesignResults::foOverSkr},
-    {"nOverNo", &DesignResults::nOverNo},
-    {"nPrimeOverNoPrime", &DesignResults::nPrimeOverNoPrime},
-    {"torqueAdjustmentPerTenth", &DesignResults::torqueAdjustmentPerTenth},
-    {"spOverS", &DesignResults::spOverS},
-    {"f1OverSkr", &DesignResults::f1OverSkr},
-    {"twoTOverS2kr", &DesignResults::twoTOverS2kr},
-    {"f2OverSkr", &DesignResults::f2OverSkr},
-    {"f3OverSkr", &DesignResults::f3OverSkr},
-    {"rodWeightInAir", &DesignResults::rodWeightInAir},
-    {"buoyantRodWeight", &DesignResults::buoyantRodWeight},
-    {"wrfOverSkr", &DesignResults::wrfOverSkr},
-    {"torqueAdjustmentFactor", &DesignResults::torqueAdjustmentFactor},
-    {"peakLoad", &DesignResults::peakLoad},
-    {"minimumLoad", &DesignResults::minimumLoad},
-    {"peakTorque", &DesignResults::peakTorque},
-    {"polishedRodHorsepower", &DesignResults::polishedRodHorsepower},
-    {"counterbalanceEffect", &DesignResults::counterbalanceEffect},
-    {"maximumStress", &DesignResults::maximumStress},
-    {"minimumStress", &DesignResults::minimumStress},
-    {"plungerStroke", &DesignResults::plungerStroke},
-    {"pumpDisplacement", &DesignResults::pumpDisplacement},
-    {"motorHpNemaC", &DesignResults::motorHpNemaC},
-    {"motorHpNemaD", &DesignResults::motorHpNemaD},
-};
-
 constexpr const char* leadingColumns[] = {"id", "error", "in_range", "method",
                                           "Wr", "Er",    "Fc",       "topRodArea"};
 // Footages follow the rod sizes, largest first, as the fractions do.
@@ -47,7 +11,7 @@ constexpr const char* trailingColumns[] = {
     "millsFactor", "allowableStress", "production80", "footage_10_8", "footage_9_8",  "footage_8_8",
     "footage_7_8", "footage_6_8",     "footage_5_8",  "footage_4_8",  "stressWarning"};
 
-static_assert(std::size(leadingColumns) + std::size(designColumns) + std::size(trailingColumns) ==
+static_assert(std::size(leadingColumns) + std::size(calculatedFields) + std::size(trailingColumns) ==
               batchOutputColumnCount);
 static_assert(std::size(trailingColumns) == 4 + rodSizeCount);
 
@@ -62,7 +26,7 @@ void writeId(CsvWriter& writer, const BatchRowId& id) {
 
 void writeBatchHeader(CsvWriter& writer) {
   for (const char* name : leadingColumns) writer.text(name);
-  for (const DesignColumn& column : designColumns) writer.text(column.name);
+  for (const DesignResultField& field : calculatedFields) writer.text(field.name);
   for (const char* name : trailingColumns) writer.text(name);
   writer.endRecord();
 }
@@ -78,7 +42,7 @@ void writeBatchResults(CsvWriter& writer, const BatchRowId& id, const CaseOutcom
   writer.number(rodString.Er);
   writer.number(rodString.Fc);
   writer.number(topRodArea);
-  for (const DesignColumn& column : designColumns) writer.number(results.*column.field);
+  for (const DesignResultField& field : calculatedFields) writer.number(results.*field.member);
 
   if (outcome.millsUsed)
     writer.number(results.millsFactor);

@@ -42,45 +42,12 @@ StepByStep runStepByStep(const WellCase& c, float foSkrLimit, Records start) {
   return s;
 }
 
-struct Field {
-  const char* name;
-  float DesignResults::*member;
-};
-constexpr Field everyResult[] = {
-    {"fo", &DesignResults::fo},
-    {"oneOverKr", &DesignResults::oneOverKr},
-    {"skr", &DesignResults::skr},
-    {"foOverSkr", &DesignResults::foOverSkr},
-    {"nOverNo", &DesignResults::nOverNo},
-    {"nPrimeOverNoPrime", &DesignResults::nPrimeOverNoPrime},
-    {"torqueAdjustmentPerTenth", &DesignResults::torqueAdjustmentPerTenth},
-    {"spOverS", &DesignResults::spOverS},
-    {"f1OverSkr", &DesignResults::f1OverSkr},
-    {"twoTOverS2kr", &DesignResults::twoTOverS2kr},
-    {"f2OverSkr", &DesignResults::f2OverSkr},
-    {"f3OverSkr", &DesignResults::f3OverSkr},
-    {"rodWeightInAir", &DesignResults::rodWeightInAir},
-    {"buoyantRodWeight", &DesignResults::buoyantRodWeight},
-    {"wrfOverSkr", &DesignResults::wrfOverSkr},
-    {"torqueAdjustmentFactor", &DesignResults::torqueAdjustmentFactor},
-    {"peakLoad", &DesignResults::peakLoad},
-    {"minimumLoad", &DesignResults::minimumLoad},
-    {"peakTorque", &DesignResults::peakTorque},
-    {"polishedRodHorsepower", &DesignResults::polishedRodHorsepower},
-    {"counterbalanceEffect", &DesignResults::counterbalanceEffect},
-    {"maximumStress", &DesignResults::maximumStress},
-    {"minimumStress", &DesignResults::minimumStress},
-    {"plungerStroke", &DesignResults::plungerStroke},
-    {"pumpDisplacement", &DesignResults::pumpDisplacement},
-    {"motorHpNemaC", &DesignResults::motorHpNemaC},
-    {"motorHpNemaD", &DesignResults::motorHpNemaD},
-    {"millsFactor", &DesignResults::millsFactor},
-};
 
 // Same bits in every field: the two paths must agree to the last digit.
 void expectSameRecords(const Records& actual, const Records& expected, const std::string& what) {
-  for (const Field& f : everyResult)
+  for (const DesignResultField& f : calculatedFields)
     EXPECT_EQ(actual.results.*f.member, expected.results.*f.member) << what << ": " << f.name;
+  EXPECT_EQ(actual.results.millsFactor, expected.results.millsFactor) << what << ": millsFactor";
   EXPECT_EQ(actual.rodString.Wr, expected.rodString.Wr) << what;
   EXPECT_EQ(actual.rodString.Er, expected.rodString.Er) << what;
   EXPECT_EQ(actual.rodString.Fc, expected.rodString.Fc) << what;
