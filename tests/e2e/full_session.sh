@@ -12,35 +12,10 @@ set -u
 
 program=$1
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed, so the program cannot be run in a terminal"
-  exit 77
-fi
-case $program in /*) ;; *) program=$PWD/$program ;; esac
-if [ ! -x "$program" ]; then
-  echo "FAIL: $program is not an executable"
-  exit 1
-fi
-
-socket=rodpump-session-$$
-work=$(mktemp -d)
+socket_name=rodpump-session
+. "$(dirname "$0")/tmux_common.sh"
 printer=$work/printer
-export TERM=xterm-256color
-tm() { tmux -f /dev/null -L "$socket" "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  echo "--- pane ---"
-  tm capture-pane -p -t rp 2>/dev/null
-  echo "------------"
-  failures=$((failures + 1))
-}
 finish() {
   if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
@@ -50,17 +25,9 @@ finish() {
   exit 0
 }
 
-# Waits up to ~10 s until the pane shows the text; a missing text ends the
-# session, since every later key would answer the wrong question.
-wait_for_text() {
-  local text=$1
-  for _ in $(seq 100); do
-    if tm capture-pane -p -t rp 2>/dev/null | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "the pane never showed \"$text\""
-  finish
-}
+# A missing text ends the session, since every later key would answer the
+# wrong question.
+wait_or_finish() { wait_for_text "$1" || finish; }
 
 # The pane shows the text now.
 expect_text() {
@@ -70,7 +37,7 @@ expect_text() {
 # Answers a typed prompt once it is on the pane: the line, then Enter.  The
 # pane capture drops trailing blanks, so prompts are given without them.
 answer() {
-  wait_for_text "$1"
+  wait_or_finish "$1"
   tm send-keys -t rp -l -- "$2"
   tm send-keys -t rp Enter
 }
@@ -92,11 +59,11 @@ wait_for_settings_menu() {
 tm new-session -d -s rp -x 100 -y 30 \
   "sh -c 'cd \"$work\" && RODPUMP_PRINTER=\"$printer\" \"$program\"; echo \$? > \"$work/status\"; echo rodpump-has-ended; exec sleep 600'"
 
-wait_for_text "This program runs for Valid API rod strings"
+wait_or_finish "This program runs for Valid API rod strings"
 tm send-keys -t rp x
-wait_for_text "***NOTICE***"
+wait_or_finish "***NOTICE***"
 tm send-keys -t rp x
-wait_for_text "2-Calculate with absolute RP11-L compatibility"
+wait_or_finish "2-Calculate with absolute RP11-L compatibility"
 tm send-keys -t rp 2
 
 answer "Enter 1 for Conventional (RP11-L) or 2 for (Alt.) Front Lever unit" 1
@@ -116,9 +83,9 @@ answer "1.9, 2.375, 2.875, 3.5, 4.0, 4.5" y
 wait_for_settings_menu
 expect_text "                   6-Stroke length          64"
 tm send-keys -t rp n Enter
-wait_for_text "Do you want to display the RP11-L intermediate design factors, (y/n)?"
+wait_or_finish "Do you want to display the RP11-L intermediate design factors, (y/n)?"
 tm send-keys -t rp n
-wait_for_text "Is print out desired (y/n)"
+wait_or_finish "Is print out desired (y/n)"
 for figures in \
   "Data Input:      Smith, J.     Well 7     12/20/26" \
   "              Maximum Stress    = 24682" \
@@ -136,19 +103,19 @@ tm send-keys -t rp y
 wait_for_settings_menu
 tm send-keys -t rp 6 Enter
 answer "Enter stroke length" 54
-wait_for_text "                   6-Stroke length          54"
+wait_or_finish "                   6-Stroke length          54"
 wait_for_settings_menu
 tm send-keys -t rp n Enter
-wait_for_text "Do you want to display the RP11-L intermediate design factors, (y/n)?"
+wait_or_finish "Do you want to display the RP11-L intermediate design factors, (y/n)?"
 tm send-keys -t rp n
-wait_for_text "Is print out desired (y/n)"
+wait_or_finish "Is print out desired (y/n)"
 expect_text "Stroke length  54"
 tm capture-pane -p -t rp | grep -qF "Maximum Stress    = 24682" && fail "the recalculation kept the old results"
 tm send-keys -t rp n
 
 wait_for_settings_menu
 tm send-keys -t rp 0 Enter
-wait_for_text "0-Exit program"
+wait_or_finish "0-Exit program"
 tm send-keys -t rp 0
 
 for _ in $(seq 100); do

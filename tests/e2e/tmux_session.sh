@@ -15,45 +15,8 @@ set -u
 program=$1
 scenario=$2
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "SKIP: tmux is not installed, so the program cannot be run in a terminal"
-  exit 77
-fi
-case $program in /*) ;; *) program=$PWD/$program ;; esac
-if [ ! -x "$program" ]; then
-  echo "FAIL: $program is not an executable"
-  exit 1
-fi
-
-socket=rodpump-test-$$
-work=$(mktemp -d)
-export TERM=xterm-256color
-tm() { tmux -f /dev/null -L "$socket" "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  echo "--- pane ---"
-  tm capture-pane -p -t rp 2>/dev/null
-  echo "------------"
-  failures=$((failures + 1))
-}
-
-# Waits up to ~10 s until the pane shows the text.
-wait_for_text() {
-  local text=$1
-  for _ in $(seq 100); do
-    if tm capture-pane -p -t rp 2>/dev/null | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  fail "the pane never showed \"$text\""
-  return 1
-}
+socket_name=rodpump-test
+. "$(dirname "$0")/tmux_common.sh"
 
 # Waits up to ~10 s until the pane shows the words, whatever the line breaks
 # and runs of blanks between them.
