@@ -1,6 +1,7 @@
 #include "reports/csv_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -160,4 +161,11 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record) {
         break;
     }
   }
+}
+
+std::size_t TextSource::read(char* buffer, std::size_t capacity) {
+  const std::size_t n = std::min({capacity, chunk_, text_.size() - at_});
+  std::memcpy(buffer, text_.data() + at_, n);
+  at_ += n;
+  return n;
 }

@@ -21,6 +21,20 @@ class ByteSource {
   virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
 };
 
+// Text held in memory, handed over at most `chunk` bytes per read (a small
+// chunk lets a test meet the end of a read in every state of the reader).
+class TextSource : public ByteSource {
+ public:
+  explicit TextSource(std::string text, std::size_t chunk = std::string::npos)
+      : text_(std::move(text)), chunk_(chunk) {}
+  std::size_t read(char* buffer, std::size_t capacity) override;
+
+ private:
+  std::string text_;
+  std::size_t chunk_;
+  std::size_t at_ = 0;
+};
+
 // The input could not be read; what() gives the reason in plain words.
 class InputReadError : public std::runtime_error {
  public:

@@ -8,26 +8,11 @@
 
 namespace {
 
-class StringSource : public ByteSource {
- public:
-  explicit StringSource(std::string text) : text_(std::move(text)) {}
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    const std::size_t n = std::min(capacity, text_.size() - at_);
-    std::memcpy(buffer, text_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  std::string text_;
-  std::size_t at_ = 0;
-};
-
 // The records of a CSV text, kept alive together with their source.
 struct Parsed {
   explicit Parsed(std::string text) : source(std::move(text)), reader(source) {}
   bool next() { return reader.next(record); }
-  StringSource source;
+  TextSource source;
   CsvReader reader;
   CsvRecord record;
 };

@@ -24,22 +24,6 @@
 // Batch runs end to end, through the library: CSV text in, CSV text out.
 namespace {
 
-class ChunkedSource : public ByteSource {
- public:
-  ChunkedSource(std::string text, std::size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    const std::size_t n = std::min({capacity, chunk_, text_.size() - at_});
-    std::memcpy(buffer, text_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  std::string text_;
-  std::size_t chunk_;
-  std::size_t at_ = 0;
-};
-
 struct BatchOutcome {
   int status;
   std::string out;
@@ -48,7 +32,7 @@ struct BatchOutcome {
 
 BatchOutcome run(const std::string& input, float foSkrLimit = strictFoSkrLimit,
                  std::size_t chunk = std::size_t{1} << 16) {
-  ChunkedSource source(input, chunk);
+  TextSource source(input, chunk);
   std::ostringstream out, err;
   const int status = runBatch(source, "wells.csv", out, err, foSkrLimit);
   return {status, out.str(), err.str()};
@@ -58,7 +42,7 @@ BatchOutcome run(const std::string& input, float foSkrLimit = strictFoSkrLimit,
 using Row = std::map<std::string, std::string>;
 
 std::vector<Row> parseOutput(const std::string& text) {
-  ChunkedSource source(text, std::size_t{1} << 16);
+  TextSource source(text, std::size_t{1} << 16);
   CsvReader reader(source);
   CsvRecord record;
   std::vector<Row> rows;
@@ -705,7 +689,7 @@ TEST(BatchRun, TheOutputDoesNotDependOnHowTheRowsAreSharedOut) {
   std::string referenceErr;
   int referenceStatus = -1;
   for (const BatchParallelism& way : ways) {
-    ChunkedSource source(input, 4096);
+    TextSource source(input, 4096);
     std::ostringstream out, err;
     const int status = runBatch(source, "wells.csv", out, err, strictFoSkrLimit, way);
     if (referenceStatus < 0) {

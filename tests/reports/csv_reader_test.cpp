@@ -9,24 +9,6 @@
 
 namespace {
 
-// Hands over the text a few bytes at a time, so that every state of the
-// reader meets the end of a chunk somewhere.
-class ChunkedSource : public ByteSource {
- public:
-  ChunkedSource(std::string text, std::size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    const std::size_t n = std::min({capacity, chunk_, text_.size() - at_});
-    std::memcpy(buffer, text_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  std::string text_;
-  std::size_t chunk_;
-  std::size_t at_ = 0;
-};
-
 struct Record {
   std::vector<std::string> fields;
   CsvDefect defect = CsvDefect::none;
@@ -40,7 +22,7 @@ std::ostream& operator<<(std::ostream& out, const Record& r) {
 }
 
 std::vector<Record> readAll(const std::string& text, std::size_t chunk) {
-  ChunkedSource source(text, chunk);
+  TextSource source(text, chunk);
   CsvReader reader(source);
   CsvRecord record;
   std::vector<Record> records;
@@ -114,7 +96,7 @@ TEST(CsvReader, ReadsRecordsWhateverTheChunkSize) {
 }
 
 TEST(CsvReader, FieldsStayValidUntilTheNextRecord) {
-  ChunkedSource source("first,x\nsecond,y\n", 4);
+  TextSource source("first,x\nsecond,y\n", 4);
   CsvReader reader(source);
   CsvRecord record;
   ASSERT_TRUE(reader.next(record));

@@ -13,21 +13,6 @@
 
 namespace {
 
-class StringSource : public ByteSource {
- public:
-  explicit StringSource(std::string text) : text_(std::move(text)) {}
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    const std::size_t n = std::min(capacity, text_.size() - at_);
-    std::memcpy(buffer, text_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  std::string text_;
-  std::size_t at_ = 0;
-};
-
 std::string written(void (*write)(CsvWriter&)) {
   std::ostringstream out;
   {
@@ -67,7 +52,7 @@ TEST(CsvWriter, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(out.str(), row.text + ",next\n") << row.field;
 
     // And the reader gives the field back as it was.
-    StringSource source(out.str());
+    TextSource source(out.str());
     CsvReader reader(source);
     CsvRecord record;
     ASSERT_TRUE(reader.next(record)) << row.field;
@@ -114,7 +99,7 @@ TEST(CsvWriter, EveryNumberReadsBackToTheSameFloat) {
       writer.endRecord();
     }
   }
-  StringSource source(out.str());
+  TextSource source(out.str());
   CsvReader reader(source);
   CsvRecord record;
   for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 0x00012345u) {
