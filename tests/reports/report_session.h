@@ -4,33 +4,21 @@
 #include <vector>
 
 #include "design/well_case.h"
+#include "design/worked_example.h"
 #include "dialogue/calculation_sequence.h"
 #include "dialogue/scripted_console.h"
 #include "dialogue/session.h"
 #include "reports/page_delivery.h"
 
-// The hand-calculation case: rod 76 with a 1.50 in plunger set at 5000 ft,
-// fluid at 4500 ft, 64 in stroke, water, anchored tubing, grade D rods.  The
-// pumping speed and the unit type vary; 15 strokes/min is inside the range of
-// the charts, 25 is beyond it (N/No = 0.5102041).
+// The hand-calculation case with the texts a typed case has.  15 strokes/min
+// is inside the range of the charts, 25 is beyond it (N/No = 0.5102041).
 inline WellCase workedExample(float strokesPerMinute = 15, float unitType = 1) {
-  WellCase c;
-  c.unitType = unitType;
+  WellCase c = workedExampleCase(strokesPerMinute, unitType);
   c.unitLabel = unitType == 1 ? "Conventional" : "Front Lever";
   c.date = "12/20/26";
   c.operatorName = "Smith, J.";
   c.wellName = "Well 7";
-  c.pumpDepth = 5000;
-  c.fluidLevel = 4500;
-  c.plungerDiameter = 1.5f;
-  c.strokeLength = 64;
-  c.rodNumber = 76;
-  c.rodType = "D";
-  c.tensileStrength = 115000;
-  c.specificGravity = 1;
-  c.strokesPerMinute = strokesPerMinute;
   c.tubingLabel = "Anchored";
-  c.tubingConstant = 0;
   return c;
 }
 
