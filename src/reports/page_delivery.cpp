@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -57,14 +59,42 @@ class FileDescriptor {
 };
 
 // Appends the page to a file or device: a printer port, a named pipe or an
-// ordinary file that collects pages.
-std::string appendToPrinterFile(const std::string& path, std::string_view page) {
-  FileDescriptor fd(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC, 0644));
+// ordinary file that collects pages.  The descriptor is non-blocking and the
+// writing has the delivery time limit, so a named pipe nobody reads or a
+// printer that is off line cannot hold the program.
+std::string appendToPrinterFile(const std::string& path, std::string_view page,
+                                std::chrono::milliseconds timeLimit) {
+  FileDescriptor fd(::open(
+      path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0644));
   if (!fd.open()) {
+    if (errno == ENXIO) {
+      return "the printer file " + path + " is a named pipe that nothing is reading";
+    }
     return "the printer file " + path + " could not be opened (" + errorText(errno) + ")";
   }
-  int error = writeAll(fd.get(), page);
+  const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+  int error = 0;
+  while (!page.empty() && error == 0) {
+    const ssize_t n = write(fd.get(), page.data(), page.size());
+    if (n >= 0) {
+      page.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      error = errno;
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      const long long seconds = (timeLimit.count() + 999) / 1000;
+      return "the printer " + path + " did not take the page within " + std::to_string(seconds) +
+             (seconds == 1 ? " second" : " seconds");
+    }
+    pollfd watched{fd.get(), POLLOUT, 0};
+    poll(&watched, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+  }
   if (error == 0) error = fd.close();
   if (error != 0) {
     return "the page could not be written to the printer file " + path + " (" + errorText(error) +
@@ -171,7 +201,7 @@ std::string sendToSpooler(const SystemPrinterSetup& setup, std::string_view page
   int status = 0;
   bool ended = false;
   bool statusKnown = true;
-  const auto deadline = std::chrono::steady_clock::now() + setup.spoolerTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + setup.deliveryTimeout;
   {
     SigpipeBlock sigpipeBlocked;
     if (unsent.empty()) inputWrite.close();
@@ -216,7 +246,7 @@ std::string sendToSpooler(const SystemPrinterSetup& setup, std::string_view page
   if (!ended) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
-    const long long seconds = (setup.spoolerTimeout.count() + 999) / 1000;
+    const long long seconds = (setup.deliveryTimeout.count() + 999) / 1000;
     return "the print spooler \"" + program + "\" did not finish within " +
            std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") + " and was stopped";
   }
@@ -301,8 +331,9 @@ SystemPrinter::SystemPrinter(std::string printerSetting, SystemPrinterSetup setu
 
 PageDelivery SystemPrinter::deliver(std::string_view page) {
   PageDelivery result;
-  result.problem = printerSetting_.empty() ? sendToSpooler(setup_, page)
-                                           : appendToPrinterFile(printerSetting_, page);
+  result.problem = printerSetting_.empty()
+                       ? sendToSpooler(setup_, page)
+                       : appendToPrinterFile(printerSetting_, page, setup_.deliveryTimeout);
   if (result.problem.empty()) {
     result.delivered = true;
     return result;

@@ -27,7 +27,9 @@ class PageOutlet {
 struct SystemPrinterSetup {
   std::string spoolerProgram = "lp";  // looked up on PATH when it has no slash
   std::string saveDirectory = ".";
-  std::chrono::milliseconds spoolerTimeout{60000};
+  // How long a spooler, or a printer file or device, may take to accept a
+  // page before the delivery counts as failed.
+  std::chrono::milliseconds deliveryTimeout{60000};
 };
 
 // The printer of the machine.  With an empty printer setting the page goes to

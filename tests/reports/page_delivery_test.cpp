@@ -1,7 +1,9 @@
 #include "reports/page_delivery.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -65,7 +67,7 @@ TEST(SystemPrinter, SpoolerFailureSavesThePage) {
     SystemPrinterSetup setup;
     setup.spoolerProgram = *c.script ? writeSpooler(dir, "spooler", c.script) : dir / "spooler";
     setup.saveDirectory = dir.path().string();
-    setup.spoolerTimeout = std::chrono::milliseconds(300);
+    setup.deliveryTimeout = std::chrono::milliseconds(300);
     const auto start = std::chrono::steady_clock::now();
     const PageDelivery delivery = SystemPrinter("", setup).deliver(page);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -117,6 +119,35 @@ TEST(SystemPrinter, UnwritablePrinterFileSavesThePage) {
   EXPECT_EQ(delivery.problem,
             "the printer file " + printerFile + " could not be opened (No such file or directory)");
   EXPECT_EQ(fileContent(delivery.savedTo), page);
+}
+
+// A named pipe as the printer: with nobody reading, or with a reader that
+// never takes the page, the delivery fails within its time limit and the
+// page is saved instead of holding the program.
+TEST(SystemPrinter, PrinterPipeThatTakesNothingDoesNotHoldTheProgram) {
+  TemporaryDirectory dir;
+  const std::string pipePath = dir / "printer-pipe";
+  ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+  const SystemPrinterSetup setup{"lp", dir.path().string(), std::chrono::milliseconds(300)};
+
+  const PageDelivery unread = SystemPrinter(pipePath, setup).deliver(page);
+  EXPECT_FALSE(unread.delivered);
+  EXPECT_EQ(unread.problem,
+            "the printer file " + pipePath + " is a named pipe that nothing is reading");
+  EXPECT_EQ(fileContent(unread.savedTo), page);
+
+  // A reader that holds the pipe open but reads nothing: the pipe fills up.
+  const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::string longPage(1 << 20, 'x');
+  const auto start = std::chrono::steady_clock::now();
+  const PageDelivery stuck = SystemPrinter(pipePath, setup).deliver(longPage);
+  const auto took = std::chrono::steady_clock::now() - start;
+  close(reader);
+  EXPECT_FALSE(stuck.delivered);
+  EXPECT_EQ(stuck.problem, "the printer " + pipePath + " did not take the page within 1 second");
+  EXPECT_EQ(fileContent(stuck.savedTo), longPage);
+  EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 // Neither the printer nor a file: the problem says both, and no file is named.
