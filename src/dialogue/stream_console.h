@@ -11,8 +11,9 @@
 // terminal (a pipe, a file, a test harness).  Each input line answers one
 // question: a typed line is the whole line, a key is its first character and
 // an empty line is Enter.  The screen is written as plain text, and only when
-// the program is about to read, so a script of answers gives one copy of each
-// screen it answers rather than every intermediate state.
+// the program is about to read or pauses on a screen (the title), so a script
+// of answers gives one copy of each screen rather than every intermediate
+// state.
 class StreamConsole : public ConsoleBackend {
  public:
   StreamConsole(std::istream& input, std::ostream& output);
@@ -21,11 +22,12 @@ class StreamConsole : public ConsoleBackend {
   std::optional<std::string> readKey(bool wait) override;
   std::optional<std::string> readWholeLine() override;
   void bell() override {}
-  // Nobody watches a stream, so there is nothing to wait for.
-  void pause(std::chrono::milliseconds) override {}
+  // The screen the program pauses on is written; nobody watches a stream, so
+  // there is nothing to wait for.
+  void pause(std::chrono::milliseconds) override { writeScreenIfChanged(); }
 
   // Writes the screen if it changed since it was last written; called before
-  // every read and once more when the program ends.
+  // every read, at a pause and once more when the program ends.
   void writeScreenIfChanged();
 
  private:

@@ -137,6 +137,13 @@ TEST(StreamConsole, TheScreenIsWrittenOnlyWhenAReadComesAndItChanged) {
   EXPECT_EQ(s.out.str().size(), length);
 }
 
+TEST(StreamConsole, TheScreenAProgramPausesOnIsWritten) {
+  Streams s("");
+  s.console.present(screenWith({"title"}));
+  s.console.pause(std::chrono::milliseconds(1000));
+  EXPECT_EQ(s.out.str(), "title\n" + separator);
+}
+
 TEST(StreamConsole, TheLastScreenIsWrittenBeforeTheInputIsFoundToEnd) {
   Streams s("");
   s.console.present(screenWith({"any key"}));
