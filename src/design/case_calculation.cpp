@@ -5,6 +5,16 @@
 #include "roddata/rod_string_table.h"
 #include "roddata/top_rod_area.h"
 
+CalculationFault lookUpAndComputeRp11l(const WellCase& wellCase, RodStringData& rodString,
+                                       float& topRodArea, DesignResults& results) {
+  lookupRodString(wellCase.rodNumber, wellCase.plungerDiameter, rodString);
+  if (auto fault = computeNondimensionalVariables(wellCase, rodString, results)) return fault;
+  lookUpTorqueAdjustment(results);
+  if (auto fault = computeDesignFactors(results)) return fault;
+  lookupTopRodArea(wellCase.rodNumber, topRodArea);
+  return computeLoadsAndPower(wellCase, rodString, topRodArea, results);
+}
+
 CaseOutcome calculateCase(const WellCase& wellCase, float foSkrLimit, RodStringData& rodString,
                           float& topRodArea, DesignResults& results) {
   CaseOutcome outcome;
@@ -13,11 +23,8 @@ CaseOutcome calculateCase(const WellCase& wellCase, float foSkrLimit, RodStringD
     outcome.pumpAboveFluid = true;
     return outcome;
   }
-  lookupRodString(wellCase.rodNumber, wellCase.plungerDiameter, rodString);
+  outcome.fault = lookUpAndComputeRp11l(wellCase, rodString, topRodArea, results);
   outcome.combinationInTable = isCombinationInTable(rodString);
-  lookupTopRodArea(wellCase.rodNumber, topRodArea);
-
-  outcome.fault = computeRp11l(wellCase, rodString, topRodArea, results);
   if (outcome.fault) return outcome;
 
   const RangeHandling handling = decideRangeHandling(results, foSkrLimit, wellCase.unitType);

@@ -32,5 +32,14 @@ struct CaseOutcome {
   bool frontLeverApplied = false;  // the front-lever factors were applied
 };
 
+// The rod data and the RP 11L calculation of the case, in the order of one
+// calculation: the rod string lookup, the non-dimensional variables, the
+// torque grid, the design factors, the top-rod area lookup, the loads.  A
+// fault stops it there, so a step that comes later (the top-rod lookup
+// among them) leaves its record as it was.  Both the interactive sequence
+// and calculateCase run it.
+CalculationFault lookUpAndComputeRp11l(const WellCase& wellCase, RodStringData& rodString,
+                                       float& topRodArea, DesignResults& results);
+
 CaseOutcome calculateCase(const WellCase& wellCase, float foSkrLimit, RodStringData& rodString,
                           float& topRodArea, DesignResults& results);

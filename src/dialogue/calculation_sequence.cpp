@@ -1,12 +1,10 @@
 #include "dialogue/calculation_sequence.h"
 
+#include "design/case_calculation.h"
 #include "design/range_handling.h"
-#include "design/rp11l.h"
 #include "reports/message_screens.h"
 #include "reports/range_notices.h"
 #include "reports/results_screen.h"
-#include "roddata/rod_string_table.h"
-#include "roddata/top_rod_area.h"
 
 namespace {
 
@@ -27,12 +25,9 @@ Screen runCalculation(Session& session) {
 
   // Every case is calculated, also one whose rod number and plunger match no
   // row of the table: the results screen reports that, with the rod data the
-  // last matching case left.  The RP 11L steps do not read the top-rod area
-  // before the loads, so it is looked up first.
-  lookupRodString(wellCase.rodNumber, wellCase.plungerDiameter, session.rodString);
-  lookupTopRodArea(wellCase.rodNumber, session.topRodArea);
+  // last matching case left.
   if (CalculationFault fault =
-          computeRp11l(wellCase, session.rodString, session.topRodArea, session.results)) {
+          lookUpAndComputeRp11l(wellCase, session.rodString, session.topRodArea, session.results)) {
     return showFault(session, fault);
   }
 

@@ -42,7 +42,6 @@ StepByStep runStepByStep(const WellCase& c, float foSkrLimit, Records start) {
   return s;
 }
 
-
 // Same bits in every field: the two paths must agree to the last digit.
 void expectSameRecords(const Records& actual, const Records& expected, const std::string& what) {
   for (const DesignResultField& f : calculatedFields)
@@ -199,4 +198,19 @@ TEST(CaseCalculation, FaultsStopTheCaseAndSkipTheRangeHandling) {
     const StepByStep expected = runStepByStep(row.wellCase, 0.5f, row.start);
     EXPECT_STREQ(outcome.fault.message, expected.fault.message) << row.what;
   }
+}
+
+TEST(CaseCalculation, AFaultBeforeTheLoadsLeavesTheTopRodAreaAsItWas) {
+  // The top-rod area is looked up after the design factors: a case that
+  // stops earlier (a zero stroke makes Skr zero) must not leave the area of
+  // its rod number behind for a later case that matches no row.
+  Records k;
+  k.topRodArea = rod76TopRodArea;
+  WellCase stopped = wellCase(1, 5000, 4500, 1.5f, 0, 15, 1, 54, 0);
+  const CaseOutcome outcome = calculateCase(stopped, 0.5f, k.rodString, k.topRodArea, k.results);
+  ASSERT_TRUE(outcome.fault);
+  EXPECT_STREQ(outcome.fault.message, "division by zero: Skr is zero (the stroke length is zero)");
+  EXPECT_TRUE(outcome.combinationInTable);
+  EXPECT_EQ(k.rodString.Wr, 0.957f);  // the rod string was looked up first
+  EXPECT_EQ(k.topRodArea, rod76TopRodArea);
 }
