@@ -7,7 +7,7 @@
 #include <streambuf>
 #include <string>
 
-#include "reports/batch_run.h"
+#include "batch/batch_run.h"
 
 // The whole batch mode, CSV text in and CSV text out, on generated cases: a
 // sweep of stroke lengths and speeds over a few rod strings, both unit types

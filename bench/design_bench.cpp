@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "design/range_handling.h"
-#include "design/rp11l.h"
+#include "design/case_calculation.h"
 
-// One whole calculation of a case: the RP 11L steps, the range decision and
+// One whole calculation of a case, exactly as the interactive program and
+// batch mode run it: the lookups, the RP 11L steps, the range decision and
 // whatever adjustments it asks for.
 namespace {
 
@@ -15,24 +15,19 @@ WellCase handCalculationCase(float strokesPerMinute, float unitType) {
   c.plungerDiameter = 1.5f;
   c.strokeLength = 64;
   c.rodNumber = 76;
+  c.rodType = "D";
+  c.tensileStrength = 115000;
   c.specificGravity = 1;
   c.strokesPerMinute = strokesPerMinute;
   return c;
 }
 
 void runCase(benchmark::State& state, const WellCase& c) {
-  RodStringData rod;
-  rod.Wr = 1.833f;
-  rod.Er = 0.804e-6f;
-  rod.Fc = 1.082f;
-  const float topRodArea = 0.601f;
-  DesignResults r;
+  CaseRecords records{c};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(&c);
-    CalculationFault fault = computeRp11l(c, rod, topRodArea, r);
-    if (!fault)
-      fault = applyRangeHandling(decideRangeHandling(r, 0.5f, c.unitType), c, topRodArea, r);
-    benchmark::DoNotOptimize(fault);
+    benchmark::DoNotOptimize(&records);
+    const CaseOutcome outcome = calculateCase(records, 0.5f);
+    benchmark::DoNotOptimize(outcome);
     benchmark::ClobberMemory();
   }
 }

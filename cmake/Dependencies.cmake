@@ -1,26 +1,36 @@
 # Checks for the Debian packages the build needs, and stops with the apt-get
 # line that installs whatever is missing instead of a compiler error later.
+# The packages and the CMake packages they provide are listed once, in
+# scripts/debian-packages.
 set(RODPUMP_MISSING_PACKAGES "")
-
 set(CURSES_NEED_NCURSES TRUE)
-find_package(Curses QUIET)
-if(NOT CURSES_FOUND)
-  list(APPEND RODPUMP_MISSING_PACKAGES libncurses-dev)
+
+set(rodpump_needed_groups program)
+if(RODPUMP_BUILD_TESTS OR RODPUMP_BUILD_BENCHMARKS)
+  list(APPEND rodpump_needed_groups tests)
 endif()
 
-if(RODPUMP_BUILD_TESTS)
-  find_package(GTest QUIET)
-  if(NOT GTest_FOUND)
-    list(APPEND RODPUMP_MISSING_PACKAGES libgtest-dev)
+file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/debian-packages rodpump_package_lines REGEX "^[^#]")
+foreach(line IN LISTS rodpump_package_lines)
+  string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+  list(GET fields 0 package)
+  list(GET fields 1 group)
+  list(GET fields 2 cmake_package)
+  if(cmake_package STREQUAL "-" OR NOT group IN_LIST rodpump_needed_groups)
+    continue()
   endif()
-endif()
-
-if(RODPUMP_BUILD_BENCHMARKS)
-  find_package(benchmark QUIET)
-  if(NOT benchmark_FOUND)
-    list(APPEND RODPUMP_MISSING_PACKAGES libbenchmark-dev)
+  if(cmake_package STREQUAL "GTest" AND NOT RODPUMP_BUILD_TESTS)
+    continue()
   endif()
-endif()
+  if(cmake_package STREQUAL "benchmark" AND NOT RODPUMP_BUILD_BENCHMARKS)
+    continue()
+  endif()
+  find_package(${cmake_package} QUIET)
+  string(TOUPPER ${cmake_package} upper)
+  if(NOT ${cmake_package}_FOUND AND NOT ${upper}_FOUND)
+    list(APPEND RODPUMP_MISSING_PACKAGES ${package})
+  endif()
+endforeach()
 
 if(RODPUMP_MISSING_PACKAGES)
   list(JOIN RODPUMP_MISSING_PACKAGES " " missing)

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "dialogue/typed_input.h"
+#include "console/typed_input.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <utility>
 
-#include "dialogue/console.h"
+#include "console/console.h"
 #include "dialogue/program_flow.h"
 #include "dialogue/session.h"
-#include "dialogue/stream_console.h"
-#include "dialogue/terminal_console.h"
-#include "reports/batch_run.h"
-#include "reports/page_delivery.h"
+#include "console/stream_console.h"
+#include "console/terminal_console.h"
+#include "batch/batch_run.h"
+#include "printing/page_delivery.h"
 
 namespace {
 

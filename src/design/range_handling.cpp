@@ -149,12 +149,3 @@ CalculationFault applyFrontLeverFactors(const WellCase& c, float topRodArea, Des
   if (auto f = roundHorsepower(r.motorHpNemaC, motorCRange)) return f;
   return roundHorsepower(r.motorHpNemaD, motorDRange);
 }
-
-CalculationFault applyRangeHandling(const RangeHandling& handling, const WellCase& c,
-                                    float topRodArea, DesignResults& r) {
-  if (handling.mills) {
-    if (auto f = applyMillsCalculation(c, topRodArea, r)) return f;
-  }
-  if (handling.frontLever) return applyFrontLeverFactors(c, topRodArea, r);
-  return {};
-}

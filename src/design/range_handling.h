@@ -36,9 +36,3 @@ CalculationFault applyMillsCalculation(const WellCase&, float topRodArea, Design
 // Scales torque, loads, counterbalance and motor sizes to a front-lever unit
 // and recomputes maximum stress and polished-rod power from the new loads.
 CalculationFault applyFrontLeverFactors(const WellCase&, float topRodArea, DesignResults&);
-
-// The calculations the handling asks for, without the questions and notices
-// in between: the Mills calculation if `handling.mills`, then the front-lever
-// factors if `handling.frontLever`.  For runs without a screen.
-CalculationFault applyRangeHandling(const RangeHandling& handling, const WellCase&,
-                                    float topRodArea, DesignResults&);

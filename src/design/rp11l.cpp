@@ -279,11 +279,3 @@ CalculationFault computeLoadsAndPower(const WellCase& c, const RodStringData& ro
   return store(r.motorHpNemaD, floorExtended(PD * L / 56000.0f + 0.5f),
                "result outside the float range: NEMA D motor horsepower");
 }
-
-CalculationFault computeRp11l(const WellCase& c, const RodStringData& rod, float topRodArea,
-                              DesignResults& r) {
-  if (auto f = computeNondimensionalVariables(c, rod, r)) return f;
-  lookUpTorqueAdjustment(r);
-  if (auto f = computeDesignFactors(r)) return f;
-  return computeLoadsAndPower(c, rod, topRodArea, r);
-}

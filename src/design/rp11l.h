@@ -52,7 +52,3 @@ CalculationFault computeDesignFactors(DesignResults&);
 // the string's largest rod, in^2.
 CalculationFault computeLoadsAndPower(const WellCase&, const RodStringData&, float topRodArea,
                                       DesignResults&);
-
-// The four steps above in order; stops at the first fault.
-CalculationFault computeRp11l(const WellCase&, const RodStringData&, float topRodArea,
-                              DesignResults&);

@@ -1,56 +1,47 @@
 #include "dialogue/calculation_sequence.h"
 
 #include "design/case_calculation.h"
-#include "design/range_handling.h"
-#include "reports/message_screens.h"
-#include "reports/range_notices.h"
-#include "reports/results_screen.h"
+#include "dialogue/page_printing.h"
+#include "screens/message_screens.h"
+#include "screens/printed_report.h"
+#include "screens/range_notices.h"
+#include "screens/results_screen.h"
 
 namespace {
 
-Screen showFault(Session& session, CalculationFault fault) {
-  showCalculationFaultScreen(session.console, fault);
-  return Screen::settingsMenu;
-}
+// The screens the calculation shows on its way through the range handling.
+class RangeScreens : public RangeNotices {
+ public:
+  explicit RangeScreens(Console& console) : console_(console) {}
+  void chartsHoldCase(const CaseRecords& records) override { askToShowFactors(console_, records); }
+  void millsReplacesCase() override { showMillsNotice(console_); }
+
+ private:
+  Console& console_;
+};
 
 }  // namespace
 
 Screen runCalculation(Session& session) {
   Console& console = session.console;
-  const WellCase& wellCase = session.wellCase;
-
   console.clearScreen();
-  // A pump set exactly at the fluid level is still designed.
-  if (wellCase.pumpDepth < wellCase.fluidLevel) return showPumpAboveFluidScreen(session);
 
   // Every case is calculated, also one whose rod number and plunger match no
   // row of the table: the results screen reports that, with the rod data the
   // last matching case left.
-  if (CalculationFault fault =
-          lookUpAndComputeRp11l(wellCase, session.rodString, session.topRodArea, session.results)) {
-    return showFault(session, fault);
+  RangeScreens notices(console);
+  const CaseOutcome outcome = calculateCase(session.records, session.foSkrLimit, &notices);
+  if (outcome.pumpAboveFluid) return showPumpAboveFluidScreen(session);
+  if (outcome.fault) {
+    showCalculationFaultScreen(console, outcome.fault);
+    return Screen::settingsMenu;
   }
 
-  // The factor question comes before the front-lever factors, so the factors
-  // screen shows the conventional-unit values.
-  const RangeHandling handling =
-      decideRangeHandling(session.results, session.foSkrLimit, wellCase.unitType);
-  if (handling.askFactors) askToShowFactors(session);
-  if (handling.mills) {
-    showMillsNotice(console);
-    if (CalculationFault fault =
-            applyMillsCalculation(wellCase, session.topRodArea, session.results)) {
-      return showFault(session, fault);
-    }
+  if (showResultsScreen(console, session.records)) {
+    printReport(console, session.records.wellCase, session.records.rodString,
+                session.records.results);
+    sendPageToPrinter(session);
   }
-  if (handling.frontLever) {
-    if (CalculationFault fault =
-            applyFrontLeverFactors(wellCase, session.topRodArea, session.results)) {
-      return showFault(session, fault);
-    }
-  }
-
-  showResultsScreen(session);
   return Screen::settingsMenu;
 }
 

@@ -6,7 +6,7 @@
 #include "dialogue/calculation_sequence.h"
 #include "dialogue/settings_menu.h"
 #include "dialogue/well_entry.h"
-#include "roddata/rod_percentage_pages.h"
+#include "screens/rod_percentage_pages.h"
 
 namespace {
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "design/design_results.h"
-#include "design/well_case.h"
-#include "dialogue/console.h"
-#include "roddata/rod_string_data.h"
+#include "console/console.h"
+#include "design/case_records.h"
 
 class PageOutlet;
 
@@ -13,10 +11,7 @@ struct Session {
   explicit Session(Console& console) : console(console) {}
 
   Console& console;
-  WellCase wellCase;
-  RodStringData rodString;
-  float topRodArea = 0;  // in^2, cross-section of the string's largest rod
-  DesignResults results;
+  CaseRecords records;
   float foSkrLimit = 0;  // largest Fo/Skr the range test accepts; set by the main menu
   // Where printed pages go; without one they stay on the console's printer channel.
   PageOutlet* printer = nullptr;

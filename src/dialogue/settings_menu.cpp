@@ -73,7 +73,7 @@ const NumberItem* numberItemOf(std::string_view selection) {
 
 Screen runSettingsMenu(Session& session) {
   Console& console = session.console;
-  WellCase& wellCase = session.wellCase;
+  WellCase& wellCase = session.records.wellCase;
 
   showCase(console, wellCase);
   console.endLine();

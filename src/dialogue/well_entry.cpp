@@ -16,7 +16,7 @@ constexpr std::string_view tubingPrompt = "                                 ";  
 
 void askUnitType(Session& session) {
   Console& console = session.console;
-  WellCase& wellCase = session.wellCase;
+  WellCase& wellCase = session.records.wellCase;
   console.clearScreen();
   console.emptyLines(3);
   do {
@@ -35,7 +35,7 @@ bool applyRodGrade(WellCase& wellCase) {
 
 void askRodGrade(Session& session) {
   Console& console = session.console;
-  WellCase& wellCase = session.wellCase;
+  WellCase& wellCase = session.records.wellCase;
   console.endLine();
   console.askWord("Enter Rod Type- K,C,D,S ", wellCase.rodType);
   if (applyRodGrade(wellCase)) return;
@@ -47,7 +47,7 @@ void askRodGrade(Session& session) {
 
 void askTubing(Session& session) {
   Console& console = session.console;
-  WellCase& wellCase = session.wellCase;
+  WellCase& wellCase = session.records.wellCase;
   console.endLine();
   console.writeLine("If the tubing is anchored enter y");
   console.writeLine("Else enter tubing size below");
@@ -73,7 +73,7 @@ void setUnitLabel(WellCase& wellCase) { wellCase.unitLabel = unitLabelOf(wellCas
 
 Screen enterWellCase(Session& session) {
   Console& console = session.console;
-  WellCase& wellCase = session.wellCase;
+  WellCase& wellCase = session.records.wellCase;
 
   askUnitType(session);
 

@@ -62,7 +62,7 @@ TEST(CalculationFault, EachFailingOperationOfTheCalculationIsNamed) {
     Inputs in;
     row.spoil(in);
     DesignResults r;
-    const CalculationFault fault = computeRp11l(in.c, in.rod, in.topRodArea, r);
+    const CalculationFault fault = computeWithRodData(in.c, in.rod, in.topRodArea, r);
     EXPECT_TRUE(mentions(fault, row.words))
         << row.what << ": " << (fault ? fault.message : "no fault");
   }
@@ -85,7 +85,7 @@ TEST(CalculationFault, RangeHandlingFaultsAreNamed) {
   for (const Row& row : rows) {
     Inputs in;
     DesignResults r;
-    ASSERT_FALSE(computeRp11l(workedExampleCase(25), in.rod, in.topRodArea, r));
+    ASSERT_FALSE(computeWithRodData(workedExampleCase(25), in.rod, in.topRodArea, r));
     const CalculationFault fault =
         row.step(workedExampleCase(row.strokesPerMinute), row.topRodArea, r);
     EXPECT_TRUE(mentions(fault, row.words))
@@ -125,7 +125,7 @@ TEST(CalculationFault, StopsAtTheFaultAndLeavesLaterFieldsAlone) {
   DesignResults r;
   r.maximumStress = -1;
   r.pumpDisplacement = -1;
-  ASSERT_TRUE(computeRp11l(in.c, in.rod, in.topRodArea, r));
+  ASSERT_TRUE(computeWithRodData(in.c, in.rod, in.topRodArea, r));
   EXPECT_EQ(r.maximumStress, -1);
   EXPECT_EQ(r.pumpDisplacement, -1);
   EXPECT_NE(r.peakLoad, 0);  // written before the division by the area
@@ -134,17 +134,17 @@ TEST(CalculationFault, StopsAtTheFaultAndLeavesLaterFieldsAlone) {
 TEST(CalculationFault, TheSameRecordsCalculateTheCorrectedCase) {
   Inputs good;
   DesignResults fresh;
-  ASSERT_FALSE(computeRp11l(good.c, good.rod, good.topRodArea, fresh));
+  ASSERT_FALSE(computeWithRodData(good.c, good.rod, good.topRodArea, fresh));
 
   Inputs in;
   DesignResults r;
   in.c.strokeLength = 0;
-  ASSERT_TRUE(computeRp11l(in.c, in.rod, in.topRodArea, r));
+  ASSERT_TRUE(computeWithRodData(in.c, in.rod, in.topRodArea, r));
   in.c.strokeLength = 64;
   in.rod.Fc = 0;
-  ASSERT_TRUE(computeRp11l(in.c, in.rod, in.topRodArea, r));
+  ASSERT_TRUE(computeWithRodData(in.c, in.rod, in.topRodArea, r));
   in.rod.Fc = 1.082f;
-  ASSERT_FALSE(computeRp11l(in.c, in.rod, in.topRodArea, r));
+  ASSERT_FALSE(computeWithRodData(in.c, in.rod, in.topRodArea, r));
   EXPECT_EQ(std::memcmp(&r, &fresh, sizeof r), 0);
 }
 
@@ -152,7 +152,7 @@ TEST(CalculationFault, NoFaultHasNoMessage) {
   EXPECT_FALSE(CalculationFault{});
   Inputs in;
   DesignResults r;
-  const CalculationFault fault = computeRp11l(in.c, in.rod, in.topRodArea, r);
+  const CalculationFault fault = computeWithRodData(in.c, in.rod, in.topRodArea, r);
   EXPECT_FALSE(fault);
   EXPECT_EQ(fault.message, nullptr);
 }

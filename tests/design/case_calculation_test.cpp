@@ -33,13 +33,27 @@ StepByStep runStepByStep(const WellCase& c, float foSkrLimit, Records start) {
   Records& k = s.records;
   lookupRodString(c.rodNumber, c.plungerDiameter, k.rodString);
   lookupTopRodArea(c.rodNumber, k.topRodArea);
-  s.fault = computeRp11l(c, k.rodString, k.topRodArea, k.results);
+  s.fault = computeNondimensionalVariables(c, k.rodString, k.results);
+  if (s.fault) return s;
+  lookUpTorqueAdjustment(k.results);
+  s.fault = computeDesignFactors(k.results);
+  if (s.fault) return s;
+  s.fault = computeLoadsAndPower(c, k.rodString, k.topRodArea, k.results);
   if (s.fault) return s;
   s.handling = decideRangeHandling(k.results, foSkrLimit, c.unitType);
   if (s.handling.mills) s.fault = applyMillsCalculation(c, k.topRodArea, k.results);
   if (!s.fault && s.handling.frontLever)
     s.fault = applyFrontLeverFactors(c, k.topRodArea, k.results);
   return s;
+}
+
+// calculateCase on records that start as `k` holds them, which then hold
+// what it leaves.
+CaseOutcome calculate(const WellCase& c, float foSkrLimit, Records& k) {
+  CaseRecords records{c, k.rodString, k.topRodArea, k.results};
+  const CaseOutcome outcome = calculateCase(records, foSkrLimit);
+  k = {records.rodString, records.topRodArea, records.results};
+  return outcome;
 }
 
 // Same bits in every field: the two paths must agree to the last digit.
@@ -105,8 +119,7 @@ TEST(CaseCalculation, AgreesWithTheStepsRunOneByOne) {
     const StepByStep expected = runStepByStep(row.wellCase, row.foSkrLimit, Records{});
     ASSERT_FALSE(expected.fault) << row.what << ": " << expected.fault.message;
     Records actual;
-    const CaseOutcome outcome = calculateCase(row.wellCase, row.foSkrLimit, actual.rodString,
-                                              actual.topRodArea, actual.results);
+    const CaseOutcome outcome = calculate(row.wellCase, row.foSkrLimit, actual);
     EXPECT_FALSE(outcome.fault) << row.what;
     EXPECT_FALSE(outcome.pumpAboveFluid) << row.what;
     EXPECT_TRUE(outcome.combinationInTable) << row.what;
@@ -121,7 +134,7 @@ TEST(CaseCalculation, TheModeCasesStraddleTheStrictLimit) {
   // Guards the two mode rows above against a change of the rod data.
   Records k;
   const CaseOutcome outcome =
-      calculateCase(cases[6].wellCase, 0.6f, k.rodString, k.topRodArea, k.results);
+      calculate(cases[6].wellCase, 0.6f, k);
   ASSERT_FALSE(outcome.fault);
   EXPECT_GT(k.results.foOverSkr, 0.5f);
   EXPECT_LT(k.results.foOverSkr, 0.6f);
@@ -143,7 +156,7 @@ TEST(CaseCalculation, CarriesOverWhatTheLookupsLeaveLikeTheInteractiveRun) {
     ASSERT_FALSE(step.fault) << c.rodNumber;
     expected = step.records;
     const CaseOutcome outcome =
-        calculateCase(c, 0.5f, actual.rodString, actual.topRodArea, actual.results);
+        calculate(c, 0.5f, actual);
     ASSERT_FALSE(outcome.fault) << c.rodNumber;
     EXPECT_EQ(outcome.combinationInTable, c.rodNumber != 74) << c.rodNumber;
     expectSameRecords(actual, expected, "rod " + std::to_string(c.rodNumber));
@@ -163,13 +176,13 @@ TEST(CaseCalculation, PumpAboveTheFluidLevelCalculatesNothing) {
   Records k = before;
   WellCase c = workedExampleCase(15);
   c.fluidLevel = std::nextafter(c.pumpDepth, 1e9f);
-  const CaseOutcome outcome = calculateCase(c, 0.5f, k.rodString, k.topRodArea, k.results);
+  const CaseOutcome outcome = calculate(c, 0.5f, k);
   EXPECT_TRUE(outcome.pumpAboveFluid);
   EXPECT_FALSE(outcome.fault);
   expectSameRecords(k, before, "pump above fluid");
 
   c.fluidLevel = c.pumpDepth;  // level with the pump: calculates
-  EXPECT_FALSE(calculateCase(c, 0.5f, k.rodString, k.topRodArea, k.results).pumpAboveFluid);
+  EXPECT_FALSE(calculate(c, 0.5f, k).pumpAboveFluid);
   EXPECT_EQ(k.topRodArea, rod76TopRodArea);
 }
 
@@ -191,7 +204,7 @@ TEST(CaseCalculation, FaultsStopTheCaseAndSkipTheRangeHandling) {
   for (const FaultRow& row : rows) {
     Records k = row.start;
     const CaseOutcome outcome =
-        calculateCase(row.wellCase, 0.5f, k.rodString, k.topRodArea, k.results);
+        calculate(row.wellCase, 0.5f, k);
     ASSERT_TRUE(outcome.fault) << row.what;
     EXPECT_FALSE(outcome.inRange || outcome.millsUsed || outcome.frontLeverApplied) << row.what;
     EXPECT_EQ(k.results.millsFactor, 0.0f) << row.what;  // the Mills step never ran
@@ -207,7 +220,7 @@ TEST(CaseCalculation, AFaultBeforeTheLoadsLeavesTheTopRodAreaAsItWas) {
   Records k;
   k.topRodArea = rod76TopRodArea;
   WellCase stopped = wellCase(1, 5000, 4500, 1.5f, 0, 15, 1, 54, 0);
-  const CaseOutcome outcome = calculateCase(stopped, 0.5f, k.rodString, k.topRodArea, k.results);
+  const CaseOutcome outcome = calculate(stopped, 0.5f, k);
   ASSERT_TRUE(outcome.fault);
   EXPECT_STREQ(outcome.fault.message, "division by zero: Skr is zero (the stroke length is zero)");
   EXPECT_TRUE(outcome.combinationInTable);

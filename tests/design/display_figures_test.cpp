@@ -9,7 +9,7 @@ TEST(DisplayFigures, ResultsOfTheHandCalculation) {
   const WellCase c = workedExampleCase(15);
   const RodStringData rod = rod76WithOneAndAHalfInchPlunger();
   DesignResults r;
-  ASSERT_FALSE(computeRp11l(c, rod, rod76TopRodArea, r));
+  ASSERT_FALSE(computeWithRodData(c, rod, rod76TopRodArea, r));
   const float allowable = allowableStress(c.tensileStrength, r.minimumStress);
   EXPECT_EQ(wholeDown(r.maximumStress), 24682);
   EXPECT_EQ(allowable, 33371);

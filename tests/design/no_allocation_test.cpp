@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "design/case_calculation.h"
 #include "design/range_handling.h"
 #include "design/rp11l.h"
 #include "worked_example.h"
@@ -22,17 +23,13 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(NoAllocation, WholeCalculationsAndFaults) {
-  const RodStringData rod = rod76WithOneAndAHalfInchPlunger();
-  const WellCase cases[] = {workedExampleCase(15), workedExampleCase(25, 2),
-                            workedExampleCase(-15)};
+  CaseRecords cases[] = {{workedExampleCase(15)}, {workedExampleCase(25, 2)},
+                         {workedExampleCase(-15)}};
   const long before = allocationCount;
   int faults = 0;
-  for (const WellCase& c : cases) {
-    DesignResults r;
-    CalculationFault fault = computeRp11l(c, rod, rod76TopRodArea, r);
-    if (!fault)
-      fault = applyRangeHandling(decideRangeHandling(r, 0.5f, c.unitType), c, rod76TopRodArea, r);
-    if (!fault) fault = applyMillsCalculation(c, 0, r);
+  for (CaseRecords& records : cases) {
+    CalculationFault fault = calculateCase(records, 0.5f).fault;
+    if (!fault) fault = applyMillsCalculation(records.wellCase, 0, records.results);
     faults += fault ? 1 : 0;
   }
   const long during = allocationCount - before;

@@ -22,7 +22,7 @@ void expectFigures(const DesignResults& r, std::initializer_list<Figure> figures
 
 DesignResults conventionalResults(float strokesPerMinute) {
   DesignResults r;
-  const CalculationFault fault = computeRp11l(
+  const CalculationFault fault = computeWithRodData(
       workedExampleCase(strokesPerMinute), rod76WithOneAndAHalfInchPlunger(), rod76TopRodArea, r);
   EXPECT_FALSE(fault) << fault.message;
   return r;
@@ -131,7 +131,8 @@ TEST(WorkedExample, MillsThenFrontLeverFactors) {
   DesignResults r = conventionalResults(25);
   const RangeHandling h = decideRangeHandling(r, 0.5f, c.unitType);
   ASSERT_TRUE(h.mills && h.frontLever && !h.askFactors);
-  ASSERT_FALSE(applyRangeHandling(h, c, rod76TopRodArea, r));
+  ASSERT_FALSE(applyMillsCalculation(c, rod76TopRodArea, r));
+  ASSERT_FALSE(applyFrontLeverFactors(c, rod76TopRodArea, r));
   expectFigures(r, {
                        {"PT", &DesignResults::peakTorque, "166837.8"},
                        {"PPRL", &DesignResults::peakLoad, "16026.75"},

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "golden_screen.h"
-#include "reports/report_session.h"
+#include "report_session.h"
 
 namespace {
 
@@ -60,9 +60,9 @@ TEST(CalculationSequence, PumpAboveTheFluidLevelStopsBeforeAnythingIsComputed) {
   EXPECT_TRUE(isFreshSettingsMenu(screens[0]));
   EXPECT_EQ(screens[screens.size() - 3], screens[0]);
   // No step ran: the rod data and the results are still those of a new run.
-  EXPECT_EQ(s.session.rodString.Wr, 0.0f);
-  EXPECT_EQ(s.session.topRodArea, 0.0f);
-  EXPECT_EQ(s.session.results.fo, 0.0f);
+  EXPECT_EQ(s.session.records.rodString.Wr, 0.0f);
+  EXPECT_EQ(s.session.records.topRodArea, 0.0f);
+  EXPECT_EQ(s.session.records.results.fo, 0.0f);
 }
 
 TEST(CalculationSequence, PumpAtTheFluidLevelIsCalculated) {
@@ -174,8 +174,8 @@ TEST(CalculationSequence, FaultScreenThenTheUnchangedSettingsMenu) {
     EXPECT_SCREEN(c.fault, calculation[0]);
     EXPECT_TRUE(isFreshSettingsMenu(screens[0]));
     EXPECT_EQ(screens[screens.size() - 3], screens[0]);
-    EXPECT_EQ(s.session.wellCase.strokeLength, wellCase.strokeLength);
-    EXPECT_EQ(s.session.wellCase.rodNumber, wellCase.rodNumber);
+    EXPECT_EQ(s.session.records.wellCase.strokeLength, wellCase.strokeLength);
+    EXPECT_EQ(s.session.records.wellCase.rodNumber, wellCase.rodNumber);
   }
 }
 
@@ -185,7 +185,7 @@ TEST(CalculationSequence, CorrectedCaseCalculatesAfterAFault) {
   wellCase.strokeLength = 0;
   ReportSession s(wellCase);
   EXPECT_EQ(s.calculate({"x"}), Screen::settingsMenu);
-  s.session.wellCase.strokeLength = 64;
+  s.session.records.wellCase.strokeLength = 64;
   EXPECT_EQ(s.calculate({"n", "n"}), Screen::settingsMenu);
   const std::vector<std::string> rows = splitRows(s.lastScreen());
   EXPECT_EQ(rows[11], "              Maximum Stress    = 24682");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/scripted_console.h"
+#include "scripted_console.h"
 #include "golden_screen.h"
 
 namespace {

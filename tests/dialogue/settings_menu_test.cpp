@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/scripted_console.h"
+#include "scripted_console.h"
 #include "dialogue/well_entry.h"
 #include "golden_screen.h"
 
@@ -21,7 +21,7 @@ struct Program {
   void type(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) scripted.backend.typeLine(line);
   }
-  WellCase& wellCase() { return session.wellCase; }
+  WellCase& wellCase() { return session.records.wellCase; }
 };
 
 const std::string selectPrompt = "     Select parameter to change or n   ";

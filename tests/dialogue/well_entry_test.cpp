@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/scripted_console.h"
+#include "scripted_console.h"
 #include "golden_screen.h"
 
 namespace {
@@ -18,7 +18,7 @@ struct Program {
   void type(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) scripted.backend.typeLine(line);
   }
-  WellCase& wellCase() { return session.wellCase; }
+  WellCase& wellCase() { return session.records.wellCase; }
 };
 
 const std::string unitQuestion =

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+
+// The console on plain streams, for when standard input or output is not a
+// terminal (a pipe, a file, a test harness).  Each input line answers one
+// question: a typed line is the whole line, a key is its first character and
+// an empty line is Enter.  The screen is written as plain text, and only when
+// the program is about to read or pauses on a screen (the title), so a script
+// of answers gives one copy of each screen rather than every intermediate
+// state.
+class StreamConsole : public ConsoleBackend {
+ public:
+  StreamConsole(std::istream& input, std::ostream& output);
+
+  void present(const TextScreen& screen) override;
+  std::optional<std::string> readKey(bool wait) override;
+  std::optional<std::string> readWholeLine() override;
+  void bell() override {}
+  // The screen the program pauses on is written; nobody watches a stream, so
+  // there is nothing to wait for.
+  void pause(std::chrono::milliseconds) override { writeScreenIfChanged(); }
+
+  // Writes the screen if it changed since it was last written; called before
+  // every read, at a pause and once more when the program ends.
+  void writeScreenIfChanged();
+
+ private:
+  // The next input line without its line end; throws InputEnded at the end.
+  std::string nextLine();
+
+  std::istream& input_;
+  std::ostream& output_;
+  TextScreen current_;
+  bool changed_ = false;
+};
+
+// How a screen is written to a stream: its rows without trailing blanks,
+// trailing empty rows left out, then a line of 80 '-'.
+std::string plainScreenText(const TextScreen& screen);
+
+// Input lines longer than this are cut; the rest of such a line is read and
+// dropped, so no input can make the program hold an unbounded line.
+inline constexpr std::size_t longestKeptInputLine = 4096;

@@ -1,0 +1,116 @@
+#include "console/typed_input.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// strtof rounds a decimal or hexadecimal text to the nearest float and
+// reports a magnitude beyond the float range through ERANGE with HUGE_VALF.
+TypedNumber nearestFloat(const std::string& text) {
+  errno = 0;
+  char* end = nullptr;
+  const float value = std::strtof(text.c_str(), &end);
+  if (errno == ERANGE && std::isinf(value)) return {TypedNumberOutcome::overflow, 0};
+  return {TypedNumberOutcome::accepted, value};
+}
+
+// Octal digits as the hexadecimal digits of the same integer.
+std::string octalToHex(std::string_view octal) {
+  std::string bits;
+  for (char c : octal) {
+    const int d = c - '0';
+    bits += (d & 4) ? '1' : '0';
+    bits += (d & 2) ? '1' : '0';
+    bits += (d & 1) ? '1' : '0';
+  }
+  while (bits.size() % 4 != 0) bits.insert(bits.begin(), '0');
+  std::string hex;
+  for (std::size_t i = 0; i < bits.size(); i += 4) {
+    const int nibble = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 + (bits[i + 2] - '0') * 2 +
+                       (bits[i + 3] - '0');
+    hex += "0123456789abcdef"[nibble];
+  }
+  return hex;
+}
+
+}  // namespace
+
+TypedNumber parseTypedNumber(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && isBlankOrTab(line[i])) ++i;
+  if (i == line.size()) return {TypedNumberOutcome::accepted, 0};
+
+  std::string text;
+  if (line[i] == '+' || line[i] == '-') text += line[i++];
+
+  if (i < line.size() && line[i] == '&') {
+    ++i;
+    std::string digits;
+    if (i < line.size() && (line[i] == 'H' || line[i] == 'h')) {
+      ++i;
+      while (i < line.size() && isHexDigit(line[i])) digits += line[i++];
+    } else {
+      if (i < line.size() && (line[i] == 'O' || line[i] == 'o')) ++i;
+      std::string octal;
+      while (i < line.size() && isOctalDigit(line[i])) octal += line[i++];
+      if (!octal.empty()) digits = octalToHex(octal);
+    }
+    if (digits.empty()) return {};
+    text += "0x" + digits + "p0";
+  } else {
+    bool anyDigit = false;
+    while (i < line.size() && isDigit(line[i])) text += line[i++], anyDigit = true;
+    if (i < line.size() && line[i] == '.') {
+      text += line[i++];
+      while (i < line.size() && isDigit(line[i])) text += line[i++], anyDigit = true;
+    }
+    if (!anyDigit) return {};
+    if (i < line.size() && (line[i] == 'E' || line[i] == 'e' || line[i] == 'D' || line[i] == 'd')) {
+      ++i;
+      std::string exponent;
+      if (i < line.size() && (line[i] == '+' || line[i] == '-')) exponent += line[i++];
+      std::string exponentDigits;
+      while (i < line.size() && isDigit(line[i])) exponentDigits += line[i++];
+      // An exponent mark without digits counts as an exponent of zero.
+      if (!exponentDigits.empty()) text += "e" + exponent + exponentDigits;
+    }
+  }
+
+  for (; i < line.size(); ++i) {
+    if (line[i] != ' ') return {};
+  }
+  return nearestFloat(text);
+}
+
+std::optional<std::string> parseTypedWord(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && isBlankOrTab(line[i])) ++i;
+  if (i == line.size()) return std::string();
+
+  std::string item;
+  std::size_t rest;
+  if (line[i] == '"') {
+    const std::size_t close = line.find('"', i + 1);
+    if (close == std::string_view::npos) return std::string(line.substr(i + 1));
+    item = std::string(line.substr(i + 1, close - i - 1));
+    rest = close + 1;
+  } else {
+    const std::size_t comma = line.find(',', i);
+    std::size_t end = comma == std::string_view::npos ? line.size() : comma;
+    while (end > i && isBlankOrTab(line[end - 1])) --end;
+    item = std::string(line.substr(i, end - i));
+    if (comma != std::string_view::npos) return std::nullopt;
+    rest = line.size();
+  }
+  for (; rest < line.size(); ++rest) {
+    if (!isBlankOrTab(line[rest])) return std::nullopt;
+  }
+  return item;
+}

@@ -1,0 +1,133 @@
+#include "screens/message_screens.h"
+
+#include <array>
+#include <cctype>
+#include <string>
+
+namespace {
+
+constexpr std::string_view indent = "     ";
+constexpr std::size_t textWidth = 70;
+
+// A sentence: capital first letter, full stop at the end.
+std::string sentence(std::string_view text) {
+  std::string s(text);
+  if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+  if (!s.empty() && s.back() != '.') s += '.';
+  return s;
+}
+
+// The text in indented lines of at most textWidth characters, broken between
+// words; a word longer than a line has a line of its own.
+void paragraph(Console& console, std::string_view text) {
+  std::string current;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (!current.empty() && current.size() + 1 + word.size() > textWidth) {
+      console.writeLine(std::string(indent) + current);
+      current.clear();
+    }
+    if (!current.empty()) current += ' ';
+    current += word;
+  }
+  if (!current.empty()) console.writeLine(std::string(indent) + current);
+}
+
+std::string listed(const std::vector<std::string_view>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+constexpr std::string_view tubing = "2-Anchored (y/n)";
+constexpr std::string_view pumpDepth = "3-Pump depth";
+constexpr std::string_view fluidLevel = "4-Fluid level";
+constexpr std::string_view plunger = "5-Plunger dia.";
+constexpr std::string_view stroke = "6-Stroke length";
+constexpr std::string_view rodNumber = "7-API rod designation";
+constexpr std::string_view gravity = "9-Specific gravity";
+constexpr std::string_view speed = "10-Strokes/min.";
+
+// What each named quantity is made of.  The rod string's weight, elastic
+// constant and frequency factor come from its rod number and plunger size,
+// the top-rod area from the rod number alone; N/No is N L / 245000, Fo is
+// D^2 0.34 G H, 1/kr is Er L, and the Mills factor is S N^2 / 70500.
+struct FaultInputs {
+  std::string_view phrase;
+  bool atEnd;  // the phrase ends the message (a quantity whose name starts others)
+  std::array<std::string_view, 3> inputs;  // unused places empty
+};
+constexpr FaultInputs faultInputs[] = {
+    {"top-rod area", false, {rodNumber}},
+    {"1/kr", false, {pumpDepth, plunger, rodNumber}},
+    {"Fc is zero", false, {plunger, rodNumber}},
+    {"Skr is zero", false, {stroke}},
+    {"N/No", false, {pumpDepth, speed}},
+    {"Mills factor", false, {stroke, speed}},
+    {": Fo", true, {fluidLevel, plunger, gravity}},
+};
+constexpr std::string_view everyInput[] = {tubing, pumpDepth, fluidLevel, plunger,
+                                           stroke, rodNumber, gravity,    speed};
+
+bool endsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+std::vector<std::string_view> inputsToCheck(std::string_view faultMessage) {
+  for (const FaultInputs& entry : faultInputs) {
+    const bool named = entry.atEnd ? endsWith(faultMessage, entry.phrase)
+                                   : faultMessage.find(entry.phrase) != std::string_view::npos;
+    if (!named) continue;
+    std::vector<std::string_view> inputs;
+    for (std::string_view input : entry.inputs) {
+      if (!input.empty()) inputs.push_back(input);
+    }
+    return inputs;
+  }
+  return {std::begin(everyInput), std::end(everyInput)};
+}
+
+void showCalculationFaultScreen(Console& console, CalculationFault fault) {
+  const std::string_view message = fault.message != nullptr ? fault.message : "";
+  console.clearScreen();
+  console.emptyLines(4);
+  console.writeLine("     The design could not be calculated:");
+  console.endLine();
+  paragraph(console, sentence(message));
+  console.endLine();
+  paragraph(console, "Check " + listed(inputsToCheck(message)) + " in the settings menu.");
+  console.emptyLines(3);
+  console.writeLine("     any key");
+  console.waitForKey();
+}
+
+void showUndeliveredPageScreen(Console& console, std::string_view problem,
+                               std::string_view savedTo) {
+  console.clearScreen();
+  console.emptyLines(4);
+  console.writeLine("     The page was not printed:");
+  console.endLine();
+  paragraph(console, sentence(problem));
+  console.endLine();
+  if (!savedTo.empty()) {
+    console.writeLine("     It was saved to the file");
+    // The path on a line of its own, never broken, so it can be copied.
+    console.writeText(indent);
+    console.writeLine(savedTo);
+  } else {
+    console.writeLine("     No copy of the page could be kept: the page is lost.");
+  }
+  console.emptyLines(3);
+  console.writeLine("     any key");
+  console.waitForKey();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "design/calculation_fault.h"
+#include "console/console.h"
+
+// Screens that explain in plain words why something the user asked for did
+// not happen, and wait for a key.
+
+// The design of the case could not be calculated: what failed, and which
+// items of the settings menu to check.  Nothing of the case is changed.
+void showCalculationFaultScreen(Console& console, CalculationFault fault);
+
+// The settings-menu items whose values lead to the quantity a fault names,
+// as the menu lists them ("3-Pump depth", ...).  A result outside the float
+// range of anything else names every item the calculation reads.
+std::vector<std::string_view> inputsToCheck(std::string_view faultMessage);
+
+// The printed page did not reach the printer: why, and the file that holds
+// the page now, or that it is lost when no file could be written.
+void showUndeliveredPageScreen(Console& console, std::string_view problem,
+                               std::string_view savedTo);

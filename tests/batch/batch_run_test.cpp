@@ -1,0 +1,764 @@
+#include "text_source.h"
+#include "batch/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "design/display_figures.h"
+#include "design/range_handling.h"
+#include "design/rp11l.h"
+#include "worked_example.h"
+#include "seven_digits.h"
+#include "design/well_inputs.h"
+#include "report_session.h"
+#include "roddata/rod_string_table.h"
+
+// Batch runs end to end, through the library: CSV text in, CSV text out.
+namespace {
+
+struct BatchOutcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+BatchOutcome run(const std::string& input, float foSkrLimit = strictFoSkrLimit,
+                 std::size_t chunk = std::size_t{1} << 16) {
+  TextSource source(input, chunk);
+  std::ostringstream out, err;
+  const int status = runBatch(source, "wells.csv", out, err, foSkrLimit);
+  return {status, out.str(), err.str()};
+}
+
+// The output read back: one map from column name to text per row.
+using Row = std::map<std::string, std::string>;
+
+std::vector<Row> parseOutput(const std::string& text) {
+  TextSource source(text, std::size_t{1} << 16);
+  CsvReader reader(source);
+  CsvRecord record;
+  std::vector<Row> rows;
+  if (!reader.next(record)) return rows;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < record.size(); ++i) names.emplace_back(record[i]);
+  while (reader.next(record)) {
+    EXPECT_EQ(record.defect(), CsvDefect::none);
+    EXPECT_EQ(record.size(), names.size()) << "every output row has every column";
+    Row row;
+    for (std::size_t i = 0; i < std::min(record.size(), names.size()); ++i)
+      row[names[i]] = std::string(record[i]);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+constexpr const char* outputHeader =
+    "id,error,in_range,method,Wr,Er,Fc,topRodArea,fo,oneOverKr,skr,foOverSkr,nOverNo,"
+    "nPrimeOverNoPrime,torqueAdjustmentPerTenth,spOverS,f1OverSkr,twoTOverS2kr,f2OverSkr,"
+    "f3OverSkr,rodWeightInAir,buoyantRodWeight,wrfOverSkr,torqueAdjustmentFactor,peakLoad,"
+    "minimumLoad,peakTorque,polishedRodHorsepower,counterbalanceEffect,maximumStress,"
+    "minimumStress,plungerStroke,pumpDisplacement,motorHpNemaC,motorHpNemaD,millsFactor,"
+    "allowableStress,production80,footage_10_8,footage_9_8,footage_8_8,footage_7_8,footage_6_8,"
+    "footage_5_8,footage_4_8,stressWarning";
+
+constexpr const char* inputHeader =
+    "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+    "specific_gravity,rod_number,rod_type,tensile_strength,tubing";
+
+// The hand-calculation case: rod 76 with a 1.50 in plunger at 5000 ft, fluid
+// at 4500 ft, 64 in stroke, water, grade D, anchored tubing.
+std::string handCase(const std::string& id, int strokesPerMinute, int unitType = 1) {
+  return id + "," + std::to_string(unitType) + ",5000,4500,1.5,64," +
+         std::to_string(strokesPerMinute) + ",1,76,D,,anchored";
+}
+
+// ---------------------------------------------------------------------------
+// The interactive program's calculation of a case: its calculation sequence
+// on a scripted console, from a fresh session, answering "n" to the factor
+// question, a key to the out-of-range notice and "n" to the print question.
+
+struct Interactive {
+  WellCase wellCase;
+  RodStringData rodString;
+  float topRodArea = 0;
+  DesignResults results;
+  bool inRange = false;
+  bool millsNotice = false;  // the out-of-range notice was shown
+  std::string resultsScreen;
+};
+
+Interactive calculateInteractively(WellCase c, float foSkrLimit) {
+  c.unitLabel = unitLabelOf(c.unitType);
+  c.tubingLabel = c.tubingConstant == 0 ? "Anchored" : "Not anchored";
+  ReportSession run(c);
+  run.session.foSkrLimit = foSkrLimit;
+  EXPECT_EQ(run.calculate({"n", "n", "n"}), Screen::settingsMenu);
+  Interactive s;
+  s.wellCase = c;
+  s.rodString = run.session.records.rodString;
+  s.topRodArea = run.session.records.topRodArea;
+  s.results = run.session.records.results;
+  bool factorQuestion = false;
+  for (const std::string& screen : run.screens()) {
+    factorQuestion |= screen.find("intermediate design factors") != std::string::npos;
+    s.millsNotice |= screen.find("out of range for RP11-L") != std::string::npos;
+  }
+  // Units other than 1 and 2 get neither question nor notice.
+  s.inRange = c.unitType == 1 || c.unitType == 2 ? factorQuestion
+                                                 : isWithinChartRange(s.results, foSkrLimit);
+  s.resultsScreen = run.lastScreen();
+  EXPECT_NE(s.resultsScreen.find("Is print out desired (y/n)"), std::string::npos);
+  return s;
+}
+
+struct NumberColumn {
+  const char* name;
+  std::function<float(const Interactive&)> value;
+};
+
+float footage(const Interactive& s, int size) {
+  return rodFootage(s.rodString.sizeFraction[size], s.wellCase.pumpDepth);
+}
+float allowable(const Interactive& s) {
+  return allowableStress(s.wellCase.tensileStrength, s.results.minimumStress);
+}
+
+#define RESULT(field)                                            \
+  {                                                              \
+#field, [](const Interactive& s) { return s.results.field; } \
+  }
+const NumberColumn numberColumns[] = {
+    {"Wr", [](const Interactive& s) { return s.rodString.Wr; }},
+    {"Er", [](const Interactive& s) { return s.rodString.Er; }},
+    {"Fc", [](const Interactive& s) { return s.rodString.Fc; }},
+    {"topRodArea", [](const Interactive& s) { return s.topRodArea; }},
+    RESULT(fo),
+    RESULT(oneOverKr),
+    RESULT(skr),
+    RESULT(foOverSkr),
+    RESULT(nOverNo),
+    RESULT(nPrimeOverNoPrime),
+    RESULT(torqueAdjustmentPerTenth),
+    RESULT(spOverS),
+    RESULT(f1OverSkr),
+    RESULT(twoTOverS2kr),
+    RESULT(f2OverSkr),
+    RESULT(f3OverSkr),
+    RESULT(rodWeightInAir),
+    RESULT(buoyantRodWeight),
+    RESULT(wrfOverSkr),
+    RESULT(torqueAdjustmentFactor),
+    RESULT(peakLoad),
+    RESULT(minimumLoad),
+    RESULT(peakTorque),
+    RESULT(polishedRodHorsepower),
+    RESULT(counterbalanceEffect),
+    RESULT(maximumStress),
+    RESULT(minimumStress),
+    RESULT(plungerStroke),
+    RESULT(pumpDisplacement),
+    RESULT(motorHpNemaC),
+    RESULT(motorHpNemaD),
+    {"allowableStress", allowable},
+    {"production80", [](const Interactive& s) { return production80(s.results.pumpDisplacement); }},
+    {"footage_10_8", [](const Interactive& s) { return footage(s, 0); }},
+    {"footage_9_8", [](const Interactive& s) { return footage(s, 1); }},
+    {"footage_8_8", [](const Interactive& s) { return footage(s, 2); }},
+    {"footage_7_8", [](const Interactive& s) { return footage(s, 3); }},
+    {"footage_6_8", [](const Interactive& s) { return footage(s, 4); }},
+    {"footage_5_8", [](const Interactive& s) { return footage(s, 5); }},
+    {"footage_4_8", [](const Interactive& s) { return footage(s, 6); }},
+};
+#undef RESULT
+
+std::string shortest(float value) {
+  char digits[32];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// Every column of a computed output row against the interactive figures,
+// to the last bit of each float.
+void expectSameAsInteractive(const Row& row, const Interactive& s, const std::string& what) {
+  EXPECT_EQ(row.at("error"), "") << what;
+  EXPECT_EQ(row.at("in_range"), s.inRange ? "true" : "false") << what;
+  EXPECT_EQ(row.at("method"), s.millsNotice ? "Mills" : "RP11L") << what;
+  for (const NumberColumn& column : numberColumns)
+    EXPECT_EQ(row.at(column.name), shortest(column.value(s))) << what << ": " << column.name;
+  EXPECT_EQ(row.at("millsFactor"), s.millsNotice ? shortest(s.results.millsFactor) : "") << what;
+  const bool warned = s.resultsScreen.find("**ROD STRESS WARNING**") != std::string::npos;
+  EXPECT_EQ(row.at("stressWarning"), warned ? "true" : "false") << what;
+  // The two derived figures as the results screen prints them.
+  for (const char* column : {"allowableStress", "production80"}) {
+    const std::string label =
+        column == std::string("allowableStress") ? "Allowable stress  = " : "Production @ 80%  = ";
+    if (row.at(column).starts_with('-')) continue;  // a sign takes the blank's place
+    EXPECT_NE(s.resultsScreen.find(label + row.at(column) + " "), std::string::npos)
+        << what << ": " << column << "\n"
+        << s.resultsScreen;
+  }
+}
+
+// A column's text read back, at the seven significant digits of the screens.
+std::string printed(const Row& row, const char* column) {
+  const std::string& text = row.at(column);
+  float value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  EXPECT_EQ(result.ptr, text.data() + text.size()) << column << " = " << text;
+  return sevenDigits(value);
+}
+
+struct Figure {
+  const char* column;
+  const char* printed;
+};
+
+void expectFigures(const Row& row, std::initializer_list<Figure> figures, const char* what) {
+  for (const Figure& f : figures)
+    EXPECT_EQ(printed(row, f.column), sevenDigits(f.printed)) << what << ": " << f.column;
+}
+
+// The figures of the hand calculation that do not depend on the speed.
+const std::initializer_list<Figure> speedIndependentFigures = {
+    {"Wr", "1.833"},
+    {"Er", "8.04E-07"},
+    {"Fc", "1.082"},
+    {"topRodArea", "0.601"},
+    {"fo", "3442.5"},
+    {"oneOverKr", "0.00402"},
+    {"skr", "15920.4"},
+    {"foOverSkr", "0.216232"},
+    {"rodWeightInAir", "9165"},
+    {"buoyantRodWeight", "7991.88"},
+    {"footage_7_8", "1689"},
+    {"footage_6_8", "3310"},
+    {"footage_10_8", "0"},
+    {"footage_9_8", "0"},
+    {"footage_8_8", "0"},
+    {"footage_5_8", "0"},
+    {"footage_4_8", "0"},
+};
+
+}  // namespace
+
+TEST(BatchRun, TheOutputHeader) {
+  const BatchOutcome r = run(std::string(inputHeader) + "\n");
+  EXPECT_EQ(r.status, batchEveryRowComputed);
+  EXPECT_EQ(r.out, std::string(outputHeader) + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(BatchRun, WorkedExamplesRoundTripEveryField) {
+  const std::string input = std::string(inputHeader) + "\n" + handCase("conventional 15", 15) +
+                            "\n" + handCase("conventional 25", 25) + "\n" +
+                            handCase("front lever 25", 25, 2) + "\n";
+  const BatchOutcome r = run(input);
+  ASSERT_EQ(r.status, batchEveryRowComputed) << r.err;
+  const std::vector<Row> rows = parseOutput(r.out);
+  ASSERT_EQ(rows.size(), 3u);
+
+  const Row& n15 = rows[0];
+  EXPECT_EQ(n15.at("id"), "conventional 15");
+  EXPECT_EQ(n15.at("in_range"), "true");
+  EXPECT_EQ(n15.at("method"), "RP11L");
+  EXPECT_EQ(n15.at("millsFactor"), "");
+  EXPECT_EQ(n15.at("stressWarning"), "false");
+  expectFigures(n15, speedIndependentFigures, "N = 15");
+  expectFigures(n15,
+                {{"nOverNo", "0.3061225"},
+                 {"nPrimeOverNoPrime", "0.2829228"},
+                 {"torqueAdjustmentPerTenth", "0"},
+                 {"spOverS", "0.8917434"},
+                 {"f1OverSkr", "0.4297993"},
+                 {"twoTOverS2kr", "0.3500986"},
+                 {"f2OverSkr", "0.191838"},
+                 {"f3OverSkr", "0.2678509"},
+                 {"wrfOverSkr", "0.5"},
+                 {"torqueAdjustmentFactor", "1"},
+                 {"peakLoad", "14834.45"},
+                 {"minimumLoad", "4937.743"},
+                 {"peakTorque", "178358.7"},
+                 {"polishedRodHorsepower", "10"},
+                 {"counterbalanceEffect", "10295.92"},
+                 {"maximumStress", "24682.95"},
+                 {"minimumStress", "8215.879"},
+                 {"plungerStroke", "57.07158"},
+                 {"pumpDisplacement", "224"},
+                 {"motorHpNemaC", "25"},
+                 {"motorHpNemaD", "20"},
+                 {"allowableStress", "33371"},
+                 {"production80", "179"}},
+                "N = 15");
+
+  const Row& mills = rows[1];
+  EXPECT_EQ(mills.at("in_range"), "false");
+  EXPECT_EQ(mills.at("method"), "Mills");
+  expectFigures(mills, speedIndependentFigures, "Mills");
+  expectFigures(mills,
+                {{"nOverNo", "0.5102041"},
+                 {"millsFactor", "0.5673759"},
+                 {"peakLoad", "17807.5"},
+                 {"maximumStress", "29629.78"},
+                 {"minimumLoad", "1765.4"},
+                 {"peakTorque", "256673.6"},
+                 {"polishedRodHorsepower", "34"},
+                 {"plungerStroke", "77.77722"},
+                 {"pumpDisplacement", "509.9173"},
+                 {"motorHpNemaC", "57"},
+                 {"motorHpNemaD", "46"},
+                 {"counterbalanceEffect", "10295.92"},  // Mills leaves it
+                 {"production80", "407"}},              // floor(509.9173 x 0.8)
+                "Mills");
+
+  const Row& frontLever = rows[2];
+  EXPECT_EQ(frontLever.at("method"), "Mills");
+  expectFigures(frontLever, speedIndependentFigures, "front lever");
+  expectFigures(frontLever,
+                {{"millsFactor", "0.5673759"},
+                 {"peakTorque", "166837.8"},
+                 {"peakLoad", "16026.75"},
+                 {"minimumLoad", "1888.978"},
+                 {"maximumStress", "26666.8"},
+                 {"polishedRodHorsepower", "30"},
+                 {"motorHpNemaC", "46"},
+                 {"motorHpNemaD", "37"},
+                 {"plungerStroke", "77.77722"},
+                 {"pumpDisplacement", "509.9173"}},
+                "front lever");
+  // Neither path touches the minimum stress: the allowable stress of both
+  // N = 25 rows is the same.
+  EXPECT_EQ(mills.at("minimumStress"), frontLever.at("minimumStress"));
+  EXPECT_EQ(mills.at("allowableStress"), frontLever.at("allowableStress"));
+
+  // And every column, the ones without a printed figure too, to the last bit.
+  const int speeds[] = {15, 25, 25};
+  const int unitTypes[] = {1, 1, 2};
+  for (int i = 0; i < 3; ++i) {
+    WellCase c;
+    c.unitType = static_cast<float>(unitTypes[i]);
+    c.pumpDepth = 5000;
+    c.fluidLevel = 4500;
+    c.plungerDiameter = 1.5f;
+    c.strokeLength = 64;
+    c.strokesPerMinute = static_cast<float>(speeds[i]);
+    c.specificGravity = 1;
+    c.rodNumber = 76;
+    c.tensileStrength = 115000;
+    expectSameAsInteractive(rows[i], calculateInteractively(c, strictFoSkrLimit), rows[i].at("id"));
+  }
+}
+
+TEST(BatchRun, SameFiguresAsTheInteractiveCalculation) {
+  struct Case {
+    const char* fields;  // after the id, in the input header's order
+    float foSkrLimit;
+  };
+  const Case cases[] = {
+      {"1,4000,3600,1.25,54,11,1.05,54,K,,2.375", strictFoSkrLimit},
+      {"2,6000,5900,1.75,74,11,0.9,86,S,95000,2.875", strictFoSkrLimit},
+      {"2,5000,4500,1.5,64,12,1,76,C,,anchored", strictFoSkrLimit},    // front lever in range
+      {"1,6000,5000,2.5,88,10,1,76,D,,anchored", strictFoSkrLimit},    // Fo/Skr 0.55: Mills
+      {"1,6000,5000,2.5,88,10,1,76,D,,anchored", extendedFoSkrLimit},  // ... in range
+      {"0,5000,4500,1.5,64,25,1,76,D,,anchored", strictFoSkrLimit},    // no handling at all
+      {"1,5000,500,1.06,64,8,1,54,D,,1.9", strictFoSkrLimit},          // Fo/Skr below 0.05
+      {"1,3000,2800,9.9,48,9,0.9,66,K,,4.5", extendedFoSkrLimit},      // straight string
+      {"2,7000,6500,3.75,120,6,1.1,109,S,140000,3.5", extendedFoSkrLimit},
+      {"1,3500,3500,2,100,7,1.02,1010,D,,4.0", strictFoSkrLimit},     // pump at the fluid level
+      {"1,9000,8000,2.75,144,9,1,87,k,,anchored", strictFoSkrLimit},  // stress warning
+  };
+  for (const Case& k : cases) {
+    const BatchOutcome r = run(std::string(inputHeader) + "\nW," + k.fields + "\n", k.foSkrLimit);
+    ASSERT_EQ(r.status, batchEveryRowComputed) << k.fields << ": " << r.out;
+    const std::vector<Row> rows = parseOutput(r.out);
+    ASSERT_EQ(rows.size(), 1u);
+
+    // The case as the interactive entry would hold it.
+    std::vector<std::string> f;
+    std::stringstream fields(k.fields);
+    for (std::string item; std::getline(fields, item, ',');) f.push_back(item);
+    WellCase c;
+    c.unitType = std::stof(f[0]);
+    c.pumpDepth = std::stof(f[1]);
+    c.fluidLevel = std::stof(f[2]);
+    c.plungerDiameter = std::stof(f[3]);
+    c.strokeLength = std::stof(f[4]);
+    c.strokesPerMinute = std::stof(f[5]);
+    c.specificGravity = std::stof(f[6]);
+    c.rodNumber = std::stof(f[7]);
+    c.tensileStrength = tensileStrengthOfGrade(f[8]).value_or(0);
+    if (isTypedStrengthGrade(f[8])) c.tensileStrength = std::stof(f[9]);
+    c.tubingConstant = tubingConstantOfSize(f[10]).value_or(0);
+    expectSameAsInteractive(rows[0], calculateInteractively(c, k.foSkrLimit), k.fields);
+  }
+}
+
+TEST(BatchRun, TheCasesAboveCoverWhatTheyClaim) {
+  // Guards the comments of the table above against a change in the data.
+  auto column = [](const std::string& fields, float limit, const char* name) {
+    const std::vector<Row> rows =
+        parseOutput(run(std::string(inputHeader) + "\nW," + fields + "\n", limit).out);
+    return rows.at(0).at(name);
+  };
+  EXPECT_EQ(column("1,6000,5000,2.5,88,10,1,76,D,,anchored", strictFoSkrLimit, "method"), "Mills");
+  EXPECT_EQ(column("1,6000,5000,2.5,88,10,1,76,D,,anchored", extendedFoSkrLimit, "in_range"),
+            "true");
+  EXPECT_EQ(column("0,5000,4500,1.5,64,25,1,76,D,,anchored", strictFoSkrLimit, "method"), "RP11L");
+  EXPECT_EQ(column("1,9000,8000,2.75,144,9,1,87,k,,anchored", strictFoSkrLimit, "stressWarning"),
+            "true");
+}
+
+TEST(BatchRun, CsvEdgeCases) {
+  const std::string H = inputHeader;
+  const std::string good = handCase("a", 15);
+  const std::string goodNoId = "1,5000,4500,1.5,64,15,1,76,D,,anchored";
+  const std::string headerNoId = H.substr(3);
+  struct Expected {
+    std::string id;
+    std::string error;  // empty: computed
+  };
+  struct Case {
+    const char* what;
+    std::string input;
+    int status;
+    std::vector<Expected> rows;  // for status 2: nothing on standard output
+    std::string err;             // a part of standard error, or empty for none
+  };
+  const Case cases[] = {
+      {"quoted fields",
+       "\"id\",\"unit_type\",\"pump_depth\",fluid_level,plunger_diameter,stroke_length,"
+       "strokes_per_minute,specific_gravity,rod_number,rod_type,tensile_strength,tubing\n"
+       "\"well, \"\"north\"\"\",\"1\",\"5000\",4500,1.5,64,15,1,\"76\",\"D\",\"\",\"anchored\"\n",
+       0,
+       {{"well, \"north\"", ""}},
+       ""},
+      {"a quoted field over two lines",
+       H + "\n\"line 1\nline 2\"" + good.substr(1) + "\n",
+       0,
+       {{"line 1\nline 2", ""}},
+       ""},
+      {"CRLF",
+       H + "\r\n" + good + "\r\n" + handCase("b", 15) + "\r\n",
+       0,
+       {{"a", ""}, {"b", ""}},
+       ""},
+      {"byte order mark", "\xEF\xBB\xBF" + H + "\r\n" + good + "\r\n", 0, {{"a", ""}}, ""},
+      {"no line end after the last row", H + "\n" + good, 0, {{"a", ""}}, ""},
+      {"empty lines are skipped and not counted",
+       "\n" + headerNoId + "\n\n" + goodNoId + "\n\r\n\n" + goodNoId + "\n\n",
+       0,
+       {{"1", ""}, {"2", ""}},
+       ""},
+      {"header only", H + "\n", 0, {}, ""},
+      {"missing column",
+       H.substr(0, H.size() - 7) + "\n" + good + "\n",
+       2,
+       {},
+       "rodpump: wells.csv: missing column \"tubing\"\n"},
+      {"unknown column",
+       H + ",pressure\n" + good + ",12\n",
+       2,
+       {},
+       "rodpump: wells.csv: unknown column \"pressure\"\n"},
+      {"empty input", "", 2, {}, "rodpump: wells.csv: no header line (the input is empty)\n"},
+      {"malformed header",
+       "id,\"unit_type\"x\n",
+       2,
+       {},
+       "rodpump: wells.csv: the header line is malformed: text after the closing quote of a "
+       "field\n"},
+      {"short row",
+       H + "\n" + good.substr(0, good.size() - 9) + "\n",
+       1,
+       {{"a", "the row has 11 fields, the header 12"}},
+       "rows with an error: 1 of 1"},
+      {"long row",
+       H + "\n" + good + ",extra\n",
+       1,
+       {{"a", "the row has 13 fields, the header 12"}},
+       "rows with an error: 1 of 1"},
+      {"a short row without its id: the row number stands in",
+       headerNoId + ",id\n" + goodNoId + "\n",
+       1,
+       {{"1", "the row has 11 fields, the header 12"}},
+       "1 of 1"},
+      {"one field",
+       headerNoId + "\n5000\n",
+       1,
+       {{"1", "the row has 1 field, the header 11"}},
+       "rows with an error"},
+      {"non-number",
+       H + "\nx,1,5000 ft,4500,1.5,64,15,1,76,D,,anchored\n",
+       1,
+       {{"x", "pump_depth is not a number: 5000 ft"}},
+       "rows with an error: 1 of 1"},
+      {"row error in the middle of good rows",
+       H + "\n" + good + "\n" + "b,1,5000,4500,1.5,64,15,1,76,Z,,anchored\n" + handCase("c", 15) +
+           "\n",
+       1,
+       {{"a", ""}, {"b", "rod_type is not K, C, D or S: Z"}, {"c", ""}},
+       "rodpump: wells.csv: rows with an error: 1 of 3 (see the error column)\n"},
+      {"malformed row in the middle",
+       H + "\n" + good + "\nb\"ad" + good.substr(1) + "\n" + handCase("c", 15) + "\n",
+       1,
+       {{"a", ""}, {"b\"ad", "a quote inside a field that is not quoted"}, {"c", ""}},
+       "1 of 3"},
+      {"unterminated quote at the end",
+       H + "\n" + good + "\n\"open" + good.substr(1) + "\n",
+       1,
+       {{"a", ""},
+        {"open" + good.substr(1) + "\n",
+         "a quoted field is not closed before the end of the input"}},
+       "1 of 2"},
+      {"an error text with a comma is quoted",
+       H + "\nt,1,5000,4500,1.5,64,15,1,76,D,,4\n",
+       1,
+       {{"t", "tubing is not anchored or one of 1.9, 2.375, 2.875, 3.5, 4.0, 4.5: 4"}},
+       "1 of 1"},
+  };
+  for (const Case& k : cases) {
+    for (const std::size_t chunk : {std::size_t{3}, std::size_t{1} << 16}) {
+      const BatchOutcome r = run(k.input, strictFoSkrLimit, chunk);
+      const std::string what = std::string(k.what) + ", chunks of " + std::to_string(chunk);
+      EXPECT_EQ(r.status, k.status) << what << "\n" << r.err;
+      if (k.err.empty())
+        EXPECT_EQ(r.err, "") << what;
+      else
+        EXPECT_NE(r.err.find(k.err), std::string::npos) << what << ": " << r.err;
+      if (k.status == batchCannotRun) {
+        EXPECT_EQ(r.out, "") << what;
+        continue;
+      }
+      ASSERT_TRUE(r.out.starts_with(std::string(outputHeader) + "\n")) << what;
+      const std::vector<Row> rows = parseOutput(r.out);
+      ASSERT_EQ(rows.size(), k.rows.size()) << what;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].at("id"), k.rows[i].id) << what << ", row " << i;
+        EXPECT_EQ(rows[i].at("error"), k.rows[i].error) << what << ", row " << i;
+        if (k.rows[i].error.empty()) {
+          EXPECT_EQ(rows[i].at("peakLoad"), "14834.454") << what << ", row " << i;
+          EXPECT_EQ(rows[i].at("method"), "RP11L") << what << ", row " << i;
+        } else {
+          for (const auto& [name, text] : rows[i]) {
+            if (name != "id" && name != "error") {
+              EXPECT_EQ(text, "") << what << ": " << name;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The calculation's own words for a case with no stroke.
+const char* zeroStrokeFault() {
+  WellCase c;
+  c.pumpDepth = 5000;
+  c.fluidLevel = 4500;
+  c.plungerDiameter = 1.5f;
+  c.strokesPerMinute = 15;
+  c.specificGravity = 1;
+  RodStringData rod;
+  lookupRodString(76, 1.5f, rod);
+  DesignResults r;
+  const CalculationFault fault = computeWithRodData(c, rod, 0.601f, r);
+  EXPECT_TRUE(fault);
+  return fault ? fault.message : "(no fault)";
+}
+
+TEST(BatchRun, CasesThatCannotBeCalculated) {
+  struct Case {
+    const char* fields;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"1,4000,4500,1.5,64,15,1,76,D,,anchored", "the pump is set above the fluid level"},
+      {"1,5000,4500,1.5,64,15,1,74,D,,anchored",
+       "rod number 74 with a 1.5 in plunger is not in the rod string table"},
+      {"1,5000,4500,2.75,64,15,1,54,D,,anchored",
+       "rod number 54 with a 2.75 in plunger is not in the rod string table"},
+      {"1,5000,4500,1.0625,64,15,1,54,D,,anchored",
+       "rod number 54 with a 1.0625 in plunger is not in the rod string table"},
+      {"1,5000,4500,1.5,0,15,1,76,D,,anchored", zeroStrokeFault()},
+  };
+  for (const Case& k : cases) {
+    // Each bad case comes after a good one, whose rod data it must not inherit.
+    const BatchOutcome r =
+        run(std::string(inputHeader) + "\n" + handCase("good", 15) + "\nbad," + k.fields + "\n");
+    EXPECT_EQ(r.status, batchSomeRowFailed) << k.fields;
+    const std::vector<Row> rows = parseOutput(r.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("error"), "") << k.fields;
+    EXPECT_EQ(rows[1].at("error"), k.error) << k.fields;
+    EXPECT_EQ(rows[1].at("peakLoad"), "") << k.fields;
+  }
+}
+
+TEST(BatchRun, NothingCarriesOverFromTheRowBefore) {
+  // The same case alone and after a very different one gives the same text.
+  const std::string later = "later,1,3000,2800,1.06,30,6,1.2,54,S,70000,1.9";
+  const BatchOutcome alone = run(std::string(inputHeader) + "\n" + later + "\n");
+  const BatchOutcome after =
+      run(std::string(inputHeader) + "\n" + "first,2,9000,8000,3.75,168,14,0.8,109,S,150000,4.5\n" +
+          later + "\n");
+  ASSERT_EQ(alone.status, batchEveryRowComputed);
+  ASSERT_EQ(after.status, batchEveryRowComputed);
+  const std::vector<Row> a = parseOutput(alone.out);
+  const std::vector<Row> b = parseOutput(after.out);
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(a[0], b[1]);
+}
+
+TEST(BatchRun, TheModeSetsTheRangeLimit) {
+  // Fo/Skr of this case lies between 0.5 and 0.6.
+  const std::string input =
+      std::string(inputHeader) + "\nm,1,6000,5000,2.5,88,10,1,76,D,,anchored\n";
+  const std::vector<Row> strict = parseOutput(run(input, strictFoSkrLimit).out);
+  const std::vector<Row> extended = parseOutput(run(input, extendedFoSkrLimit).out);
+  ASSERT_EQ(strict.size(), 1u);
+  ASSERT_EQ(extended.size(), 1u);
+  EXPECT_EQ(strict[0].at("in_range"), "false");
+  EXPECT_EQ(strict[0].at("method"), "Mills");
+  EXPECT_EQ(extended[0].at("in_range"), "true");
+  EXPECT_EQ(extended[0].at("method"), "RP11L");
+  EXPECT_EQ(extended[0].at("millsFactor"), "");
+  EXPECT_EQ(strict[0].at("foOverSkr"), extended[0].at("foOverSkr"));
+}
+
+TEST(BatchRun, WritesResultsWhileTheInputIsStillComing) {
+  // An endless supply of cases that stops once the first results have
+  // reached the output stream: the run neither holds the rows back nor
+  // keeps them.
+  class EndlessCases : public ByteSource {
+   public:
+    explicit EndlessCases(const std::ostringstream& out) : out_(out) {}
+    std::size_t read(char* buffer, std::size_t capacity) override {
+      // Results arrived (or, for a run that holds them back, far too many
+      // rows went in): end the input here.
+      if (rows_ > 0 && out_.str().size() > std::strlen(outputHeader) + 1) return 0;
+      if (rows_ >= 200000) return 0;
+      if (pending_.empty()) {
+        pending_ = rows_ == 0 ? std::string(inputHeader) + "\n" : "";
+        pending_ += handCase("w" + std::to_string(++rows_), 15) + "\n";
+      }
+      const std::size_t n = std::min(capacity, pending_.size());
+      std::memcpy(buffer, pending_.data(), n);
+      pending_.erase(0, n);
+      return n;
+    }
+    long rows() const { return rows_; }
+
+   private:
+    const std::ostringstream& out_;
+    std::string pending_;
+    long rows_ = 0;
+  };
+  std::ostringstream out, err;
+  EndlessCases input(out);
+  EXPECT_EQ(runBatch(input, "cases", out, err, strictFoSkrLimit), batchEveryRowComputed);
+  // A buffer of 64 KiB of output holds a few hundred rows; far fewer than a million were read.
+  EXPECT_GT(input.rows(), 10);
+  EXPECT_LT(input.rows(), 100000);
+}
+
+TEST(BatchRun, TheOutputDoesNotDependOnHowTheRowsAreSharedOut) {
+  // Good rows, row errors, empty lines and multi-line ids, mixed so that
+  // every block boundary falls somewhere different.
+  std::string input = std::string(inputHeader) + "\n";
+  for (int i = 0; i < 1500; ++i) {
+    const std::string id = i % 97 == 0 ? "\"well\n" + std::to_string(i) + "\"" : std::to_string(i);
+    if (i % 13 == 0)
+      input += id + ",1,5000,4500,1.5,64,15,1,74,D,,anchored\n";  // not in the table
+    else if (i % 29 == 0)
+      input += id + ",1,5000\n";  // short
+    else
+      input += id + "," + std::to_string(1 + i % 2) + ",5000,4500,1.5," +
+               std::to_string(30 + i % 120) + "," + std::to_string(5 + i % 15) +
+               ",1,76,D,,anchored\n";
+    if (i % 41 == 0) input += "\n";
+  }
+  const BatchParallelism ways[] = {{1, 100000}, {4, 1}, {3, 7}, {16, 256}};
+  std::string reference;
+  std::string referenceErr;
+  int referenceStatus = -1;
+  for (const BatchParallelism& way : ways) {
+    TextSource source(input, 4096);
+    std::ostringstream out, err;
+    const int status = runBatch(source, "wells.csv", out, err, strictFoSkrLimit, way);
+    if (referenceStatus < 0) {
+      reference = out.str();
+      referenceErr = err.str();
+      referenceStatus = status;
+      continue;
+    }
+    EXPECT_EQ(status, referenceStatus) << way.workers << " x " << way.rowsPerBlock;
+    EXPECT_EQ(err.str(), referenceErr) << way.workers << " x " << way.rowsPerBlock;
+    EXPECT_TRUE(out.str() == reference) << way.workers << " x " << way.rowsPerBlock;
+  }
+  EXPECT_EQ(referenceStatus, batchSomeRowFailed);
+  const std::vector<Row> rows = parseOutput(reference);
+  ASSERT_EQ(rows.size(), 1500u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string& id = rows[i].at("id");
+    ASSERT_EQ(id.substr(id.find_first_of("0123456789")), std::to_string(i)) << "rows in order";
+  }
+}
+
+TEST(BatchRun, AReadFailureStopsTheRunWithTheReason) {
+  class FailsAfterTwoRows : public ByteSource {
+   public:
+    std::size_t read(char* buffer, std::size_t capacity) override {
+      if (sent_) throw InputReadError("Input/output error");
+      sent_ = true;
+      const std::string text =
+          std::string(inputHeader) + "\n" + handCase("one", 15) + "\n" + handCase("two", 15) + "\n";
+      std::memcpy(buffer, text.data(), std::min(capacity, text.size()));
+      return std::min(capacity, text.size());
+    }
+
+   private:
+    bool sent_ = false;
+  };
+  FailsAfterTwoRows input;
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatch(input, "wells.csv", out, err, strictFoSkrLimit), batchCannotRun);
+  EXPECT_EQ(err.str(), "rodpump: cannot read wells.csv: Input/output error\n");
+  EXPECT_EQ(parseOutput(out.str()).size(), 2u);  // what was read is still written
+}
+
+TEST(BatchRun, FilesThatCannotBeRead) {
+  const std::string directory = testing::TempDir();
+  const std::string missing = directory + "/no such wells.csv";
+  struct Case {
+    std::string path;
+    std::string err;
+  };
+  const Case cases[] = {
+      {missing, "rodpump: cannot read " + missing + ": No such file or directory\n"},
+      {directory, "rodpump: cannot read " + directory + ": Is a directory\n"},
+  };
+  for (const Case& k : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatchOnFile(k.path, out, err, strictFoSkrLimit), batchCannotRun) << k.path;
+    EXPECT_EQ(err.str(), k.err);
+    EXPECT_EQ(out.str(), "");
+  }
+
+  const std::string file = directory + "/batch_run_test_wells.csv";
+  std::ofstream(file) << inputHeader << "\n" << handCase("from a file", 15) << "\n";
+  std::ostringstream out, err;
+  EXPECT_EQ(runBatchOnFile(file, out, err, strictFoSkrLimit), batchEveryRowComputed) << err.str();
+  const std::vector<Row> rows = parseOutput(out.str());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("id"), "from a file");
+  std::remove(file.c_str());
+}

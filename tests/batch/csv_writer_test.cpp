@@ -1,0 +1,177 @@
+#include "batch/csv_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "batch/csv_reader.h"
+#include "text_source.h"
+
+namespace {
+
+std::string written(void (*write)(CsvWriter&)) {
+  std::ostringstream out;
+  {
+    CsvWriter writer(out);
+    write(writer);
+    EXPECT_TRUE(writer.flush());
+  }
+  return out.str();
+}
+
+}  // namespace
+
+TEST(CsvWriter, QuotesOnlyWhatNeedsIt) {
+  struct Row {
+    std::string field;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {" blanks kept ", " blanks kept "},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"\"", "\"\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+      {"tubing is not anchored or one of 1.9, 2.375",
+       "\"tubing is not anchored or one of 1.9, 2.375\""},
+  };
+  for (const Row& row : rows) {
+    std::ostringstream out;
+    CsvWriter writer(out);
+    writer.text(row.field);
+    writer.text("next");
+    writer.endRecord();
+    ASSERT_TRUE(writer.flush());
+    EXPECT_EQ(out.str(), row.text + ",next\n") << row.field;
+
+    // And the reader gives the field back as it was.
+    TextSource source(out.str());
+    CsvReader reader(source);
+    CsvRecord record;
+    ASSERT_TRUE(reader.next(record)) << row.field;
+    ASSERT_EQ(record.size(), 2u) << row.field;
+    EXPECT_EQ(record[0], row.field);
+  }
+}
+
+TEST(CsvWriter, NumbersAreTheShortestDecimalOfTheFloat) {
+  struct Row {
+    float value;
+    const char* text;
+  };
+  const Row rows[] = {
+      {0, "0"},
+      {9165, "9165"},
+      {0.1f, "0.1"},
+      {0.601f, "0.601"},
+      {8.04e-07f, "8.04e-07"},
+      {0.0040200003f, "0.0040200003"},  // 0.00402 as the product Er L stores it
+      {15920.396f, "15920.396"},
+      {-1765.3998f, "-1765.3998"},
+      {16777216, "16777216"},
+      {1e30f, "1e+30"},
+  };
+  for (const Row& row : rows) {
+    std::ostringstream out;
+    CsvWriter writer(out);
+    writer.number(row.value);
+    writer.endRecord();
+    ASSERT_TRUE(writer.flush());
+    EXPECT_EQ(out.str(), std::string(row.text) + "\n") << row.text;
+  }
+}
+
+TEST(CsvWriter, EveryNumberReadsBackToTheSameFloat) {
+  // A sweep across the whole range of positive and negative finite floats.
+  std::ostringstream out;
+  {
+    CsvWriter writer(out);
+    for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 0x00012345u) {
+      writer.number(std::bit_cast<float>(bits));
+      writer.number(-std::bit_cast<float>(bits));
+      writer.endRecord();
+    }
+  }
+  TextSource source(out.str());
+  CsvReader reader(source);
+  CsvRecord record;
+  for (std::uint32_t bits = 0; bits < 0x7f800000u; bits += 0x00012345u) {
+    ASSERT_TRUE(reader.next(record));
+    ASSERT_EQ(record.size(), 2u);
+    const float expected = std::bit_cast<float>(bits);
+    for (const float sign : {1.0f, -1.0f}) {
+      const std::string_view text = record[sign > 0 ? 0 : 1];
+      float back = 0;
+      const auto result = std::from_chars(text.data(), text.data() + text.size(), back);
+      ASSERT_EQ(result.ptr, text.data() + text.size()) << text;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(sign * expected))
+          << text;
+    }
+  }
+  EXPECT_FALSE(reader.next(record));
+}
+
+TEST(CsvWriter, OtherFieldKindsAndSeparators) {
+  EXPECT_EQ(written([](CsvWriter& w) {
+              w.wholeNumber(0);
+              w.wholeNumber(18446744073709551615u);
+              w.boolean(true);
+              w.boolean(false);
+              w.empty();
+              w.endRecord();
+              w.empty();
+              w.empty();
+              w.endRecord();
+            }),
+            "0,18446744073709551615,true,false,\n,\n");
+}
+
+TEST(CsvWriter, KeepsTheOrderAcrossFullBuffers) {
+  // Many small fields and one larger than the whole buffer.
+  std::string expected;
+  std::ostringstream out;
+  {
+    CsvWriter writer(out);
+    for (int i = 0; i < 30000; ++i) {
+      writer.wholeNumber(static_cast<std::uint64_t>(i));
+      writer.endRecord();
+      expected += std::to_string(i) + "\n";
+      if (i == 12345) {
+        const std::string big(200000, 'b');
+        writer.text(big);
+        writer.endRecord();
+        expected += big + "\n";
+      }
+    }
+  }  // the destructor flushes what is left
+  EXPECT_EQ(out.str(), expected);
+}
+
+TEST(CsvWriter, AppendsToAText) {
+  std::string text = "kept\n";
+  {
+    CsvWriter writer(text);
+    writer.text("a,b");
+    writer.number(0.5f);
+    writer.endRecord();
+    EXPECT_TRUE(writer.flush());
+  }
+  EXPECT_EQ(text, "kept\n\"a,b\",0.5\n");
+}
+
+TEST(CsvWriter, FlushReportsAFailedStream) {
+  std::ostringstream out;
+  out.setstate(std::ios::badbit);
+  CsvWriter writer(out);
+  writer.text("lost");
+  writer.endRecord();
+  EXPECT_FALSE(writer.flush());
+}

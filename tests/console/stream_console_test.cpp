@@ -1,0 +1,180 @@
+#include "console/stream_console.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A screen with the given rows written from column 1.
+TextScreen screenWith(std::initializer_list<std::string> rows) {
+  TextScreen screen;
+  int r = 0;
+  for (const std::string& row : rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) screen.cells[r][c] = row[c];
+    ++r;
+  }
+  return screen;
+}
+
+const std::string separator = std::string(80, '-') + "\n";
+
+struct Streams {
+  explicit Streams(const std::string& input) : in(input), console(in, out) {}
+  std::istringstream in;
+  std::ostringstream out;
+  StreamConsole console;
+};
+
+TEST(StreamConsole, AKeyIsTheFirstCharacterOfItsLine) {
+  struct Case {
+    const char* input;
+    std::vector<std::string> keys;  // the keys the lines give, in order
+  };
+  const Case cases[] = {
+      {"x\n", {"x"}},
+      {"\n", {keys::enter}},
+      {"\r\n", {keys::enter}},
+      {"y\r\n", {"y"}},
+      {"0 and the rest\n2\n", {"0", "2"}},  // the rest of a line is not a second key
+      {" \n", {" "}},
+      {"\t\n", {keys::tab}},
+      {"q", {"q"}},  // a last line without its line end still counts
+      {"a\n\nb\n", {"a", keys::enter, "b"}},
+  };
+  for (const Case& c : cases) {
+    Streams s(c.input);
+    for (const std::string& expected : c.keys) {
+      EXPECT_EQ(s.console.readKey(true), expected) << "input " << testing::PrintToString(c.input);
+    }
+    EXPECT_THROW(s.console.readKey(true), InputEnded)
+        << "input " << testing::PrintToString(c.input);
+  }
+}
+
+TEST(StreamConsole, ATypedLineIsTheWholeLineWithoutItsLineEnd) {
+  struct Case {
+    const char* input;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"5000\n", {"5000"}},
+      {"  a, \"b\"  \n", {"  a, \"b\"  "}},
+      {"\n", {""}},
+      {"1.5\r\n\r\n", {"1.5", ""}},
+      {"last", {"last"}},
+      {"in\rside\n", {"in\rside"}},  // only a CR right before the line end goes
+  };
+  for (const Case& c : cases) {
+    Streams s(c.input);
+    for (const std::string& expected : c.lines) {
+      EXPECT_EQ(s.console.readWholeLine(), expected) << "input " << testing::PrintToString(c.input);
+    }
+    EXPECT_THROW(s.console.readWholeLine(), InputEnded)
+        << "input " << testing::PrintToString(c.input);
+  }
+}
+
+TEST(StreamConsole, KeysAndLinesTakeTurnsOnOneInput) {
+  Streams s("2\n  Smith, J.\n1\n");
+  EXPECT_EQ(s.console.readKey(true), "2");
+  EXPECT_EQ(s.console.readWholeLine(), "  Smith, J.");
+  EXPECT_EQ(s.console.readKey(true), "1");
+  EXPECT_THROW(s.console.readWholeLine(), InputEnded);
+}
+
+TEST(StreamConsole, APollTakesNoLine) {
+  Streams s("7\n");
+  EXPECT_EQ(s.console.readKey(false), std::nullopt);
+  EXPECT_EQ(s.console.readKey(false), std::nullopt);
+  EXPECT_EQ(s.console.readKey(true), "7");
+  // At the end of input a poll still answers "no key" rather than ending.
+  EXPECT_EQ(s.console.readKey(false), std::nullopt);
+  EXPECT_THROW(s.console.readKey(true), InputEnded);
+}
+
+TEST(StreamConsole, AnOverlongLineIsCutAndTheNextLineIsIntact) {
+  Streams s(std::string(longestKeptInputLine + 5000, 'z') + "\nnext\n");
+  EXPECT_EQ(s.console.readWholeLine(), std::string(longestKeptInputLine, 'z'));
+  EXPECT_EQ(s.console.readWholeLine(), "next");
+}
+
+TEST(StreamConsole, TheScreenIsWrittenOnlyWhenAReadComesAndItChanged) {
+  Streams s("a\nb\nc\nd\n");
+  const TextScreen menu = screenWith({"", "   Main menu", "Select"});
+  const TextScreen other = screenWith({"other"});
+
+  s.console.present(screenWith({"half drawn"}));
+  s.console.present(menu);
+  EXPECT_EQ(s.out.str(), "") << "nothing is written before a read";
+
+  s.console.readKey(true);
+  EXPECT_EQ(s.out.str(), "\n   Main menu\nSelect\n" + separator)
+      << "the last state before the read, once";
+
+  s.console.present(menu);
+  s.console.readKey(true);
+  EXPECT_EQ(s.out.str(), "\n   Main menu\nSelect\n" + separator)
+      << "an unchanged screen is not written again";
+
+  // Changed and changed back: it was redrawn, so the reader sees it again.
+  s.console.present(other);
+  s.console.present(menu);
+  s.console.readWholeLine();
+  EXPECT_EQ(s.out.str(),
+            "\n   Main menu\nSelect\n" + separator + "\n   Main menu\nSelect\n" + separator);
+
+  s.console.present(other);
+  s.console.readKey(false);
+  EXPECT_EQ(s.out.str().find("other"), std::string::npos) << "a poll writes nothing";
+  s.console.writeScreenIfChanged();
+  EXPECT_NE(s.out.str().find("other\n" + separator), std::string::npos);
+  const std::size_t length = s.out.str().size();
+  s.console.writeScreenIfChanged();
+  EXPECT_EQ(s.out.str().size(), length);
+}
+
+TEST(StreamConsole, TheScreenAProgramPausesOnIsWritten) {
+  Streams s("");
+  s.console.present(screenWith({"title"}));
+  s.console.pause(std::chrono::milliseconds(1000));
+  EXPECT_EQ(s.out.str(), "title\n" + separator);
+}
+
+TEST(StreamConsole, TheLastScreenIsWrittenBeforeTheInputIsFoundToEnd) {
+  Streams s("");
+  s.console.present(screenWith({"any key"}));
+  EXPECT_THROW(s.console.readKey(true), InputEnded);
+  EXPECT_EQ(s.out.str(), "any key\n" + separator);
+}
+
+TEST(StreamConsole, ThePlainTextOfAScreen) {
+  struct Case {
+    const char* name;
+    TextScreen screen;
+    std::string text;
+  };
+  TextScreen full = screenWith({});
+  for (auto& row : full.cells) row.fill('#');
+  std::string fullText;
+  for (int r = 0; r < screenRows; ++r) fullText += std::string(80, '#') + "\n";
+
+  const Case cases[] = {
+      {"blank screen", TextScreen(), separator},
+      {"trailing blanks and rows dropped", screenWith({"ab   ", "", "  c  "}),
+       "ab\n\n  c\n" + separator},
+      {"leading empty rows kept", screenWith({"", "", "x"}), "\n\nx\n" + separator},
+      {"every cell used", full, fullText + separator},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plainScreenText(c.screen), c.text) << c.name;
+
+  TextScreen bottom;
+  bottom.cells[24][79] = 'z';
+  EXPECT_EQ(plainScreenText(bottom),
+            std::string(24, '\n') + std::string(79, ' ') + "z\n" + separator);
+}
+
+}  // namespace
