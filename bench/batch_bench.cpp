@@ -9,6 +9,8 @@
 
 #include "batch/batch_run.h"
 
+namespace rodpump {
+
 // The whole batch mode, CSV text in and CSV text out, on generated cases: a
 // sweep of stroke lengths and speeds over a few rod strings, both unit types
 // and both tubing kinds, so that RP 11L, Mills and front-lever rows all occur.
@@ -106,3 +108,5 @@ void BM_BatchRunOneWorker(benchmark::State& state) { runGenerated(state, {1, 256
 BENCHMARK(BM_BatchRunOneWorker)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace rodpump

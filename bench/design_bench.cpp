@@ -2,6 +2,8 @@
 
 #include "design/case_calculation.h"
 
+namespace rodpump {
+
 // One whole calculation of a case, exactly as the interactive program and
 // batch mode run it: the lookups, the RP 11L steps, the range decision and
 // whatever adjustments it asks for.
@@ -43,3 +45,5 @@ void BM_FrontLeverOutOfRange(benchmark::State& state) {
 BENCHMARK(BM_FrontLeverOutOfRange);
 
 }  // namespace
+
+}  // namespace rodpump

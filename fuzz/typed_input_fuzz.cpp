@@ -14,6 +14,8 @@
 
 #include "console/typed_input.h"
 
+namespace rodpump {
+
 namespace {
 
 void require(bool condition, const char* law, std::string_view line) {
@@ -92,3 +94,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkWord(line);
   return 0;
 }
+
+}  // namespace rodpump

@@ -8,14 +8,15 @@
 #include <string_view>
 #include <utility>
 
+#include "batch/batch_run.h"
 #include "console/console.h"
-#include "dialogue/program_flow.h"
-#include "dialogue/session.h"
 #include "console/stream_console.h"
 #include "console/terminal_console.h"
-#include "batch/batch_run.h"
+#include "dialogue/program_flow.h"
+#include "dialogue/session.h"
 #include "printing/page_delivery.h"
 
+namespace rodpump {
 namespace {
 
 constexpr int usageErrorStatus = 2;
@@ -193,7 +194,7 @@ int runInteractive() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runCommandLine(int argc, char** argv) {
   CommandLine command = parseCommandLine(argc, argv);
   switch (command.action) {
     case Action::help:
@@ -212,3 +213,7 @@ int main(int argc, char** argv) {
   }
   return runInteractive();
 }
+
+}  // namespace rodpump
+
+int main(int argc, char** argv) { return rodpump::runCommandLine(argc, argv); }

@@ -7,6 +7,8 @@
 
 #include "design/well_inputs.h"
 
+namespace rodpump {
+
 namespace {
 
 std::string_view nameOf(BatchInput input) {
@@ -161,3 +163,5 @@ bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& 
   }
   return true;
 }
+
+}  // namespace rodpump

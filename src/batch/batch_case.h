@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "design/well_case.h"
 #include "batch/csv_reader.h"
+#include "design/well_case.h"
+
+namespace rodpump {
 
 // The input columns of a batch file and the reading of one case from a
 // record.  Each record is a case of its own: every input of the WellCase is
@@ -79,3 +81,5 @@ class BatchLayout {
 // it); the tubing is "anchored" in any case or one of the listed sizes.
 bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& wellCase,
                   std::string& error);
+
+}  // namespace rodpump

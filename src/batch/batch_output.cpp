@@ -2,6 +2,8 @@
 
 #include "design/report_figures.h"
 
+namespace rodpump {
+
 namespace {
 
 constexpr const char* leadingColumns[] = {"id", "error", "in_range", "method",
@@ -11,7 +13,8 @@ constexpr const char* trailingColumns[] = {
     "millsFactor", "allowableStress", "production80", "footage_10_8", "footage_9_8",  "footage_8_8",
     "footage_7_8", "footage_6_8",     "footage_5_8",  "footage_4_8",  "stressWarning"};
 
-static_assert(std::size(leadingColumns) + std::size(calculatedFields) + std::size(trailingColumns) ==
+static_assert(std::size(leadingColumns) + std::size(calculatedFields) +
+                  std::size(trailingColumns) ==
               batchOutputColumnCount);
 static_assert(std::size(trailingColumns) == 4 + rodSizeCount);
 
@@ -64,3 +67,5 @@ void writeBatchError(CsvWriter& writer, const BatchRowId& id, std::string_view e
   for (int column = 2; column < batchOutputColumnCount; ++column) writer.empty();
   writer.endRecord();
 }
+
+}  // namespace rodpump

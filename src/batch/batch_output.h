@@ -7,6 +7,8 @@
 #include "design/case_calculation.h"
 #include "design/case_records.h"
 
+namespace rodpump {
+
 // The output of a batch run: one header record, then one record per case
 // with every figure of the case, or with the reason the case has none.
 
@@ -32,3 +34,5 @@ void writeBatchResults(CsvWriter& writer, const BatchRowId& id, const CaseOutcom
 
 // A case without figures: the id, the reason, and every other column empty.
 void writeBatchError(CsvWriter& writer, const BatchRowId& id, std::string_view error);
+
+}  // namespace rodpump

@@ -15,10 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "design/case_calculation.h"
 #include "batch/batch_case.h"
 #include "batch/batch_output.h"
 #include "batch/csv_writer.h"
+#include "design/case_calculation.h"
+
+namespace rodpump {
 
 namespace {
 
@@ -301,3 +303,5 @@ int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagn
   ::close(fd);
   return status;
 }
+
+}  // namespace rodpump

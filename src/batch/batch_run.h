@@ -6,6 +6,8 @@
 
 #include "batch/csv_reader.h"
 
+namespace rodpump {
+
 // Batch mode: many cases read as CSV, one output record of results per case,
 // streamed, so memory stays flat however many cases the input holds.
 
@@ -36,3 +38,5 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
 // The same on a file, or on standard input when `path` is "-".
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                    float foSkrLimit);
+
+}  // namespace rodpump

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace rodpump {
+
 namespace {
 
 constexpr std::size_t chunkSize = std::size_t{64} << 10;
@@ -162,3 +164,5 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record) {
     }
   }
 }
+
+}  // namespace rodpump

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace rodpump {
+
 // Reading comma-separated records (RFC 4180) one at a time from a byte
 // stream: fields may be quoted, a quoted field may hold commas, doubled
 // quotes and line breaks, records end with LF or CRLF, and a UTF-8 byte order
@@ -82,3 +84,5 @@ class CsvReader {
   bool atStart_ = true;
   bool ended_ = false;
 };
+
+}  // namespace rodpump

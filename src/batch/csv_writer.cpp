@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace rodpump {
+
 namespace {
 
 constexpr std::size_t bufferSize = std::size_t{64} << 10;
@@ -80,3 +82,5 @@ bool CsvWriter::flush() {
   out_->flush();
   return static_cast<bool>(*out_);
 }
+
+}  // namespace rodpump

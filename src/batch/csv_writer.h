@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace rodpump {
+
 // Writing comma-separated records.  A text field is quoted only when it
 // holds a comma, a quote or a line break; numbers are the shortest decimal
 // that reads back to the same float.  Records end with LF.
@@ -41,3 +43,5 @@ class CsvWriter {
   std::string& text_;
   bool atRecordStart_ = true;
 };
+
+}  // namespace rodpump

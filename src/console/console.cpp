@@ -7,6 +7,8 @@
 
 #include "console/typed_input.h"
 
+namespace rodpump {
+
 std::string TextScreen::row(int r) const {
   std::string text(cells[r].begin(), cells[r].end());
   text.erase(text.find_last_not_of(' ') + 1);
@@ -246,3 +248,5 @@ void Console::askWord(std::string_view prompt, std::string& target) {
 void Console::askLine(std::string_view prompt, std::string& target) {
   target = readTypedLine(prompt);
 }
+
+}  // namespace rodpump

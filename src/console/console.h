@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace rodpump {
+
 // The text console every screen and the printed page are built on: a virtual
 // 80x25 screen and a printer byte stream, each with its own current column,
 // and the keyboard with its type-ahead buffer.  This layer knows characters,
@@ -144,3 +146,5 @@ class Console {
 // The text of a single-precision value: a blank or "-", then the magnitude
 // rounded half up to 7 significant digits, fixed or exponent notation.
 std::string formatNumber(float value);
+
+}  // namespace rodpump

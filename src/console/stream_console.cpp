@@ -3,6 +3,8 @@
 #include <istream>
 #include <ostream>
 
+namespace rodpump {
+
 StreamConsole::StreamConsole(std::istream& input, std::ostream& output)
     : input_(input), output_(output) {}
 
@@ -70,3 +72,5 @@ std::string plainScreenText(const TextScreen& screen) {
   text += '\n';
   return text;
 }
+
+}  // namespace rodpump

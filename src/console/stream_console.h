@@ -7,6 +7,8 @@
 
 #include "console/console.h"
 
+namespace rodpump {
+
 // The console on plain streams, for when standard input or output is not a
 // terminal (a pipe, a file, a test harness).  Each input line answers one
 // question: a typed line is the whole line, a key is its first character and
@@ -47,3 +49,5 @@ std::string plainScreenText(const TextScreen& screen);
 // Input lines longer than this are cut; the rest of such a line is read and
 // dropped, so no input can make the program hold an unbounded line.
 inline constexpr std::size_t longestKeptInputLine = 4096;
+
+}  // namespace rodpump

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <thread>
 
+namespace rodpump {
+
 // Present only in sanitizer builds: a sanitizer that stops the program on a
 // report calls this back first, so the report is not left on a raw terminal.
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
@@ -336,3 +338,5 @@ void TerminalConsole::drawNotice() {
   }
   refresh();
 }
+
+}  // namespace rodpump

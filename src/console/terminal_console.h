@@ -9,6 +9,8 @@
 
 struct screen;  // the curses screen, kept out of this header
 
+namespace rodpump {
+
 // The user's own terminal, driven through curses.  The virtual 80x25 screen is
 // drawn at the top left after every change; keys are decoded into the key
 // texts of a PC keyboard.  The terminal is put back as it was found when the
@@ -57,7 +59,7 @@ class TerminalConsole : public ConsoleBackend {
   void drawNotice();
   int nextCursesKey(bool wait);
 
-  struct screen* terminal_ = nullptr;
+  ::screen* terminal_ = nullptr;
   TextScreen shown_;
   bool tooSmall_ = false;
 };
@@ -66,3 +68,5 @@ class TerminalConsole : public ConsoleBackend {
 // took it over, if one is active.  For use on a fatal path (std::terminate);
 // the destructor does the same on every ordinary way out.
 void restoreTerminalNow();
+
+}  // namespace rodpump

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace rodpump {
+
 namespace {
 
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
@@ -114,3 +116,5 @@ std::optional<std::string> parseTypedWord(std::string_view line) {
   }
   return item;
 }
+
+}  // namespace rodpump

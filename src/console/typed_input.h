@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace rodpump {
+
 // Parsers of the lines typed at the ask prompts.  They are pure functions of
 // the line, so the console, the tests and the fuzzer share them.
 
@@ -26,3 +28,5 @@ TypedNumber parseTypedNumber(std::string_view line);
 // One text item: a quoted text, or everything up to a comma or the end with
 // trailing blanks removed.  Nothing means the line must be typed again.
 std::optional<std::string> parseTypedWord(std::string_view line);
+
+}  // namespace rodpump

@@ -5,6 +5,8 @@
 #include "roddata/rod_string_table.h"
 #include "roddata/top_rod_area.h"
 
+namespace rodpump {
+
 CalculationFault lookUpAndComputeRp11l(CaseRecords& records) {
   const WellCase& wellCase = records.wellCase;
   lookupRodString(wellCase.rodNumber, wellCase.plungerDiameter, records.rodString);
@@ -47,3 +49,5 @@ CaseOutcome calculateCase(CaseRecords& records, float foSkrLimit, RangeNotices* 
   }
   return outcome;
 }
+
+}  // namespace rodpump

@@ -3,6 +3,8 @@
 #include "design/calculation_fault.h"
 #include "design/case_records.h"
 
+namespace rodpump {
+
 // The whole calculation of one case, the one sequence both the interactive
 // program and batch mode run: the test that the pump is not set above the
 // fluid level, the rod string lookup, the non-dimensional variables, the
@@ -44,8 +46,7 @@ class RangeNotices {
   virtual void millsReplacesCase() = 0;
 };
 
-CaseOutcome calculateCase(CaseRecords& records, float foSkrLimit,
-                          RangeNotices* notices = nullptr);
+CaseOutcome calculateCase(CaseRecords& records, float foSkrLimit, RangeNotices* notices = nullptr);
 
 // The first half of calculateCase, for tests of the RP 11L steps alone: the
 // rod data and the RP 11L calculation of the case, in the order of one
@@ -54,3 +55,5 @@ CaseOutcome calculateCase(CaseRecords& records, float foSkrLimit,
 // step that comes later (the top-rod lookup among them) leaves its record as
 // it was.
 CalculationFault lookUpAndComputeRp11l(CaseRecords& records);
+
+}  // namespace rodpump

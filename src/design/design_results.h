@@ -1,5 +1,7 @@
 #pragma once
 
+namespace rodpump {
+
 // Every derived quantity of one case.  Each field is a float stored once by the
 // step that computes it; a field a calculation does not write keeps its value.
 struct DesignResults {
@@ -78,3 +80,5 @@ inline constexpr DesignResultField calculatedFields[] = {
     {"motorHpNemaC", &DesignResults::motorHpNemaC},
     {"motorHpNemaD", &DesignResults::motorHpNemaD},
 };
+
+}  // namespace rodpump

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace rodpump {
+
 float allowableStress(float tensileStrength, float minimumStress) {
   const long double T = tensileStrength;
   const long double Smin = minimumStress;
@@ -24,3 +26,5 @@ float wholeDown(float value) { return std::floor(value); }
 bool hasStressWarning(float maximumStress, float allowable) {
   return std::floor(maximumStress) > allowable;
 }
+
+}  // namespace rodpump

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace rodpump {
+
 // Figures that the results screen, the printed report and the batch output
 // show but that no record stores.  Each is floored to a whole number on its
 // unrounded long double value (floor goes down for negative values).
@@ -21,3 +23,5 @@ float wholeDown(float value);
 // The rod stress warning: floor(Smax) above the allowable stress (equal is
 // no warning).
 bool hasStressWarning(float maximumStress, float allowable);
+
+}  // namespace rodpump

@@ -4,6 +4,8 @@
 
 #include "design/calculation_fault.h"
 
+namespace rodpump {
+
 // The numeric model of the design calculation: every formula is evaluated in
 // x87 extended precision (long double) from 32-bit operands and rounded to a
 // 32-bit float once, when its result is stored.  These helpers are that store,
@@ -46,3 +48,5 @@ inline constexpr long double floatOverflowThreshold = 0x1.ffffffp+127L;
 }
 
 }  // namespace design_numeric
+
+}  // namespace rodpump

@@ -4,6 +4,8 @@
 
 #include "design/numeric_store.h"
 
+namespace rodpump {
+
 using design_numeric::floorExtended;
 using design_numeric::requireNonZero;
 using design_numeric::store;
@@ -149,3 +151,5 @@ CalculationFault applyFrontLeverFactors(const WellCase& c, float topRodArea, Des
   if (auto f = roundHorsepower(r.motorHpNemaC, motorCRange)) return f;
   return roundHorsepower(r.motorHpNemaD, motorDRange);
 }
+
+}  // namespace rodpump

@@ -4,6 +4,8 @@
 #include "design/design_results.h"
 #include "design/well_case.h"
 
+namespace rodpump {
+
 // What follows the RP 11L calculation of a case: whether its results stand
 // (inside the range of the charts), the Mills method for a case outside it,
 // and the fixed factors of a front-lever unit.  No screen output here; the
@@ -36,3 +38,5 @@ CalculationFault applyMillsCalculation(const WellCase&, float topRodArea, Design
 // Scales torque, loads, counterbalance and motor sizes to a front-lever unit
 // and recomputes maximum stress and polished-rod power from the new loads.
 CalculationFault applyFrontLeverFactors(const WellCase&, float topRodArea, DesignResults&);
+
+}  // namespace rodpump

@@ -2,6 +2,8 @@
 
 #include "design/display_figures.h"
 
+namespace rodpump {
+
 ReportFigures reportFigures(const WellCase& c, const RodStringData& rod, const DesignResults& r) {
   ReportFigures f{};
   f.maximumStress = wholeDown(r.maximumStress);
@@ -20,3 +22,5 @@ ReportFigures reportFigures(const WellCase& c, const RodStringData& rod, const D
   f.stressWarning = hasStressWarning(r.maximumStress, f.allowableStress);
   return f;
 }
+
+}  // namespace rodpump

@@ -6,6 +6,8 @@
 #include "design/well_case.h"
 #include "roddata/rod_string_data.h"
 
+namespace rodpump {
+
 // The ten result figures and seven rod footages that the results screen and
 // the printed page both show, in the order they are listed.  Loads, torque,
 // stresses and counterbalance are cut to whole numbers; the horsepowers are
@@ -27,3 +29,5 @@ struct ReportFigures {
 };
 
 ReportFigures reportFigures(const WellCase&, const RodStringData&, const DesignResults&);
+
+}  // namespace rodpump

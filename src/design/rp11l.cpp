@@ -5,6 +5,8 @@
 
 #include "design/numeric_store.h"
 
+namespace rodpump {
+
 // Every formula below reads its operands into long double locals first, so
 // that each operation is an extended-precision one; the float constants are
 // widened exactly.  Comparisons use the same locals, which hold the stored
@@ -279,3 +281,5 @@ CalculationFault computeLoadsAndPower(const WellCase& c, const RodStringData& ro
   return store(r.motorHpNemaD, floorExtended(PD * L / 56000.0f + 0.5f),
                "result outside the float range: NEMA D motor horsepower");
 }
+
+}  // namespace rodpump

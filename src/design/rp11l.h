@@ -5,6 +5,8 @@
 #include "design/well_case.h"
 #include "roddata/rod_string_data.h"
 
+namespace rodpump {
+
 // The RP 11L design calculation of one case, without any screen output.
 //
 // Every quantity is stored as a 32-bit float; each formula is evaluated in
@@ -52,3 +54,5 @@ CalculationFault computeDesignFactors(DesignResults&);
 // the string's largest rod, in^2.
 CalculationFault computeLoadsAndPower(const WellCase&, const RodStringData&, float topRodArea,
                                       DesignResults&);
+
+}  // namespace rodpump

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace rodpump {
+
 // The inputs of one design case, as the engineer typed them.  One record lives
 // for the whole run; a new case overwrites only what it asks for, so any field
 // it leaves alone keeps the earlier case's value.
@@ -23,3 +25,5 @@ struct WellCase {
   std::string tubingLabel;     // "Anchored" or "Not anchored"
   float tubingConstant = 0;    // Et, in/lb-ft; 0 for anchored tubing
 };
+
+}  // namespace rodpump

@@ -1,5 +1,7 @@
 #include "design/well_inputs.h"
 
+namespace rodpump {
+
 namespace {
 
 struct RodGrade {
@@ -55,3 +57,5 @@ std::optional<float> tubingConstantOfSize(std::string_view size) {
 const char* unitLabelOf(float unitType) {
   return unitType == 1.0f ? "Conventional" : "Front Lever";
 }
+
+}  // namespace rodpump

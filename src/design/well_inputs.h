@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+namespace rodpump {
+
 // The engineering values behind the codes an engineer types for a case: the
 // rod grade letter gives the minimum tensile strength of the rods, the tubing
 // size gives the tubing elastic constant, the unit type gives the unit label.
@@ -26,3 +28,5 @@ std::optional<float> tubingConstantOfSize(std::string_view size);
 
 // "Conventional" for unit type 1 exactly, "Front Lever" for anything else.
 const char* unitLabelOf(float unitType);
+
+}  // namespace rodpump

@@ -7,6 +7,8 @@
 #include "screens/range_notices.h"
 #include "screens/results_screen.h"
 
+namespace rodpump {
+
 namespace {
 
 // The screens the calculation shows on its way through the range handling.
@@ -57,3 +59,5 @@ Screen showPumpAboveFluidScreen(Session& session) {
   console.waitForKey();
   return Screen::settingsMenu;
 }
+
+}  // namespace rodpump

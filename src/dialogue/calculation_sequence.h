@@ -2,6 +2,8 @@
 
 #include "dialogue/program_flow.h"
 
+namespace rodpump {
+
 // One calculation of the case, from the pump-above-fluid test to the results
 // screen; always ends in the settings menu.  A case that the calculation
 // cannot carry through (a division by zero, a result beyond the float range)
@@ -12,3 +14,5 @@ Screen runCalculation(Session& session);
 // A pump set above the fluid level cannot be designed: the screen says so,
 // waits for a key, and the settings menu follows.
 Screen showPumpAboveFluidScreen(Session& session);
+
+}  // namespace rodpump

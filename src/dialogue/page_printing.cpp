@@ -5,6 +5,8 @@
 #include "printing/page_delivery.h"
 #include "screens/message_screens.h"
 
+namespace rodpump {
+
 void sendPageToPrinter(Session& session) {
   // Without an outlet (a session that has no printer attached) the page
   // simply stays on the printer channel; nothing is sent anywhere.
@@ -16,3 +18,5 @@ void sendPageToPrinter(Session& session) {
   showUndeliveredPageScreen(session.console, delivery.problem, delivery.savedTo);
   session.console.clearScreen();
 }
+
+}  // namespace rodpump

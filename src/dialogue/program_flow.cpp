@@ -8,6 +8,8 @@
 #include "dialogue/well_entry.h"
 #include "screens/rod_percentage_pages.h"
 
+namespace rodpump {
+
 namespace {
 
 // The banner: B, P and S for beam pumping system, block letters eleven
@@ -173,3 +175,5 @@ int runProgram(Session& session, Screen first) {
   for (Screen screen = first; screen != Screen::exit;) screen = runScreen(screen, session);
   return 0;
 }
+
+}  // namespace rodpump

@@ -2,6 +2,8 @@
 
 #include "dialogue/session.h"
 
+namespace rodpump {
+
 // The screens of the program.  Each screen does its work and returns the one
 // that comes next; a single loop runs them, so no screen calls another and a
 // session of any length runs in constant stack.
@@ -27,3 +29,5 @@ Screen runScreen(Screen screen, Session& session);
 
 // Runs screens from `first` until the program ends; returns the exit status.
 int runProgram(Session& session, Screen first = Screen::title);
+
+}  // namespace rodpump

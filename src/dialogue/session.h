@@ -3,6 +3,8 @@
 #include "console/console.h"
 #include "design/case_records.h"
 
+namespace rodpump {
+
 class PageOutlet;
 
 // The records that live for the whole run.  They start at zero (texts empty)
@@ -16,3 +18,5 @@ struct Session {
   // Where printed pages go; without one they stay on the console's printer channel.
   PageOutlet* printer = nullptr;
 };
+
+}  // namespace rodpump

@@ -6,6 +6,8 @@
 #include "design/well_inputs.h"
 #include "dialogue/well_entry.h"
 
+namespace rodpump {
+
 namespace {
 
 // A label followed by the value it shows, as one line.
@@ -107,3 +109,5 @@ Screen runSettingsMenu(Session& session) {
   setUnitLabel(wellCase);
   return Screen::settingsMenu;
 }
+
+}  // namespace rodpump

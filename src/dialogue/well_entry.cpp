@@ -6,6 +6,8 @@
 
 #include "design/well_inputs.h"
 
+namespace rodpump {
+
 namespace {
 
 // The answers to these two questions are typed towards the middle of the line.
@@ -106,3 +108,5 @@ Screen enterWellCase(Session& session) {
   setUnitLabel(wellCase);
   return Screen::settingsMenu;
 }
+
+}  // namespace rodpump

@@ -3,6 +3,8 @@
 #include "design/well_case.h"
 #include "dialogue/program_flow.h"
 
+namespace rodpump {
+
 // The entry sequence of a new case, prompt after prompt, into the session's
 // WellCase.  It ends in the settings menu, or in the main menu when a pump
 // depth of 0 is typed; whatever it has stored by then stays in the case.
@@ -26,3 +28,5 @@ void askTubing(Session& session);
 
 // The unit label that goes with the unit type.
 void setUnitLabel(WellCase& wellCase);
+
+}  // namespace rodpump

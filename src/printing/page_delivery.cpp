@@ -17,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
+extern char** environ;  // the program's environment, handed to the spooler
+
+namespace rodpump {
 
 namespace {
 
@@ -180,7 +182,7 @@ std::string sendToSpooler(const SystemPrinterSetup& setup, std::string_view page
                              const_cast<char*>("-o"), const_cast<char*>("raw"), nullptr};
   pid_t child = -1;
   const int spawnError =
-      posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+      posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), ::environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   inputRead.close();
@@ -343,3 +345,5 @@ PageDelivery SystemPrinter::deliver(std::string_view page) {
   if (saved.path.empty()) result.problem += "; " + saved.problem;
   return result;
 }
+
+}  // namespace rodpump

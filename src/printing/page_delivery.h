@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace rodpump {
+
 // Where a printed page goes once it is complete: the bytes of one page, lines
 // ended by CR LF and the page ended by a form feed, handed over as a whole.
 
@@ -57,3 +59,5 @@ struct SavedPage {
   std::string problem;
 };
 SavedPage savePageToNewFile(std::string_view page, const std::string& directory, std::time_t when);
+
+}  // namespace rodpump

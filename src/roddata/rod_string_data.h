@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace rodpump {
+
 // The seven rod sizes of a string, largest first, in eighths of an inch.
 inline constexpr int rodSizeCount = 7;
 inline constexpr std::array<int, rodSizeCount> rodSizeEighths = {10, 9, 8, 7, 6, 5, 4};
@@ -14,3 +16,5 @@ struct RodStringData {
   // Share of the string's length in each size: 10/8, 9/8, 8/8, 7/8, 6/8, 5/8, 4/8.
   std::array<float, rodSizeCount> sizeFraction{};
 };
+
+}  // namespace rodpump

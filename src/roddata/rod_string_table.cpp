@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace rodpump {
+
 void lookupRodString(float rodNumber, float plungerDiameter, RodStringData& data) {
   data.sizeFraction.fill(0);
   for (const RodStringRow& row : rodStringTable) {
@@ -19,3 +21,5 @@ bool isCombinationInTable(const RodStringData& data) {
   return std::any_of(data.sizeFraction.begin(), data.sizeFraction.end(),
                      [](float fraction) { return fraction != 0.0f; });
 }
+
+}  // namespace rodpump

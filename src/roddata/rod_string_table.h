@@ -4,6 +4,8 @@
 
 #include "roddata/rod_string_data.h"
 
+namespace rodpump {
+
 // One line of the rod string table: an API rod number (the sizes of the string in eighths of an
 // inch, largest first) and, for a tapered string, the plunger diameter it was designed for.
 // Straight strings (44, 55, ... 1010) take any plunger and carry plungerDiameter 0.
@@ -156,3 +158,5 @@ void lookupRodString(float rodNumber, float plungerDiameter, RodStringData& data
 
 // True when the last lookup found a row: every row gives some size a non-zero share.
 bool isCombinationInTable(const RodStringData& data);
+
+}  // namespace rodpump

@@ -1,5 +1,7 @@
 #include "roddata/top_rod_area.h"
 
+namespace rodpump {
+
 void lookupTopRodArea(float rodNumber, float& topRodArea) {
   for (const TopRodAreaRow& row : topRodAreaTable) {
     if (row.rodNumber == rodNumber) {
@@ -8,3 +10,5 @@ void lookupTopRodArea(float rodNumber, float& topRodArea) {
     }
   }
 }
+
+}  // namespace rodpump

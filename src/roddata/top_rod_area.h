@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace rodpump {
+
 // Cross-section of the largest rod of a string, pi/4 d^2 rounded to 0.001 in^2.  The largest
 // size is the leading digit or digits of the rod number, so the plunger plays no part.
 struct TopRodAreaRow {
@@ -24,3 +26,5 @@ inline constexpr std::array<TopRodAreaRow, 21> topRodAreaTable = {{
 // Sets topRodArea for a rod number of the table; any other rod number leaves it as it was, so
 // the stresses of such a case use the area of the last known string.
 void lookupTopRodArea(float rodNumber, float& topRodArea);
+
+}  // namespace rodpump

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace rodpump {
+
 namespace {
 
 constexpr int leftColumn = 10;
@@ -75,3 +77,5 @@ void showFactorsScreen(Console& console, const WellCase& c, const RodStringData&
   page.heading("Enter any key to continue ");
   console.waitForKey();
 }
+
+}  // namespace rodpump

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+namespace rodpump {
+
 namespace {
 
 constexpr std::string_view indent = "     ";
@@ -131,3 +133,5 @@ void showUndeliveredPageScreen(Console& console, std::string_view problem,
   console.writeLine("     any key");
   console.waitForKey();
 }
+
+}  // namespace rodpump

@@ -3,8 +3,10 @@
 #include <string_view>
 #include <vector>
 
-#include "design/calculation_fault.h"
 #include "console/console.h"
+#include "design/calculation_fault.h"
+
+namespace rodpump {
 
 // Screens that explain in plain words why something the user asked for did
 // not happen, and wait for a key.
@@ -22,3 +24,5 @@ std::vector<std::string_view> inputsToCheck(std::string_view faultMessage);
 // the page now, or that it is lost when no file could be written.
 void showUndeliveredPageScreen(Console& console, std::string_view problem,
                                std::string_view savedTo);
+
+}  // namespace rodpump

@@ -5,6 +5,8 @@
 
 #include "design/report_figures.h"
 
+namespace rodpump {
+
 namespace {
 
 constexpr Channel printer = Channel::printer;
@@ -125,3 +127,5 @@ void printReport(Console& console, const WellCase& c, const RodStringData& rod,
   console.endLine(printer);
   console.clearScreen();
 }
+
+}  // namespace rodpump

@@ -5,6 +5,8 @@
 
 #include "screens/factors_screen.h"
 
+namespace rodpump {
+
 void askToShowFactors(Console& console, const CaseRecords& records) {
   console.clearScreen();
   console.emptyLines(5);
@@ -24,3 +26,5 @@ void showMillsNotice(Console& console) {
   console.writeLine("     Enter any key to continue");
   console.waitForKey();
 }
+
+}  // namespace rodpump

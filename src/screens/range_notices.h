@@ -3,6 +3,8 @@
 #include "console/console.h"
 #include "design/case_records.h"
 
+namespace rodpump {
+
 // The screens between the calculation and the results.
 
 // For a case inside the range of the charts: asks whether to show the
@@ -13,3 +15,5 @@ void askToShowFactors(Console& console, const CaseRecords& records);
 // For a case outside the range of the charts: the notice that the Mills
 // method replaces the RP 11L results.  Waits for a key.
 void showMillsNotice(Console& console);
+
+}  // namespace rodpump

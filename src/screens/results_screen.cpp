@@ -5,6 +5,8 @@
 #include "design/report_figures.h"
 #include "roddata/rod_string_table.h"
 
+namespace rodpump {
+
 namespace {
 
 struct ResultLine {
@@ -101,8 +103,7 @@ void writeResults(Console& console, const ReportFigures& figures) {
 }  // namespace
 
 bool showResultsScreen(Console& console, const CaseRecords& records) {
-  const ReportFigures figures =
-      reportFigures(records.wellCase, records.rodString, records.results);
+  const ReportFigures figures = reportFigures(records.wellCase, records.rodString, records.results);
 
   console.clearScreen();
   writeCase(console, records.wellCase);
@@ -129,3 +130,5 @@ bool showResultsScreen(Console& console, const CaseRecords& records) {
   console.clearScreen();
   return false;
 }
+
+}  // namespace rodpump

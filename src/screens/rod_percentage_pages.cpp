@@ -7,6 +7,8 @@
 
 #include "console/console.h"
 
+namespace rodpump {
+
 namespace {
 
 // Each page is fixed text: a heading of three lines (the first blank), the page's rows with the
@@ -270,3 +272,5 @@ void showRodPercentageTables(Console& console) {
     if (key == "0") return;
   }
 }
+
+}  // namespace rodpump

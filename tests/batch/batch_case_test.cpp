@@ -1,4 +1,3 @@
-#include "text_source.h"
 #include "batch/batch_case.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+#include "text_source.h"
+
+namespace rodpump {
 
 namespace {
 
@@ -178,3 +181,5 @@ TEST(BatchCase, NumbersGoToTheNearestFloat) {
     EXPECT_EQ(c.plungerDiameter, row.value) << row.text;
   }
 }
+
+}  // namespace rodpump

@@ -1,4 +1,3 @@
-#include "text_source.h"
 #include "batch/batch_run.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +16,14 @@
 #include "design/display_figures.h"
 #include "design/range_handling.h"
 #include "design/rp11l.h"
-#include "worked_example.h"
-#include "seven_digits.h"
 #include "design/well_inputs.h"
 #include "report_session.h"
 #include "roddata/rod_string_table.h"
+#include "seven_digits.h"
+#include "text_source.h"
+#include "worked_example.h"
+
+namespace rodpump {
 
 // Batch runs end to end, through the library: CSV text in, CSV text out.
 namespace {
@@ -762,3 +764,5 @@ TEST(BatchRun, FilesThatCannotBeRead) {
   EXPECT_EQ(rows[0].at("id"), "from a file");
   std::remove(file.c_str());
 }
+
+}  // namespace rodpump

@@ -1,5 +1,4 @@
 #include "batch/csv_reader.h"
-#include "text_source.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "text_source.h"
+
+namespace rodpump {
 
 namespace {
 
@@ -140,3 +143,5 @@ TEST(CsvReader, AReadFailureReachesTheCaller) {
   EXPECT_EQ(record[1], "b");
   EXPECT_THROW(reader.next(record), InputReadError);
 }
+
+}  // namespace rodpump

@@ -12,6 +12,8 @@
 #include "batch/csv_reader.h"
 #include "text_source.h"
 
+namespace rodpump {
+
 namespace {
 
 std::string written(void (*write)(CsvWriter&)) {
@@ -175,3 +177,5 @@ TEST(CsvWriter, FlushReportsAFailedStream) {
   writer.endRecord();
   EXPECT_FALSE(writer.flush());
 }
+
+}  // namespace rodpump

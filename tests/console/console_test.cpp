@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "scripted_console.h"
 #include "golden_screen.h"
+#include "scripted_console.h"
+
+namespace rodpump {
 
 namespace {
 
@@ -32,10 +34,10 @@ TEST(FormatNumber, WritesSignThenSevenSignificantDigitsRoundedHalfUp) {
       {12345678.0f, " 1.234568E+07"},
       {0.1f, " .1"},
       {-1234.5f, "-1234.5"},
-      {0.1234567f, " .1234567"},      // seven places after the point: still fixed
-      {0.01234567f, " 1.234567E-02"}, // eight would be needed
+      {0.1234567f, " .1234567"},       // seven places after the point: still fixed
+      {0.01234567f, " 1.234567E-02"},  // eight would be needed
       {1e-10f, " 1E-10"},
-      {1e38f, " 1E+38"},             // stored just below 1E+38, rounds up to it
+      {1e38f, " 1E+38"},  // stored just below 1E+38, rounds up to it
       {1.401298e-45f, " 1.401298E-45"},
       {-3.0e-5f, "-.00003"},
       // Ties at the eighth digit round up, away from zero, on the exact value.
@@ -60,8 +62,9 @@ TEST(WriteNumber, AddsOneBlankAfterTheNumber) {
   EXPECT_EQ(s.console.screen().row(1), "-.25 psi");
   EXPECT_EQ(s.console.column(Channel::screen), 8);
   // The trailing blank is part of the line.
-  EXPECT_EQ(std::string(s.console.screen().cells[0].begin(), s.console.screen().cells[0].begin() + 17),
-            "Pump depth  5000 ");
+  EXPECT_EQ(
+      std::string(s.console.screen().cells[0].begin(), s.console.screen().cells[0].begin() + 17),
+      "Pump depth  5000 ");
 }
 
 TEST(FitRule, StartsAnItemOnANewLineWhenItDoesNotFit) {
@@ -75,15 +78,15 @@ TEST(FitRule, StartsAnItemOnANewLineWhenItDoesNotFit) {
       {50, 40, 1, 40},  // 40 characters with 30 left: next line
       {40, 40, 0, 80},  // exactly fills the line
       {0, 85, 1, 5},    // longer than a line from column 1: runs on
-      {79, 1, 0, 80},
-      {79, 2, 1, 2},
+      {79, 1, 0, 80},  {79, 2, 1, 2},
   };
   for (const Case& c : cases) {
     ScriptedConsole s;
     s.console.tabToColumn(c.startColumn + 1);
     s.console.writeText(std::string(c.length, 'x'));
     EXPECT_EQ(s.console.screen().cursorRow, c.expectedRow) << c.startColumn << "+" << c.length;
-    EXPECT_EQ(s.console.column(Channel::screen), c.expectedColumnAfter) << c.startColumn << "+" << c.length;
+    EXPECT_EQ(s.console.column(Channel::screen), c.expectedColumnAfter)
+        << c.startColumn << "+" << c.length;
   }
 }
 
@@ -92,7 +95,7 @@ TEST(NextZone, MovesToTheNextFourteenColumnZoneOrEndsTheLine) {
     int fromColumn;  // 1-based
     int toColumn;    // 1-based; 0 means the line was ended
   };
-  const Case cases[] = {{1, 15}, {15, 29}, {29, 43}, {43, 57}, {2, 15},
+  const Case cases[] = {{1, 15},  {15, 29}, {29, 43}, {43, 57}, {2, 15},
                         {51, 57}, {56, 57}, {57, 0},  {58, 0},  {67, 0}};
   for (const Case& c : cases) {
     ScriptedConsole s;
@@ -167,7 +170,8 @@ TEST(Printer, IsAByteStreamWithItsOwnColumnAndCrLfLineEnds) {
   s.console.endLine(Channel::printer);
   s.console.writeText(Channel::printer, "\f");
   s.console.endLine(Channel::printer);
-  EXPECT_EQ(s.console.printerOutput(), "        Pump depth  5000 " + std::string(3, ' ') + "x\r\n\f\r\n");
+  EXPECT_EQ(s.console.printerOutput(),
+            "        Pump depth  5000 " + std::string(3, ' ') + "x\r\n\f\r\n");
   EXPECT_EQ(s.console.screen().row(0), "screen");  // the screen is not touched
   EXPECT_EQ(s.console.column(Channel::screen), 6);
   EXPECT_EQ(s.console.takePrinterOutput().size(), 34u);
@@ -292,8 +296,8 @@ TEST(AskLine, StoresTheWholeLineAsTyped) {
 
 TEST(LineEditor, EditsWithBackspaceIgnoresOtherKeysAndStopsAt255Characters) {
   ScriptedConsole s;
-  s.backend.typeKeys({"1", "2", keys::backspace, "3", keys::up, keys::escape, keys::function(1), "4",
-                      keys::enter});
+  s.backend.typeKeys({"1", "2", keys::backspace, "3", keys::up, keys::escape, keys::function(1),
+                      "4", keys::enter});
   std::string line;
   s.console.askLine("> ", line);
   EXPECT_EQ(line, "134");
@@ -329,3 +333,5 @@ TEST(LineEditor, DoesNotTouchTheNumberAfterTooLongALine) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace rodpump {
+
 namespace {
 
 // A screen with the given rows written from column 1.
@@ -178,3 +180,5 @@ TEST(StreamConsole, ThePlainTextOfAScreen) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

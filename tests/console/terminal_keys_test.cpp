@@ -6,6 +6,8 @@
 
 #include "console/terminal_console.h"
 
+namespace rodpump {
+
 namespace {
 
 std::string shown(const std::optional<std::string>& text) {
@@ -122,3 +124,5 @@ TEST(TerminalSize, TheNoticeSaysWhatIsNeededAndWhatThereIs) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

@@ -10,6 +10,8 @@
 #include "design/rp11l.h"
 #include "worked_example.h"
 
+namespace rodpump {
+
 // Arithmetic faults: each stops the calculation of the case with a message in
 // plain words and leaves the records usable.
 namespace {
@@ -156,3 +158,5 @@ TEST(CalculationFault, NoFaultHasNoMessage) {
   EXPECT_FALSE(fault);
   EXPECT_EQ(fault.message, nullptr);
 }
+
+}  // namespace rodpump

@@ -11,6 +11,8 @@
 #include "roddata/top_rod_area.h"
 #include "worked_example.h"
 
+namespace rodpump {
+
 // The whole calculation of a case against the individual steps, called one
 // by one in the order of the interactive calculation.
 namespace {
@@ -133,8 +135,7 @@ TEST(CaseCalculation, AgreesWithTheStepsRunOneByOne) {
 TEST(CaseCalculation, TheModeCasesStraddleTheStrictLimit) {
   // Guards the two mode rows above against a change of the rod data.
   Records k;
-  const CaseOutcome outcome =
-      calculate(cases[6].wellCase, 0.6f, k);
+  const CaseOutcome outcome = calculate(cases[6].wellCase, 0.6f, k);
   ASSERT_FALSE(outcome.fault);
   EXPECT_GT(k.results.foOverSkr, 0.5f);
   EXPECT_LT(k.results.foOverSkr, 0.6f);
@@ -155,8 +156,7 @@ TEST(CaseCalculation, CarriesOverWhatTheLookupsLeaveLikeTheInteractiveRun) {
     const StepByStep step = runStepByStep(c, 0.5f, expected);
     ASSERT_FALSE(step.fault) << c.rodNumber;
     expected = step.records;
-    const CaseOutcome outcome =
-        calculate(c, 0.5f, actual);
+    const CaseOutcome outcome = calculate(c, 0.5f, actual);
     ASSERT_FALSE(outcome.fault) << c.rodNumber;
     EXPECT_EQ(outcome.combinationInTable, c.rodNumber != 74) << c.rodNumber;
     expectSameRecords(actual, expected, "rod " + std::to_string(c.rodNumber));
@@ -203,8 +203,7 @@ TEST(CaseCalculation, FaultsStopTheCaseAndSkipTheRangeHandling) {
   };
   for (const FaultRow& row : rows) {
     Records k = row.start;
-    const CaseOutcome outcome =
-        calculate(row.wellCase, 0.5f, k);
+    const CaseOutcome outcome = calculate(row.wellCase, 0.5f, k);
     ASSERT_TRUE(outcome.fault) << row.what;
     EXPECT_FALSE(outcome.inRange || outcome.millsUsed || outcome.frontLeverApplied) << row.what;
     EXPECT_EQ(k.results.millsFactor, 0.0f) << row.what;  // the Mills step never ran
@@ -227,3 +226,5 @@ TEST(CaseCalculation, AFaultBeforeTheLoadsLeavesTheTopRodAreaAsItWas) {
   EXPECT_EQ(k.rodString.Wr, 0.957f);  // the rod string was looked up first
   EXPECT_EQ(k.topRodArea, rod76TopRodArea);
 }
+
+}  // namespace rodpump

@@ -3,6 +3,8 @@
 #include "design/rp11l.h"
 #include "seven_digits.h"
 
+namespace rodpump {
+
 // The five design factors read from the curve approximations.
 namespace {
 
@@ -187,3 +189,5 @@ TEST(DesignFactors, PassThroughBeyondAPole) {
   EXPECT_LT(r.twoTOverS2kr, -1.093726f);
   EXPECT_LT(r.f3OverSkr, 0.01343f);
 }
+
+}  // namespace rodpump

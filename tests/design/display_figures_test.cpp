@@ -5,6 +5,8 @@
 #include "design/rp11l.h"
 #include "worked_example.h"
 
+namespace rodpump {
+
 TEST(DisplayFigures, ResultsOfTheHandCalculation) {
   const WellCase c = workedExampleCase(15);
   const RodStringData rod = rod76WithOneAndAHalfInchPlunger();
@@ -63,3 +65,5 @@ TEST(DisplayFigures, StressWarningOnlyAboveTheAllowable) {
   EXPECT_TRUE(hasStressWarning(33372.0f, 33371));
   EXPECT_TRUE(hasStressWarning(-10.0f, -11));
 }
+
+}  // namespace rodpump

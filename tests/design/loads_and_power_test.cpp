@@ -3,6 +3,8 @@
 #include "design/rp11l.h"
 #include "seven_digits.h"
 
+namespace rodpump {
+
 // Loads, torque, power, stresses, stroke, displacement and motor sizes from
 // given factors.  With G = 0 the buoyant weight Wrf equals W = Wr * L, which
 // makes Wrf/Skr easy to set.
@@ -156,3 +158,5 @@ TEST(LoadsAndPower, NegativeLoadsPassThrough) {
   EXPECT_EQ(r.minimumLoad, -200.0f);
   EXPECT_EQ(r.minimumStress, -400.0f);
 }
+
+}  // namespace rodpump

@@ -22,9 +22,11 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
+namespace rodpump {
+
 TEST(NoAllocation, WholeCalculationsAndFaults) {
-  CaseRecords cases[] = {{workedExampleCase(15)}, {workedExampleCase(25, 2)},
-                         {workedExampleCase(-15)}};
+  CaseRecords cases[] = {
+      {workedExampleCase(15)}, {workedExampleCase(25, 2)}, {workedExampleCase(-15)}};
   const long before = allocationCount;
   int faults = 0;
   for (CaseRecords& records : cases) {
@@ -36,3 +38,5 @@ TEST(NoAllocation, WholeCalculationsAndFaults) {
   EXPECT_EQ(faults, 3);  // the negative speed, then each zero area
   EXPECT_EQ(during, 0);
 }
+
+}  // namespace rodpump

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace rodpump {
+
 using design_numeric::floorExtended;
 using design_numeric::store;
 
@@ -74,3 +76,5 @@ TEST(NumericStore, StoreRefusesWhatAFloatCannotHold) {
     }
   }
 }
+
+}  // namespace rodpump

@@ -6,6 +6,8 @@
 
 #include "seven_digits.h"
 
+namespace rodpump {
+
 // The range test, the decision table, the Mills calculation and the
 // front-lever factors.
 
@@ -235,3 +237,5 @@ TEST(RangeHandling, EachPathLeavesItsOwnFieldsAlone) {
     EXPECT_EQ(frontLever.*k.field == start.*k.field, k.byFrontLever) << "front lever, " << k.name;
   }
 }
+
+}  // namespace rodpump

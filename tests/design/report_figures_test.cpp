@@ -5,8 +5,10 @@
 #include <array>
 #include <numeric>
 
-#include "worked_example.h"
 #include "roddata/rod_string_table.h"
+#include "worked_example.h"
+
+namespace rodpump {
 
 namespace {
 
@@ -50,3 +52,5 @@ TEST(ReportFigures, WholeNumbersGoDownAndHorsepowersStayAsStored) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rodpump {
+
 // The comparison helper must itself round as the screens do, or every
 // worked-example test built on it proves nothing.
 TEST(SevenDigits, RoundsTheExactBinaryValueHalfUp) {
@@ -43,3 +45,5 @@ TEST(SevenDigits, ReadsPrintedDecimalsIntoTheSameForm) {
   };
   for (const Row& row : rows) EXPECT_EQ(sevenDigits(row.printed), row.text) << row.printed;
 }
+
+}  // namespace rodpump

@@ -2,6 +2,8 @@
 
 #include "design/rp11l.h"
 
+namespace rodpump {
+
 // Rounding of Fo/Skr and N'/No' to the grid's tenths and the lookup of Tg.
 
 TEST(RoundToTenth, RoundsHalfUpOnTheExtendedValue) {
@@ -98,3 +100,5 @@ TEST(LookUpTorqueAdjustment, EveryCellOfTheGrid) {
     }
   }
 }
+
+}  // namespace rodpump

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace rodpump {
+
 namespace {
 
 TEST(RodGrade, FixedStrengthGradesMatchTheWholeTextInEitherCase) {
@@ -115,3 +117,5 @@ TEST(UnitLabel, ConventionalOnlyForExactlyOne) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

@@ -5,6 +5,8 @@
 #include "seven_digits.h"
 #include "worked_example.h"
 
+namespace rodpump {
+
 // The hand calculations of the method, each figure to the seven significant
 // digits it is printed with.
 namespace {
@@ -143,3 +145,5 @@ TEST(WorkedExample, MillsThenFrontLeverFactors) {
                        {"Nema D", &DesignResults::motorHpNemaD, "37"},
                    });
 }
+
+}  // namespace rodpump

@@ -8,6 +8,8 @@
 #include "golden_screen.h"
 #include "report_session.h"
 
+namespace rodpump {
+
 namespace {
 
 // From the settings menu: "n", the keys of the calculation's screens, then
@@ -193,3 +195,5 @@ TEST(CalculationSequence, CorrectedCaseCalculatesAfterAFault) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

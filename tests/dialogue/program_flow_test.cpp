@@ -1,14 +1,15 @@
 #include "dialogue/program_flow.h"
 
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 
 #include <string>
 #include <vector>
 
-#include "scripted_console.h"
 #include "golden_screen.h"
+#include "scripted_console.h"
+
+namespace rodpump {
 
 namespace {
 
@@ -43,7 +44,11 @@ TEST(TitleScreen, ShowsTheBannerAndPausesWithoutTakingAKey) {
   p.scripted.backend.typeKey("x");  // typed during the pause
   EXPECT_EQ(showTitleScreen(p.session), Screen::programRange);
   EXPECT_SCREEN((std::vector<std::string>{
-                    "", "", "", "", "",
+                    "",
+                    "",
+                    "",
+                    "",
+                    "",
                     "              * * * * * *         * * * * * *        * * * * * *",
                     "              *         *         *         *        *",
                     "              *         *         *         *        *",
@@ -53,7 +58,9 @@ TEST(TitleScreen, ShowsTheBannerAndPausesWithoutTakingAKey) {
                     "              *         *         *                            *",
                     "              *         *         *                            *",
                     "              * * * * * *                            * * * * * *",
-                    "", "", "",
+                    "",
+                    "",
+                    "",
                     "                             Computer software",
                     "                   for the design of beam pumping systems",
                 }),
@@ -71,7 +78,10 @@ TEST(ProgramRangeScreen, IsLaidOutLineByLine) {
   p.scripted.backend.typeKey(keys::enter);
   EXPECT_EQ(showProgramRangeScreen(p.session), Screen::notice);
   EXPECT_SCREEN((std::vector<std::string>{
-                    "", "", "", "",
+                    "",
+                    "",
+                    "",
+                    "",
                     "     This program runs for Valid API rod strings of 44 54 55 64 65 66",
                     "     75 76 77 85 86 87 88 96 97 98 99 107 108 109 1010 and plunger diameters",
                     "     recommended in the table of rod percentages included in the program.",
@@ -80,7 +90,8 @@ TEST(ProgramRangeScreen, IsLaidOutLineByLine) {
                     "     data entry that is out of range will results in an overflow",
                     "     in the displayed results. If this happens you must start over",
                     "     with data that is within the range of the program.",
-                    "", "",
+                    "",
+                    "",
                     "     rodpump: sucker-rod string and pumping unit design by API RP 11L,",
                     "",
                     "     with the Mills method for cases beyond the range of its charts.",
@@ -98,7 +109,8 @@ TEST(NoticeScreen, IsLaidOutLineByLine) {
   EXPECT_SCREEN((std::vector<std::string>{
                     "",
                     "                               ***NOTICE***",
-                    "", "",
+                    "",
+                    "",
                     "              We cannot and we do not guarantee the accuracy or",
                     "              correctness of any interpretations and we shall not",
                     "              be liable or responsible for any loss, cost, damages",
@@ -111,7 +123,9 @@ TEST(NoticeScreen, IsLaidOutLineByLine) {
                     "              The range of RP11-L will be extended slightly by",
                     "              extrapolating Fo/Skr from a maximum of 0.5 to 0.6",
                     "              by selecting option 3 from the main menu.",
-                    "", "", "",
+                    "",
+                    "",
+                    "",
                     "              any key",
                 }),
                 p.scripted.screenText());
@@ -157,8 +171,10 @@ TEST(MainMenu, DispatchesOnTheKeyTextInOrder) {
     Program p;
     p.session.foSkrLimit = c.limitBefore;
     p.scripted.backend.typeKey(c.key);
-    EXPECT_EQ(runMainMenu(p.session), c.next) << "key code " << int(static_cast<unsigned char>(c.key[0]));
-    EXPECT_EQ(p.session.foSkrLimit, c.limitAfter) << "key code " << int(static_cast<unsigned char>(c.key[0]));
+    EXPECT_EQ(runMainMenu(p.session), c.next)
+        << "key code " << int(static_cast<unsigned char>(c.key[0]));
+    EXPECT_EQ(p.session.foSkrLimit, c.limitAfter)
+        << "key code " << int(static_cast<unsigned char>(c.key[0]));
   }
 }
 
@@ -202,3 +218,5 @@ TEST(Program, RunsALongSessionInConstantStack) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

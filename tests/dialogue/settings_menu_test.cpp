@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "scripted_console.h"
 #include "dialogue/well_entry.h"
 #include "golden_screen.h"
+#include "scripted_console.h"
+
+namespace rodpump {
 
 namespace {
 
@@ -583,3 +585,5 @@ TEST(SettingsMenu, MainMenuKeysLeadThroughEntryAndSettings) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "scripted_console.h"
 #include "golden_screen.h"
+#include "scripted_console.h"
+
+namespace rodpump {
 
 namespace {
 
@@ -393,3 +395,5 @@ TEST(WellEntry, AFieldKeepsItsValueUntilAValidLineIsTyped) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

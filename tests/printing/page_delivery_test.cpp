@@ -11,6 +11,8 @@
 
 #include "temporary_directory.h"
 
+namespace rodpump {
+
 namespace {
 
 const std::string page = "\r\n        Smith, J.      12/20/26\r\n\f\r\n";
@@ -210,3 +212,5 @@ TEST(SavePageToNewFile, RelativeDirectoryGivesAnAbsolutePath) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

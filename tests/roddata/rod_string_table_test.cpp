@@ -14,6 +14,8 @@
 
 #include "rod_number_sizes.h"
 
+namespace rodpump {
+
 namespace {
 
 std::string rowName(const RodStringRow& row) {
@@ -236,3 +238,5 @@ TEST(RodStringLookup, CombinationIsKnownWhenAnySizeHasAShare) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

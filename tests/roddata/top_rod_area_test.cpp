@@ -9,6 +9,8 @@
 #include "rod_number_sizes.h"
 #include "roddata/rod_string_table.h"
 
+namespace rodpump {
+
 namespace {
 
 TEST(TopRodAreaTable, EveryRodNumberHasTheAreaOfItsLargestSize) {
@@ -86,3 +88,5 @@ TEST(RodDataLookups, UnknownCaseAfterAKnownOneKeepsRodDataAndArea) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

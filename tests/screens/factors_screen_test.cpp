@@ -8,6 +8,8 @@
 #include "golden_screen.h"
 #include "report_session.h"
 
+namespace rodpump {
+
 namespace {
 
 const std::vector<std::string> factorQuestion = {
@@ -107,3 +109,5 @@ TEST(FactorsScreen, NeverOfferedOutsideTheChartsRange) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "design/rp11l.h"
-#include "worked_example.h"
 #include "report_session.h"
 #include "roddata/rod_string_table.h"
 #include "roddata/top_rod_area.h"
+#include "worked_example.h"
+
+namespace rodpump {
 
 namespace {
 
@@ -72,3 +74,5 @@ TEST(FaultInputs, FluidLoadIsNotTakenForTheLoadRatio) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

@@ -10,6 +10,8 @@
 #include "report_session.h"
 #include "temporary_directory.h"
 
+namespace rodpump {
+
 namespace {
 
 // Printer lines, each ended by CR LF.  Trailing blanks are part of the page:
@@ -175,3 +177,5 @@ TEST(PrintedReport, LostPageIsNeverReportedAsSaved) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

@@ -8,6 +8,8 @@
 #include "golden_screen.h"
 #include "report_session.h"
 
+namespace rodpump {
+
 namespace {
 
 // The worked example after "n" to the factor question: the figures of the
@@ -267,3 +269,5 @@ TEST(ResultsScreen, RecalculationWithoutAChangeShowsTheSameResults) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "scripted_console.h"
 #include "golden_screen.h"
 #include "rod_number_sizes.h"
 #include "roddata/rod_string_table.h"
+#include "scripted_console.h"
+
+namespace rodpump {
 
 namespace {
 
@@ -333,3 +335,5 @@ TEST(RodPercentagePages, EveryRowAgreesWithTheRodStringTable) {
 }
 
 }  // namespace
+
+}  // namespace rodpump

@@ -13,6 +13,8 @@
 
 #include "console/console.h"
 
+namespace rodpump {
+
 inline std::string screenOf(const std::vector<std::string>& rows) {
   std::string text;
   for (int r = 0; r < screenRows; ++r) {
@@ -30,7 +32,8 @@ inline std::vector<std::string> splitRows(const std::string& text) {
   return rows;
 }
 
-inline ::testing::AssertionResult sameScreen(const std::string& expected, const std::string& actual) {
+inline ::testing::AssertionResult sameScreen(const std::string& expected,
+                                             const std::string& actual) {
   if (expected == actual) return ::testing::AssertionSuccess();
   const std::vector<std::string> e = splitRows(expected), a = splitRows(actual);
   std::ostringstream out;
@@ -44,4 +47,7 @@ inline ::testing::AssertionResult sameScreen(const std::string& expected, const 
   return ::testing::AssertionFailure() << out.str();
 }
 
-#define EXPECT_SCREEN(expectedRows, actualText) EXPECT_TRUE(sameScreen(screenOf(expectedRows), actualText))
+#define EXPECT_SCREEN(expectedRows, actualText) \
+  EXPECT_TRUE(sameScreen(screenOf(expectedRows), actualText))
+
+}  // namespace rodpump

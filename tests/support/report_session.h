@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "design/well_case.h"
-#include "worked_example.h"
 #include "dialogue/calculation_sequence.h"
-#include "scripted_console.h"
 #include "dialogue/session.h"
 #include "printing/page_delivery.h"
+#include "scripted_console.h"
+#include "worked_example.h"
+
+namespace rodpump {
 
 // Keeps every page handed to it; each delivery succeeds or fails as told.
 class RecordingOutlet : public PageOutlet {
@@ -39,3 +41,5 @@ struct ReportSession {
   ScriptedConsole scripted;
   Session session{scripted.console};
 };
+
+}  // namespace rodpump

@@ -4,6 +4,8 @@
 
 #include "roddata/rod_string_data.h"
 
+namespace rodpump {
+
 // The sizes an API rod number names, in eighths of an inch: the last digit is the smallest size,
 // the digits before it the largest ("1010" is the one number whose smallest size has two digits).
 struct NamedSizes {
@@ -21,3 +23,5 @@ inline NamedSizes namedSizes(float rodNumber) {
 
 // Index into sizeFraction of a size in eighths (10/8 first, 4/8 last).
 inline int sizeIndex(int eighths) { return 10 - eighths; }
+
+}  // namespace rodpump

@@ -1,5 +1,7 @@
 #include "scripted_console.h"
 
+namespace rodpump {
+
 void ScriptedBackend::typeKeys(std::initializer_list<std::string> keyTexts) {
   for (const std::string& key : keyTexts) keys_.push_back(key);
 }
@@ -30,3 +32,5 @@ std::optional<std::string> ScriptedBackend::readKey(bool wait) {
   keys_.pop_front();
   return key;
 }
+
+}  // namespace rodpump

@@ -9,6 +9,8 @@
 
 #include "console/console.h"
 
+namespace rodpump {
+
 // A console backend driven by a script of keys, for tests: keys are fed in
 // beforehand, the screen can be read at any time, and every distinct screen
 // the program waited on for a key is kept in order.  When the script runs out
@@ -48,3 +50,5 @@ struct ScriptedConsole {
   Console console{backend};
   std::string screenText() const { return console.screen().text(); }
 };
+
+}  // namespace rodpump

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace rodpump {
+
 // The seven significant digits that a float shows on the screens: its exact
 // decimal value rounded half up, trailing zeros dropped.  Written in one
 // canonical form, "-d.dddddde<k>", so that a stored value and a decimal as
@@ -74,3 +76,5 @@ inline std::string sevenDigits(std::string_view printed) {
   return seven_digits_detail::canonical(negative, digits.substr(first),
                                         exponent + pointAt - static_cast<int>(first) - 1);
 }
+
+}  // namespace rodpump

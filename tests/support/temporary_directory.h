@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace rodpump {
+
 // A fresh directory for one test, removed with everything in it afterwards.
 class TemporaryDirectory {
  public:
@@ -43,3 +45,5 @@ inline std::vector<std::filesystem::path> filesIn(const std::filesystem::path& d
   }
   return files;
 }
+
+}  // namespace rodpump

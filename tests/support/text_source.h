@@ -5,6 +5,8 @@
 
 #include "batch/csv_reader.h"
 
+namespace rodpump {
+
 // Text held in memory, handed over at most `chunk` bytes per read (a small
 // chunk lets a test meet the end of a read in every state of the reader).
 class TextSource : public ByteSource {
@@ -18,3 +20,5 @@ class TextSource : public ByteSource {
   std::size_t chunk_;
   std::size_t at_ = 0;
 };
+
+}  // namespace rodpump

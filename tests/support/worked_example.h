@@ -4,6 +4,8 @@
 #include "design/well_case.h"
 #include "roddata/rod_string_data.h"
 
+namespace rodpump {
+
 // The hand-calculation case used throughout: rod 76 with a 1.50 in plunger
 // set at 5000 ft, fluid at 4500 ft, 64 in stroke, water, anchored tubing,
 // grade D rods.  Only the pumping speed and the unit type vary.
@@ -59,3 +61,5 @@ inline CalculationFault computeWithRodData(const WellCase& c, const RodStringDat
   results = records.results;
   return fault;
 }
+
+}  // namespace rodpump
