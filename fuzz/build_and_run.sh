@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzzer of the typed-line parsers with clang's libFuzzer and the
-# address and undefined-behaviour sanitizers, then runs it for the given number
-# of seconds (default 20).  Exits non-zero on a crash, a broken law or a
-# sanitizer report; the input that caused it is left in the build folder.
+# Builds the fuzz targets with clang's libFuzzer and the address and
+# undefined-behaviour sanitizers (a CMake build of its own, -DRODPUMP_FUZZ=ON),
+# then runs each for the given number of seconds (default 20).  Exits non-zero
+# on a crash, a broken law or a sanitizer report; the input that caused it is
+# left in the build folder.
 #
 # Usage: fuzz/build_and_run.sh [SECONDS]   (FUZZ_BUILD_DIR overrides build/fuzz)
 set -eu
@@ -11,15 +12,29 @@ seconds=${1:-20}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 out=${FUZZ_BUILD_DIR:-$root/build/fuzz}
-mkdir -p "$out/corpus"
+jobs=$(nproc 2>/dev/null || echo 2)
 
-clang++ -std=c++20 -O1 -g -ffp-contract=off \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$root/src" \
-  "$here/typed_input_fuzz.cpp" "$root/src/dialogue/typed_input.cpp" \
-  -o "$out/typed_input_fuzz"
+cmake -S "$root" -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DRODPUMP_FUZZ=ON -DRODPUMP_SANITIZE=ON -DRODPUMP_BUILD_TESTS=OFF \
+  -DRODPUMP_BUILD_BENCHMARKS=OFF >/dev/null
+targets="typed_input_fuzz csv_reader_fuzz"
+cmake --build "$out" -j "$jobs" --target $targets >/dev/null
 
-# New inputs go to the scratch corpus in the build folder; the seeds in
-# fuzz/corpus are only read.
-"$out/typed_input_fuzz" -max_total_time="$seconds" -max_len=300 -print_final_stats=1 \
-  -artifact_prefix="$out/" "$out/corpus" "$here/corpus"
+# New inputs go to a scratch corpus in the build folder; the seeds in
+# fuzz/corpus/<target> are only read.
+status=0
+for target in $targets; do
+  mkdir -p "$out/corpus/$target"
+  log="$out/$target.log"
+  if "$out/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+    -artifact_prefix="$out/$target-" "$out/corpus/$target" "$here/corpus/$target" >"$log" 2>&1; then
+    result=passed
+  else
+    result=FAILED
+    status=1
+    tail -40 "$log"
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  echo "$target: $result, ${runs:-0} runs in ${seconds} s"
+done
+exit $status
