@@ -18,10 +18,12 @@ namespace design_numeric {
 inline constexpr long double floatOverflowThreshold = 0x1.ffffffp+127L;
 
 // Rounds `value` to float into `field`, or leaves `field` alone and returns
-// `outOfRange` when the value is not a finite number within the float range.
+// the fault of `quantity` when the value is not a finite number within the
+// float range.
 [[nodiscard]] inline CalculationFault store(float& field, long double value,
-                                            const char* outOfRange) {
-  if (!(std::fabs(value) < floatOverflowThreshold)) return {outOfRange};
+                                            FaultQuantity quantity) {
+  if (!(std::fabs(value) < floatOverflowThreshold))
+    return {outOfRangeMessage(quantity), FaultKind::outOfRange, quantity};
   field = static_cast<float>(value);
   return {};
 }
@@ -42,8 +44,9 @@ inline constexpr long double floatOverflowThreshold = 0x1.ffffffp+127L;
 
 // A divisor of exactly zero is a fault of the case; the caller divides only
 // when this returns no fault.
-[[nodiscard]] inline CalculationFault requireNonZero(long double divisor, const char* whenZero) {
-  if (divisor == 0) return {whenZero};
+[[nodiscard]] inline CalculationFault requireNonZero(long double divisor, FaultQuantity quantity,
+                                                     const char* whenZero) {
+  if (divisor == 0) return {whenZero, FaultKind::divisionByZero, quantity};
   return {};
 }
 

@@ -18,7 +18,7 @@ constexpr const char* zeroTopRodArea =
 // Motor and front-lever horsepower: a value below 1 is kept to hundredths,
 // and a value of 1 or more (also one that the first step raised to 1.00) is
 // rounded half up to a whole number.
-CalculationFault roundHorsepower(float& hp, const char* outOfRange) {
+CalculationFault roundHorsepower(float& hp, FaultQuantity outOfRange) {
   if (hp < 1.0f) {
     const long double small = hp;
     if (auto f = store(hp, floorExtended(small * 100.0f + 0.5f) / 100.0f, outOfRange)) return f;
@@ -51,30 +51,22 @@ CalculationFault applyMillsCalculation(const WellCase& c, float topRodArea, Desi
   const long double W = r.rodWeightInAir;
   const long double Fo = r.fo;
 
-  if (auto f = store(r.millsFactor, N * N * S / 70500.0f,
-                     "result outside the float range: Mills factor"))
-    return f;
+  if (auto f = store(r.millsFactor, N * N * S / 70500.0f, FaultQuantity::millsFactor)) return f;
   const long double millsFactor = r.millsFactor;
 
-  if (auto f = store(r.peakLoad, (1.0f + millsFactor) * W + Fo,
-                     "result outside the float range: peak load"))
-    return f;
-  if (auto f = requireNonZero(A, zeroTopRodArea)) return f;
+  if (auto f = store(r.peakLoad, (1.0f + millsFactor) * W + Fo, FaultQuantity::peakLoad)) return f;
+  if (auto f = requireNonZero(A, FaultQuantity::topRodArea, zeroTopRodArea)) return f;
   const long double peakLoad = r.peakLoad;
-  if (auto f =
-          store(r.maximumStress, peakLoad / A, "result outside the float range: maximum stress"))
-    return f;
-  if (auto f = store(r.minimumLoad, (0.76f - millsFactor) * W,
-                     "result outside the float range: minimum load"))
+  if (auto f = store(r.maximumStress, peakLoad / A, FaultQuantity::maximumStress)) return f;
+  if (auto f = store(r.minimumLoad, (0.76f - millsFactor) * W, FaultQuantity::minimumLoad))
     return f;
   const long double minimumLoad = r.minimumLoad;
-  if (auto f = store(r.peakTorque, (peakLoad - minimumLoad) * S / 4.0f,
-                     "result outside the float range: peak torque"))
+  if (auto f = store(r.peakTorque, (peakLoad - minimumLoad) * S / 4.0f, FaultQuantity::peakTorque))
     return f;
 
   // Polished-rod power: hundredths below 1, otherwise cut (not rounded) to a
   // whole number.
-  const char* hpRange = "result outside the float range: polished-rod horsepower";
+  constexpr FaultQuantity hpRange = FaultQuantity::polishedRodHorsepower;
   if (auto f =
           store(r.polishedRodHorsepower, (peakLoad - minimumLoad) * S * N / 750000.0f, hpRange))
     return f;
@@ -95,12 +87,12 @@ CalculationFault applyMillsCalculation(const WellCase& c, float topRodArea, Desi
   const long double Sp = r.plungerStroke;
   const long double halfD = D / 2.0f;
   if (auto f = store(r.pumpDisplacement, halfD * halfD * 0.4662134f * Sp * N,
-                     "result outside the float range: pump displacement"))
+                     FaultQuantity::pumpDisplacement))
     return f;
 
   const long double PD = r.pumpDisplacement;
-  const char* motorCRange = "result outside the float range: NEMA C motor horsepower";
-  const char* motorDRange = "result outside the float range: NEMA D motor horsepower";
+  constexpr FaultQuantity motorCRange = FaultQuantity::motorHpNemaC;
+  constexpr FaultQuantity motorDRange = FaultQuantity::motorHpNemaD;
   if (auto f = store(r.motorHpNemaC, PD * L / 45000.0f, motorCRange)) return f;
   if (auto f = store(r.motorHpNemaD, PD * L / 56000.0f, motorDRange)) return f;
   if (auto f = roundHorsepower(r.motorHpNemaC, motorCRange)) return f;
@@ -113,25 +105,18 @@ CalculationFault applyFrontLeverFactors(const WellCase& c, float topRodArea, Des
   const long double A = topRodArea;
 
   const long double peakTorque = r.peakTorque;
-  if (auto f =
-          store(r.peakTorque, 0.65f * peakTorque, "result outside the float range: peak torque"))
-    return f;
+  if (auto f = store(r.peakTorque, 0.65f * peakTorque, FaultQuantity::peakTorque)) return f;
   const long double oldPeakLoad = r.peakLoad;
-  if (auto f = store(r.peakLoad, oldPeakLoad * 0.9f, "result outside the float range: peak load"))
-    return f;
+  if (auto f = store(r.peakLoad, oldPeakLoad * 0.9f, FaultQuantity::peakLoad)) return f;
   const long double oldMinimumLoad = r.minimumLoad;
-  if (auto f = store(r.minimumLoad, oldMinimumLoad * 1.07f,
-                     "result outside the float range: minimum load"))
-    return f;
+  if (auto f = store(r.minimumLoad, oldMinimumLoad * 1.07f, FaultQuantity::minimumLoad)) return f;
 
-  if (auto f = requireNonZero(A, zeroTopRodArea)) return f;
+  if (auto f = requireNonZero(A, FaultQuantity::topRodArea, zeroTopRodArea)) return f;
   const long double peakLoad = r.peakLoad;
   const long double minimumLoad = r.minimumLoad;
-  if (auto f =
-          store(r.maximumStress, peakLoad / A, "result outside the float range: maximum stress"))
-    return f;
+  if (auto f = store(r.maximumStress, peakLoad / A, FaultQuantity::maximumStress)) return f;
 
-  const char* hpRange = "result outside the float range: polished-rod horsepower";
+  constexpr FaultQuantity hpRange = FaultQuantity::polishedRodHorsepower;
   if (auto f =
           store(r.polishedRodHorsepower, (peakLoad - minimumLoad) * S * N / 750000.0f, hpRange))
     return f;
@@ -139,11 +124,11 @@ CalculationFault applyFrontLeverFactors(const WellCase& c, float topRodArea, Des
 
   const long double counterbalance = r.counterbalanceEffect;
   if (auto f = store(r.counterbalanceEffect, counterbalance * 0.85f,
-                     "result outside the float range: counterbalance effect"))
+                     FaultQuantity::counterbalanceEffect))
     return f;
 
-  const char* motorCRange = "result outside the float range: NEMA C motor horsepower";
-  const char* motorDRange = "result outside the float range: NEMA D motor horsepower";
+  constexpr FaultQuantity motorCRange = FaultQuantity::motorHpNemaC;
+  constexpr FaultQuantity motorDRange = FaultQuantity::motorHpNemaD;
   const long double motorC = r.motorHpNemaC;
   if (auto f = store(r.motorHpNemaC, motorC * 0.8f, motorCRange)) return f;
   const long double motorD = r.motorHpNemaD;

@@ -81,30 +81,31 @@ CalculationFault computeNondimensionalVariables(const WellCase& c, const RodStri
   const long double Er = rod.Er;
   const long double Fc = rod.Fc;
 
-  if (auto f = store(r.fo, D * D * 0.34f * G * H, "result outside the float range: Fo")) return f;
-  if (auto f = store(r.oneOverKr, Er * L, "result outside the float range: 1/kr")) return f;
+  if (auto f = store(r.fo, D * D * 0.34f * G * H, FaultQuantity::fo)) return f;
+  if (auto f = store(r.oneOverKr, Er * L, FaultQuantity::oneOverKr)) return f;
 
   const long double oneOverKr = r.oneOverKr;
-  if (auto f = requireNonZero(oneOverKr,
+  if (auto f = requireNonZero(oneOverKr, FaultQuantity::oneOverKr,
                               "division by zero: 1/kr is zero (the rod string is not in the rod "
                               "table, or the pump depth is zero)"))
     return f;
-  if (auto f = store(r.skr, S / oneOverKr, "result outside the float range: Skr")) return f;
+  if (auto f = store(r.skr, S / oneOverKr, FaultQuantity::skr)) return f;
 
   const long double Fo = r.fo;
   const long double Skr = r.skr;
-  if (auto f = requireNonZero(Skr, "division by zero: Skr is zero (the stroke length is zero)"))
+  if (auto f = requireNonZero(Skr, FaultQuantity::skr,
+                              "division by zero: Skr is zero (the stroke length is zero)"))
     return f;
-  if (auto f = store(r.foOverSkr, Fo / Skr, "result outside the float range: Fo/Skr")) return f;
+  if (auto f = store(r.foOverSkr, Fo / Skr, FaultQuantity::foOverSkr)) return f;
 
-  if (auto f = store(r.nOverNo, N * L / 245000.0f, "result outside the float range: N/No"))
-    return f;
+  if (auto f = store(r.nOverNo, N * L / 245000.0f, FaultQuantity::nOverNo)) return f;
 
   const long double nOverNo = r.nOverNo;
-  if (auto f = requireNonZero(
-          Fc, "division by zero: Fc is zero (the rod string is not in the rod table)"))
+  if (auto f =
+          requireNonZero(Fc, FaultQuantity::frequencyFactor,
+                         "division by zero: Fc is zero (the rod string is not in the rod table)"))
     return f;
-  return store(r.nPrimeOverNoPrime, nOverNo / Fc, "result outside the float range: N'/No'");
+  return store(r.nPrimeOverNoPrime, nOverNo / Fc, FaultQuantity::nPrimeOverNoPrime);
 }
 
 float roundToTenth(long double x) { return static_cast<float>(roundTenths(x * 10.0f)); }
@@ -135,21 +136,18 @@ CalculationFault computeDesignFactors(DesignResults& r) {
   const long double x = r.nOverNo;
   const long double xPrime = r.nPrimeOverNoPrime;
 
-  if (auto f =
-          store(r.spOverS, plungerStrokeFactor(xPrime, F), "result outside the float range: Sp/S"))
-    return f;
+  if (auto f = store(r.spOverS, plungerStrokeFactor(xPrime, F), FaultQuantity::spOverS)) return f;
 
   // F1/Skr: hyperbola in N/No, then one straight-line correction by quadrant
   // around F = 0.3 and N/No = 0.3.
   const long double f1Pole = 0.84739f - x;
-  if (auto f = requireNonZero(
-          f1Pole, "division by zero: N/No is at the pole of the F1/Skr curve (0.84739)"))
-    return f;
   if (auto f =
-          store(r.f1OverSkr, 0.2755f / f1Pole - 0.0038f, "result outside the float range: F1/Skr"))
+          requireNonZero(f1Pole, FaultQuantity::nOverNo,
+                         "division by zero: N/No is at the pole of the F1/Skr curve (0.84739)"))
     return f;
+  if (auto f = store(r.f1OverSkr, 0.2755f / f1Pole - 0.0038f, FaultQuantity::f1OverSkr)) return f;
   const long double F1 = r.f1OverSkr;
-  const char* f1Range = "result outside the float range: F1/Skr";
+  constexpr FaultQuantity f1Range = FaultQuantity::f1OverSkr;
   if (F < 0.3f && x < 0.3f) {
     if (auto f = store(r.f1OverSkr, F1 - (0.3f - F), f1Range)) return f;
   } else if (F > 0.3f && x < 0.3f) {
@@ -163,10 +161,11 @@ CalculationFault computeDesignFactors(DesignResults& r) {
   // 2T/S2kr: hyperbola in N/No; below F = 0.3 a slope by band of F and side
   // of N/No = 0.3, above it 0.25 per unit outside 0.25 < N/No < 0.35.
   const long double torquePole = 2.322912f - x;
-  if (auto f = requireNonZero(
-          torquePole, "division by zero: N/No is at the pole of the 2T/S2kr curve (2.322912)"))
+  if (auto f =
+          requireNonZero(torquePole, FaultQuantity::nOverNo,
+                         "division by zero: N/No is at the pole of the 2T/S2kr curve (2.322912)"))
     return f;
-  const char* torqueRange = "result outside the float range: 2T/S2kr";
+  constexpr FaultQuantity torqueRange = FaultQuantity::twoTOverS2kr;
   if (auto f = store(r.twoTOverS2kr, 2.962573f / torquePole - 1.093726f, torqueRange)) return f;
   const long double T = r.twoTOverS2kr;
   if (const float slope = peakTorqueSlopeBelow(F, x); slope != 0.0f) {
@@ -179,17 +178,18 @@ CalculationFault computeDesignFactors(DesignResults& r) {
   if (x < 0.0f)
     return {
         "no real value: N/No is negative (a negative pumping speed or pump depth), so "
-        "F2/Skr cannot be formed"};
+        "F2/Skr cannot be formed",
+        FaultKind::noRealValue, FaultQuantity::nOverNo};
   if (auto f = store(r.f2OverSkr, std::exp2(1.358538f * std::log2(x)) * 0.958f,
-                     "result outside the float range: F2/Skr"))
+                     FaultQuantity::f2OverSkr))
     return f;
 
   // F3/Skr: hyperbola in N/No, then the correction on either side of F = 0.3.
   const long double f3Pole = 0.7791f - x;
-  if (auto f = requireNonZero(f3Pole,
+  if (auto f = requireNonZero(f3Pole, FaultQuantity::nOverNo,
                               "division by zero: N/No is at the pole of the F3/Skr curve (0.7791)"))
     return f;
-  const char* f3Range = "result outside the float range: F3/Skr";
+  constexpr FaultQuantity f3Range = FaultQuantity::f3OverSkr;
   if (auto f = store(r.f3OverSkr, 0.1449f / f3Pole + 0.01343f, f3Range)) return f;
   const long double F3 = r.f3OverSkr;
   if (F < 0.3f) return store(r.f3OverSkr, F3 - 0.62f * (0.3f - F), f3Range);
@@ -211,24 +211,23 @@ CalculationFault computeLoadsAndPower(const WellCase& c, const RodStringData& ro
   const long double Skr = r.skr;
   const long double Tg = r.torqueAdjustmentPerTenth;
 
-  if (auto f = store(r.rodWeightInAir, Wr * L, "result outside the float range: W")) return f;
+  if (auto f = store(r.rodWeightInAir, Wr * L, FaultQuantity::rodWeightInAir)) return f;
   const long double W = r.rodWeightInAir;
-  if (auto f =
-          store(r.buoyantRodWeight, (1.0f - 0.128f * G) * W, "result outside the float range: Wrf"))
+  if (auto f = store(r.buoyantRodWeight, (1.0f - 0.128f * G) * W, FaultQuantity::buoyantRodWeight))
     return f;
   const long double Wrf = r.buoyantRodWeight;
 
   // The quotient is rounded inside the formula, never stored on its own: a
   // stored 350/1000 lies just below 0.35 and would round to 0.3.
-  if (auto f = requireNonZero(Skr, "division by zero: Skr is zero (the stroke length is zero)"))
+  if (auto f = requireNonZero(Skr, FaultQuantity::skr,
+                              "division by zero: Skr is zero (the stroke length is zero)"))
     return f;
-  if (auto f = store(r.wrfOverSkr, roundTenths(Wrf * 10.0f / Skr),
-                     "result outside the float range: Wrf/Skr"))
+  if (auto f = store(r.wrfOverSkr, roundTenths(Wrf * 10.0f / Skr), FaultQuantity::wrfOverSkr))
     return f;
   const long double wrfOverSkr = r.wrfOverSkr;
 
   if (auto f = store(r.torqueAdjustmentFactor, (wrfOverSkr - 0.3f) * Tg / 0.1f + 1.0f,
-                     "result outside the float range: Ta"))
+                     FaultQuantity::torqueAdjustmentFactor))
     return f;
   const long double Ta = r.torqueAdjustmentFactor;
 
@@ -236,50 +235,41 @@ CalculationFault computeLoadsAndPower(const WellCase& c, const RodStringData& ro
   const long double F2 = r.f2OverSkr;
   const long double T = r.twoTOverS2kr;
   const long double F3 = r.f3OverSkr;
-  if (auto f = store(r.peakLoad, F1 * Skr + Wrf, "result outside the float range: peak load"))
-    return f;
-  if (auto f = store(r.minimumLoad, Wrf - F2 * Skr, "result outside the float range: minimum load"))
-    return f;
-  if (auto f = store(r.peakTorque, T * Skr * S * Ta / 2.0f,
-                     "result outside the float range: peak torque"))
-    return f;
+  if (auto f = store(r.peakLoad, F1 * Skr + Wrf, FaultQuantity::peakLoad)) return f;
+  if (auto f = store(r.minimumLoad, Wrf - F2 * Skr, FaultQuantity::minimumLoad)) return f;
+  if (auto f = store(r.peakTorque, T * Skr * S * Ta / 2.0f, FaultQuantity::peakTorque)) return f;
   // Cut to a whole horsepower, not rounded.
   if (auto f = store(r.polishedRodHorsepower, floorExtended(F3 * Skr * S * N * 2.53e-06f),
-                     "result outside the float range: polished-rod horsepower"))
+                     FaultQuantity::polishedRodHorsepower))
     return f;
   if (auto f = store(r.counterbalanceEffect, (Fo / 2.0f + Wrf) * 1.06f,
-                     "result outside the float range: counterbalance effect"))
+                     FaultQuantity::counterbalanceEffect))
     return f;
 
-  if (auto f = requireNonZero(A,
+  if (auto f = requireNonZero(A, FaultQuantity::topRodArea,
                               "division by zero: the top-rod area is zero (the rod number is not "
                               "in the top-rod table)"))
     return f;
   const long double peakLoad = r.peakLoad;
   const long double minimumLoad = r.minimumLoad;
-  if (auto f =
-          store(r.maximumStress, peakLoad / A, "result outside the float range: maximum stress"))
-    return f;
-  if (auto f =
-          store(r.minimumStress, minimumLoad / A, "result outside the float range: minimum stress"))
-    return f;
+  if (auto f = store(r.maximumStress, peakLoad / A, FaultQuantity::maximumStress)) return f;
+  if (auto f = store(r.minimumStress, minimumLoad / A, FaultQuantity::minimumStress)) return f;
 
   const long double SpOverS = r.spOverS;
-  if (auto f = store(r.plungerStroke, SpOverS * S - Fo * Et * L,
-                     "result outside the float range: plunger stroke"))
+  if (auto f = store(r.plungerStroke, SpOverS * S - Fo * Et * L, FaultQuantity::plungerStroke))
     return f;
   const long double Sp = r.plungerStroke;
   if (auto f = store(r.pumpDisplacement, floorExtended(D * D * 0.1166f * Sp * N),
-                     "result outside the float range: pump displacement"))
+                     FaultQuantity::pumpDisplacement))
     return f;
 
   // Motor sizes from the whole-barrel displacement and the pump depth.
   const long double PD = r.pumpDisplacement;
   if (auto f = store(r.motorHpNemaC, floorExtended(PD * L / 45000.0f + 0.5f),
-                     "result outside the float range: NEMA C motor horsepower"))
+                     FaultQuantity::motorHpNemaC))
     return f;
   return store(r.motorHpNemaD, floorExtended(PD * L / 56000.0f + 0.5f),
-               "result outside the float range: NEMA D motor horsepower");
+               FaultQuantity::motorHpNemaD);
 }
 
 }  // namespace rodpump

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "screens/settings_items.h"
+
 namespace rodpump {
 
 namespace {
@@ -49,54 +51,44 @@ std::string listed(const std::vector<std::string_view>& items) {
   return text;
 }
 
-constexpr std::string_view tubing = "2-Anchored (y/n)";
-constexpr std::string_view pumpDepth = "3-Pump depth";
-constexpr std::string_view fluidLevel = "4-Fluid level";
-constexpr std::string_view plunger = "5-Plunger dia.";
-constexpr std::string_view stroke = "6-Stroke length";
-constexpr std::string_view rodNumber = "7-API rod designation";
-constexpr std::string_view gravity = "9-Specific gravity";
-constexpr std::string_view speed = "10-Strokes/min.";
-
-// What each named quantity is made of.  The rod string's weight, elastic
-// constant and frequency factor come from its rod number and plunger size,
-// the top-rod area from the rod number alone; N/No is N L / 245000, Fo is
-// D^2 0.34 G H, 1/kr is Er L, and the Mills factor is S N^2 / 70500.
+// The settings items behind each quantity a fault can name.  The rod
+// string's weight, elastic constant and frequency factor come from its rod
+// number and plunger size, the top-rod area from the rod number alone; N/No
+// is N L / 245000, Fo is D^2 0.34 G H, 1/kr is Er L, and the Mills factor is
+// S N^2 / 70500.  Skr is named only when it is zero, as a divisor: then the
+// stroke is zero.  Any other fault names every item the calculation reads.
 struct FaultInputs {
-  std::string_view phrase;
-  bool atEnd;  // the phrase ends the message (a quantity whose name starts others)
-  std::array<std::string_view, 3> inputs;  // unused places empty
+  FaultQuantity quantity;
+  bool asDivisorOnly;
+  std::array<SettingsItem, 3> items;
+  std::size_t count;
 };
+using enum SettingsItem;
 constexpr FaultInputs faultInputs[] = {
-    {"top-rod area", false, {rodNumber}},
-    {"1/kr", false, {pumpDepth, plunger, rodNumber}},
-    {"Fc is zero", false, {plunger, rodNumber}},
-    {"Skr is zero", false, {stroke}},
-    {"N/No", false, {pumpDepth, speed}},
-    {"Mills factor", false, {stroke, speed}},
-    {": Fo", true, {fluidLevel, plunger, gravity}},
+    {FaultQuantity::topRodArea, false, {rodNumber}, 1},
+    {FaultQuantity::oneOverKr, false, {pumpDepth, plungerDiameter, rodNumber}, 3},
+    {FaultQuantity::frequencyFactor, false, {plungerDiameter, rodNumber}, 2},
+    {FaultQuantity::skr, true, {strokeLength}, 1},
+    {FaultQuantity::nOverNo, false, {pumpDepth, strokesPerMinute}, 2},
+    {FaultQuantity::millsFactor, false, {strokeLength, strokesPerMinute}, 2},
+    {FaultQuantity::fo, false, {fluidLevel, plungerDiameter, specificGravity}, 3},
 };
-constexpr std::string_view everyInput[] = {tubing, pumpDepth, fluidLevel, plunger,
-                                           stroke, rodNumber, gravity,    speed};
-
-bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
+constexpr SettingsItem everyInput[] = {tubing,       pumpDepth, fluidLevel,      plungerDiameter,
+                                       strokeLength, rodNumber, specificGravity, strokesPerMinute};
 
 }  // namespace
 
-std::vector<std::string_view> inputsToCheck(std::string_view faultMessage) {
+std::vector<std::string_view> inputsToCheck(const CalculationFault& fault) {
+  std::vector<std::string_view> inputs;
   for (const FaultInputs& entry : faultInputs) {
-    const bool named = entry.atEnd ? endsWith(faultMessage, entry.phrase)
-                                   : faultMessage.find(entry.phrase) != std::string_view::npos;
-    if (!named) continue;
-    std::vector<std::string_view> inputs;
-    for (std::string_view input : entry.inputs) {
-      if (!input.empty()) inputs.push_back(input);
-    }
+    if (entry.quantity != fault.quantity) continue;
+    if (entry.asDivisorOnly && fault.kind != FaultKind::divisionByZero) continue;
+    for (std::size_t i = 0; i < entry.count; ++i)
+      inputs.push_back(settingsItemName(entry.items[i]));
     return inputs;
   }
-  return {std::begin(everyInput), std::end(everyInput)};
+  for (SettingsItem item : everyInput) inputs.push_back(settingsItemName(item));
+  return inputs;
 }
 
 void showCalculationFaultScreen(Console& console, CalculationFault fault) {
@@ -107,7 +99,7 @@ void showCalculationFaultScreen(Console& console, CalculationFault fault) {
   console.endLine();
   paragraph(console, sentence(message));
   console.endLine();
-  paragraph(console, "Check " + listed(inputsToCheck(message)) + " in the settings menu.");
+  paragraph(console, "Check " + listed(inputsToCheck(fault)) + " in the settings menu.");
   console.emptyLines(3);
   console.writeLine("     any key");
   console.waitForKey();

@@ -16,9 +16,10 @@ namespace rodpump {
 void showCalculationFaultScreen(Console& console, CalculationFault fault);
 
 // The settings-menu items whose values lead to the quantity a fault names,
-// as the menu lists them ("3-Pump depth", ...).  A result outside the float
-// range of anything else names every item the calculation reads.
-std::vector<std::string_view> inputsToCheck(std::string_view faultMessage);
+// as the menu lists them ("3-Pump depth", ...), found from the quantity the
+// fault names.  A result outside the float range of anything else names every
+// item the calculation reads.
+std::vector<std::string_view> inputsToCheck(const CalculationFault& fault);
 
 // The printed page did not reach the printer: why, and the file that holds
 // the page now, or that it is lost when no file could be written.

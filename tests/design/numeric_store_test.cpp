@@ -67,12 +67,15 @@ TEST(NumericStore, StoreRefusesWhatAFloatCannotHold) {
   };
   for (const Row& row : rows) {
     float field = 7;
-    const CalculationFault fault = store(field, row.value, "out of range");
+    const CalculationFault fault = store(field, row.value, FaultQuantity::peakLoad);
     EXPECT_EQ(!fault, row.stored) << static_cast<double>(row.value);
     if (row.stored) {
       EXPECT_EQ(field, static_cast<float>(row.value));
     } else {
       EXPECT_EQ(field, 7) << "a refused value leaves the field alone";
+      EXPECT_EQ(fault.kind, FaultKind::outOfRange);
+      EXPECT_EQ(fault.quantity, FaultQuantity::peakLoad);
+      EXPECT_STREQ(fault.message, "result outside the float range: peak load");
     }
   }
 }

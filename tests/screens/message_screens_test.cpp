@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "design/rp11l.h"
+#include "design/case_calculation.h"
 #include "report_session.h"
 #include "roddata/rod_string_table.h"
 #include "roddata/top_rod_area.h"
@@ -53,24 +53,26 @@ TEST(FaultInputs, NameTheItemsBehindTheFailedQuantity) {
     SCOPED_TRACE(c.name);
     WellCase wellCase = workedExample();
     c.change(wellCase);
-    RodStringData rod;
-    float topRodArea = 0;
-    DesignResults results;
-    lookupRodString(wellCase.rodNumber, wellCase.plungerDiameter, rod);
-    lookupTopRodArea(wellCase.rodNumber, topRodArea);
-    const CalculationFault fault = computeWithRodData(wellCase, rod, topRodArea, results);
+    CaseRecords records{wellCase};
+    const CalculationFault fault = calculateCase(records, 0.5f).fault;
     ASSERT_TRUE(fault);
     SCOPED_TRACE(fault.message);
-    EXPECT_EQ(inputsToCheck(fault.message), c.inputs);
+    EXPECT_EQ(inputsToCheck(fault), c.inputs);
   }
 }
 
-// Quantities whose names begin others are matched as a whole.
-TEST(FaultInputs, FluidLoadIsNotTakenForTheLoadRatio) {
-  EXPECT_EQ(
-      inputsToCheck("result outside the float range: Fo"),
-      (std::vector<std::string_view>{"4-Fluid level", "5-Plunger dia.", "9-Specific gravity"}));
-  EXPECT_EQ(inputsToCheck("result outside the float range: Fo/Skr").size(), 8u);
+// The items follow the quantity and the kind of fault, never the wording:
+// the fluid load is not the load ratio, Skr is named only as a zero divisor,
+// and a reworded message names the same items.
+TEST(FaultInputs, FollowTheQuantityNotTheMessage) {
+  const std::vector<std::string_view> fluidLoad{"4-Fluid level", "5-Plunger dia.",
+                                                "9-Specific gravity"};
+  EXPECT_EQ(inputsToCheck({"any words", FaultKind::outOfRange, FaultQuantity::fo}), fluidLoad);
+  EXPECT_EQ(inputsToCheck({"any words", FaultKind::outOfRange, FaultQuantity::foOverSkr}).size(),
+            8u);
+  EXPECT_EQ(inputsToCheck({"Fo", FaultKind::divisionByZero, FaultQuantity::skr}),
+            (std::vector<std::string_view>{"6-Stroke length"}));
+  EXPECT_EQ(inputsToCheck({"Skr is zero", FaultKind::outOfRange, FaultQuantity::skr}).size(), 8u);
 }
 
 }  // namespace
