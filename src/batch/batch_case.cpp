@@ -157,7 +157,9 @@ bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& 
     wellCase.tubingLabel = "Not anchored";
     wellCase.tubingConstant = *constant;
   } else {
-    error.assign("tubing is not anchored or one of 1.9, 2.375, 2.875, 3.5, 4.0, 4.5: ")
+    error.assign("tubing is not anchored or one of ")
+        .append(listedTubingSizes())
+        .append(": ")
         .append(tubing);
     return false;
   }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "batch/csv_reader.h"
+#include "design/range_handling.h"
 
 namespace rodpump {
 
@@ -16,10 +17,6 @@ inline constexpr int batchEveryRowComputed = 0;
 inline constexpr int batchSomeRowFailed = 1;
 // The header is unusable, the input unreadable or the output unwritable.
 inline constexpr int batchCannotRun = 2;
-
-// The largest Fo/Skr that the range test accepts in each calculation mode.
-inline constexpr float strictFoSkrLimit = 0.5f;    // RP 11L compatibility
-inline constexpr float extendedFoSkrLimit = 0.6f;  // extended mode
 
 // How the cases are shared out: blocks of consecutive rows, calculated side
 // by side and written in their order.  The output does not depend on these.

@@ -12,6 +12,10 @@ namespace rodpump {
 // faults behave as in rp11l.h (the WellCase is never changed, the
 // DesignResults may be partly written when a fault stops a step).
 
+// The largest Fo/Skr that the range test accepts in each calculation mode.
+inline constexpr float strictFoSkrLimit = 0.5f;    // RP 11L compatibility
+inline constexpr float extendedFoSkrLimit = 0.6f;  // extended mode
+
 // 0 <= N/No <= 0.5 and 0.1 <= Fo/Skr <= foSkrLimit, all bounds inclusive, on
 // the stored unrounded values.  A limit of 0 (no calculation mode chosen yet)
 // puts every case out of range.

@@ -54,6 +54,15 @@ std::optional<float> tubingConstantOfSize(std::string_view size) {
   return std::nullopt;
 }
 
+std::string listedTubingSizes() {
+  std::string list;
+  for (const TubingSize& tubing : tubingSizes) {
+    if (!list.empty()) list += ", ";
+    list += tubing.size;
+  }
+  return list;
+}
+
 const char* unitLabelOf(float unitType) {
   return unitType == 1.0f ? "Conventional" : "Front Lever";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace rodpump {
@@ -25,6 +26,9 @@ bool isAnchoredTubingAnswer(std::string_view answer);
 // as listed: "1.9", "2.375", "2.875", "3.5", "4.0", "4.5".  A size written
 // any other way ("4", "2.38") has none.
 std::optional<float> tubingConstantOfSize(std::string_view size);
+
+// The listed sizes as the user is shown them: "1.9, 2.375, 2.875, 3.5, 4.0, 4.5".
+std::string listedTubingSizes();
 
 // "Conventional" for unit type 1 exactly, "Front Lever" for anything else.
 const char* unitLabelOf(float unitType);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "design/range_handling.h"
 #include "dialogue/calculation_sequence.h"
 #include "dialogue/settings_menu.h"
 #include "dialogue/well_entry.h"
@@ -140,8 +141,8 @@ Screen runMainMenu(Session& session) {
     return Screen::exit;
   }
   if (key == "1") return Screen::rodPercentageTables;
-  if (key == "2") session.foSkrLimit = 0.5f;
-  if (key == "3") session.foSkrLimit = 0.6f;
+  if (key == "2") session.foSkrLimit = strictFoSkrLimit;
+  if (key == "3") session.foSkrLimit = extendedFoSkrLimit;
   if (key > "3") return Screen::mainMenu;
   return Screen::wellEntry;
 }

@@ -54,7 +54,7 @@ void askTubing(Session& session) {
   console.writeLine("If the tubing is anchored enter y");
   console.writeLine("Else enter tubing size below");
   console.endLine();
-  console.writeLine("1.9, 2.375, 2.875, 3.5, 4.0, 4.5");
+  console.writeLine(listedTubingSizes());
   std::string answer;
   console.askWord(tubingPrompt, answer);
 

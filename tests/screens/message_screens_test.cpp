@@ -53,7 +53,7 @@ TEST(FaultInputs, NameTheItemsBehindTheFailedQuantity) {
     SCOPED_TRACE(c.name);
     WellCase wellCase = workedExample();
     c.change(wellCase);
-    CaseRecords records{wellCase};
+    CaseRecords records{wellCase, {}, 0, {}};
     const CalculationFault fault = calculateCase(records, 0.5f).fault;
     ASSERT_TRUE(fault);
     SCOPED_TRACE(fault.message);
