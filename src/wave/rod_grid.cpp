@@ -77,6 +77,8 @@ RodGrid::RodGrid(const std::vector<Taper>& tapers, const std::vector<int>& cells
   const long double c = damping;
   const long double beta = c * dt / 2.0f;
   carry_ = static_cast<float>((1.0f - beta) / (1.0f + beta));
+  perStepSquared_ = static_cast<float>(1.0f / (dt * dt));
+  dampingPerTwoSteps_ = static_cast<float>(c / (2.0f * dt));
   const long double onePlusDamping = 1.0f + beta;
 
   // Segments top down, then each node gathers half of the segments on either side.
@@ -144,12 +146,11 @@ void RodGrid::hangAtRest(Displacement topPosition, float bottomLoad) {
   next_ = current_;
 }
 
-long double RodGrid::stepInterior() {
+void RodGrid::stepInterior() {
   const Displacement* u = current_.data();
   const Displacement* back = previous_.data();
   Displacement* ahead = next_.data();
   const long double carry = carry_;
-  long double squaredTravel = 0;
   long double tensionAbove = stiffness_[0] * (static_cast<long double>(u[1]) - u[0]);
   const int last = bottomNode();
   for (int i = 1; i < last; ++i) {
@@ -157,11 +158,14 @@ long double RodGrid::stepInterior() {
     const long double tensionBelow = stiffness_[i] * (static_cast<long double>(u[i + 1]) - ui);
     const long double force = (tensionBelow - tensionAbove) + weight_[i];
     ahead[i] = static_cast<Displacement>(ui + carry * (ui - back[i]) + stepOverMass_[i] * force);
-    const long double travel = static_cast<long double>(ahead[i]) - back[i];
-    squaredTravel += mass_[i] * travel * travel;
     tensionAbove = tensionBelow;
   }
-  return squaredTravel;
+}
+
+long double RodGrid::interiorSquaredTravel() const {
+  long double sum = 0;
+  for (int i = 1; i < bottomNode(); ++i) sum += squaredTravel(i);
+  return sum;
 }
 
 BottomResponse RodGrid::bottomResponse() const {
@@ -184,12 +188,10 @@ long double RodGrid::tensionBelow(int node) const {
   const long double u = current_[node];
   const long double back = previous_[node];
   const long double ahead = next_[node];
-  const long double dt = timeStep_;
-  const long double c = damping_;
   const long double segment = stiffness_[node] * (static_cast<long double>(current_[node + 1]) - u);
-  const long double acceleration = (ahead - 2.0f * u + back) / (dt * dt);
-  const long double velocity = (ahead - back) / (2.0f * dt);
-  return segment + halfWeightBelow_[node] - halfMassBelow_[node] * (acceleration + c * velocity);
+  const long double acceleration = (ahead - 2.0f * u + back) * perStepSquared_;
+  const long double dampingForce = (ahead - back) * dampingPerTwoSteps_;
+  return segment + halfWeightBelow_[node] - halfMassBelow_[node] * (acceleration + dampingForce);
 }
 
 long double RodGrid::squaredTravel(int node) const {

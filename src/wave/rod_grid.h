@@ -71,9 +71,12 @@ class RodGrid {
   // its lower end down.
   void hangAtRest(Displacement topPosition, float bottomLoad);
 
-  // Advances every node but the two ends; returns the sum of m (u_next - u_prev)^2 over those
-  // nodes, slug ft^2, from which the caller gets the step's damping loss.
-  long double stepInterior();
+  // Advances every node but the two ends.
+  void stepInterior();
+
+  // The sum of m (u_next - u_prev)^2 over the nodes stepInterior advanced, slug ft^2, from
+  // which the caller gets the step's damping loss.
+  long double interiorSquaredTravel() const;
 
   BottomResponse bottomResponse() const;
 
@@ -103,6 +106,8 @@ class RodGrid {
   // carry = (1 - c dt/2) / (1 + c dt/2): the central differences of m u'' + c m u' = force,
   // written so that the rounding of the coefficients touches only the change of u, never u.
   float carry_;
+  float perStepSquared_;      // 1 / dt^2
+  float dampingPerTwoSteps_;  // c / (2 dt)
   std::vector<float> depth_;        // ft
   std::vector<float> stiffness_;    // segment below each node, EA / dx, lb/ft
   std::vector<float> mass_;         // node, slug

@@ -160,25 +160,31 @@ WaveOutcome solveWave(const WaveCase& w, float counterbalanceEffect,
   const long double twoPi = 2.0f * std::numbers::pi_v<long double>;
   const long double cbe = counterbalanceEffect;
   // Every stroke passes the same crank angles, so the rod's motion is worked out once.
-  std::vector<float> crankAngle(stepsPerCycle + 1);
+  std::vector<float> height(stepsPerCycle + 1);             // in above the bottom
   std::vector<Displacement> topPosition(stepsPerCycle + 1);  // ft down
   std::vector<float> torqueFactor(stepsPerCycle + 1);
   for (int n = 0; n <= stepsPerCycle; ++n) {
-    crankAngle[n] = static_cast<float>(twoPi * n / stepsPerCycle);
-    const long double height = motion.position(crankAngle[n]);
-    topPosition[n] = static_cast<Displacement>(-height / 12.0f);
-    torqueFactor[n] = motion.torqueFactor(crankAngle[n]);
+    const float theta = static_cast<float>(twoPi * n / stepsPerCycle);
+    height[n] = motion.position(theta);
+    const long double h = height[n];
+    topPosition[n] = static_cast<Displacement>(-h / 12.0f);
+    torqueFactor[n] = motion.torqueFactor(theta);
   }
 
+  // Strokes run until the card settles; the stroke after that is the one measured, and only it
+  // tallies the damping loss of every node.
   Stroke last(tapers.size());
-  for (int cycle = 1; cycle <= numerics.maxCycles; ++cycle) {
+  bool settled = false;
+  for (int cycle = 1; cycle <= numerics.maxCycles + 1; ++cycle) {
+    const bool measured = settled;
     Stroke s(tapers.size());
     s.card.reserve(cardPoints);
     int nextCardPoint = 0;
     for (int n = 0; n < stepsPerCycle; ++n) {
       const Displacement topNext = topPosition[n + 1];
 
-      s.dampingSquares += grid.stepInterior();
+      grid.stepInterior();
+      if (measured) s.dampingSquares += grid.interiorSquaredTravel();
       const BottomResponse response = grid.bottomResponse();
       const Displacement plunger = grid.current(bottom);
       const PumpStep pumpStep = pump.step(response.freePosition, response.loadGain, plunger);
@@ -212,7 +218,7 @@ WaveOutcome solveWave(const WaveCase& w, float counterbalanceEffect,
           static_cast<long long>(nextCardPoint) * stepsPerCycle / cardPoints == n) {
         const long double degrees = 360.0f * static_cast<long double>(n) / stepsPerCycle;
         const long double plungerHeight = -12.0f * static_cast<long double>(plunger);
-        s.card.push_back({static_cast<float>(degrees), motion.position(crankAngle[n]),
+        s.card.push_back({static_cast<float>(degrees), height[n],
                           static_cast<float>(load), static_cast<float>(plungerHeight),
                           pumpStep.load});
         ++nextCardPoint;
@@ -224,10 +230,13 @@ WaveOutcome solveWave(const WaveCase& w, float counterbalanceEffect,
       return WaveError{WaveFault::outOfRange,
                        "the loads of this case lie outside the range of the calculation"};
     const long double change = settledChange * std::fabs(s.peakLoad);
-    const bool settled = cycle > 1 && std::fabs(s.peakLoad - last.peakLoad) < change &&
-                         std::fabs(s.minimumLoad - last.minimumLoad) < change;
+    settled = cycle > 1 && std::fabs(s.peakLoad - last.peakLoad) < change &&
+              std::fabs(s.minimumLoad - last.minimumLoad) < change;
     last = std::move(s);
-    if (!settled) continue;
+    if (!measured) {
+      if (!settled && cycle == numerics.maxCycles) break;
+      continue;
+    }
 
     WaveResult r;
     r.peakLoad = static_cast<float>(last.peakLoad);
