@@ -124,15 +124,14 @@ TEST(WaveConvergence, HalvingTheCellsChangesLoadsAndTorqueByLessThanHalfAPercent
                       {"large plunger", large, 1},
                       {"part filled", workedExampleCase(15), 0.7f},
                       {"half filled, free tubing", freeTubing, 0.5f}};
-  const WaveNumerics standard;
-  WaveNumerics fine = standard;
-  fine.cells *= 2;
-  fine.poundCells *= 2;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const WaveResult a = solvedWave(row.wellCase, 0.1f, row.fillage, standard);
+    const WaveResult a = solvedWave(row.wellCase, 0.1f, row.fillage);
+    // Twice the cells the default grid took, a fast stroke's refinement included.
+    WaveNumerics fine;
+    fine.cells = fine.poundCells = 2 * a.cells;
     const WaveResult b = solvedWave(row.wellCase, 0.1f, row.fillage, fine);
-    EXPECT_GT(b.cells, a.cells);
+    EXPECT_NEAR(b.cells, 2 * a.cells, 2);
     EXPECT_LT(std::fabs(relativeChange(a.peakLoad, b.peakLoad)), 0.005);
     EXPECT_LT(std::fabs(relativeChange(a.minimumLoad, b.minimumLoad)), 0.005);
     EXPECT_LT(std::fabs(relativeChange(a.peakTorque, b.peakTorque)), 0.005);
