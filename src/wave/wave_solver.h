@@ -1,0 +1,134 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "design/well_case.h"
+
+namespace rodpump {
+
+// A case for the wave-equation solver: the RP 11L inputs that shape the dynamics, and two that
+// RP 11L has no place for.
+struct WaveCase {
+  float pumpDepth = 0;         // L, ft
+  float fluidLevel = 0;        // H, ft, net lift of the fluid
+  float plungerDiameter = 0;   // D, in
+  float strokeLength = 0;      // S, polished-rod stroke, in
+  float strokesPerMinute = 0;  // N
+  float specificGravity = 0;   // G
+  float rodNumber = 0;         // API rod number of the rod string table
+  float tubingConstant = 0;    // Et, in/lb-ft; 0 for anchored tubing
+  float damping = 0.1f;        // nu, dimensionless: c = nu pi a / (2 L)
+  float pumpFillage = 1;       // share of the plunger's intake travel that fills with liquid
+};
+
+// The wave case of a design case, with the given damping factor and pump fillage.
+WaveCase waveCaseOf(const WellCase& wellCase, float damping = 0.1f, float pumpFillage = 1);
+
+// Resolution of the solution.
+struct WaveNumerics {
+  int cells = 60;  // grid cells along the string, at least; a fast stroke takes more
+  // A part-filled barrel's pound sends steep fronts up the string, whose peaks a grid resolves
+  // only at about four times the cells of a full pump's card.
+  int poundCells = 240;
+  int maxCycles = 200;  // strokes run before giving up on a card that does not repeat
+};
+
+enum class WaveFault {
+  pumpDepth,
+  fluidLevel,
+  plungerDiameter,
+  strokeLength,
+  strokesPerMinute,
+  specificGravity,
+  tubingConstant,
+  damping,
+  pumpFillage,
+  counterbalanceEffect,
+  numerics,
+  rodStringNotInTable,
+  tooManySteps,
+  tooManyCells,
+  notSettled,
+  outOfRange,
+};
+
+struct WaveError {
+  WaveFault reason;
+  std::string message;  // in plain words, for the engineer
+};
+
+// One point of the converged stroke.
+struct CardPoint {
+  float crankAngle;           // degrees from the bottom of the stroke
+  float polishedRodPosition;  // in above the bottom of the stroke
+  float polishedRodLoad;      // lb
+  float plungerPosition;      // in above the plunger's lowest point
+  float pumpLoad;             // fluid load on the plunger, lb
+};
+
+// Rod stress at the top of one taper over the stroke.
+struct TaperStress {
+  int sizeEighths;      // rod diameter, eighths of an inch
+  float topDepth;       // ft
+  float length;         // ft
+  float maximumStress;  // psi
+  float minimumStress;  // psi
+};
+
+struct WaveResult {
+  float peakLoad = 0;               // polished rod, lb
+  float minimumLoad = 0;            // lb
+  float polishedRodHorsepower = 0;  // hp, from the card's area
+  float grossPlungerStroke = 0;     // in, the plunger's whole travel
+  float netPlungerStroke = 0;       // in, travel through liquid with the travelling valve open
+  float pumpDisplacement = 0;       // bbl/day, 0.1166 Sp N D^2 with the net stroke
+  float peakTorque = 0;             // in-lb, the largest magnitude of the gearbox torque
+  float maximumTorque = 0;          // in-lb, signed extremes of (F - CBE) S/2 sin theta
+  float minimumTorque = 0;          // in-lb
+  float counterbalanceEffect = 0;   // lb, as given
+  float maximumStress = 0;          // psi, highest over the taper tops
+  float minimumStress = 0;          // psi, lowest over the taper tops
+  std::vector<TaperStress> tapers;  // top taper first
+
+  // Work per stroke, in-lb: what the polished rod puts in, what the pump takes (lifting the
+  // fluid and, with a part-filled barrel, the pound), what the damping takes.
+  float polishedRodWork = 0;
+  float pumpWork = 0;
+  float dampingWork = 0;
+
+  float fluidLoad = 0;           // Fo, lb
+  float buoyantRodWeight = 0;    // lb
+  float waveSpeed = 0;           // ft/s, travel-time mean over the tapers
+  float dampingCoefficient = 0;  // c, 1/s
+  int cells = 0;
+  int stepsPerCycle = 0;
+  int cycles = 0;  // strokes run until the card repeated
+
+  std::vector<CardPoint> card;  // the converged stroke, one point per degree of crank
+};
+
+// Either the results of a solved case or why it could not be solved.
+class WaveOutcome {
+ public:
+  WaveOutcome(WaveResult result) : value_(std::move(result)) {}
+  WaveOutcome(WaveError error) : value_(std::move(error)) {}
+  bool solved() const { return std::holds_alternative<WaveResult>(value_); }
+  const WaveResult& result() const { return std::get<WaveResult>(value_); }
+  const WaveError& error() const { return std::get<WaveError>(value_); }
+
+ private:
+  std::variant<WaveResult, WaveError> value_;
+};
+
+// Solves the damped wave equation of the case's tapered rod string,
+//   (w/g) u_tt = (EA u_x)_x - c (w/g) u_t + buoyant weight per foot,
+// from the polished rod's motion at the top to the pump at the bottom, stroke after stroke
+// until the card repeats (peak and minimum loads change by less than 0.01 % of the peak load),
+// and reads the card.  `counterbalanceEffect` (lb) sets the gearbox torque.
+WaveOutcome solveWave(const WaveCase& wave, float counterbalanceEffect,
+                      const WaveNumerics& numerics = {});
+
+}  // namespace rodpump

@@ -1,0 +1,94 @@
+#include "wave/rod_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "roddata/rod_string_table.h"
+
+namespace rodpump {
+namespace {
+
+RodStringData dataOf(const RodStringRow& row) {
+  RodStringData d;
+  d.Wr = row.Wr;
+  d.Er = row.Er;
+  d.Fc = row.Fc;
+  d.sizeFraction = row.sizeFraction;
+  return d;
+}
+
+// Each string's printed weight and stretch are the length-weighted ones of its sizes, so the
+// tapers built from the straight strings carry the same rods.
+TEST(Tapers, AddUpToTheTablesWeightAndStretchForEveryRow) {
+  const float depth = 5000;
+  for (const RodStringRow& row : rodStringTable) {
+    SCOPED_TRACE(testing::Message()
+                 << "rod " << row.rodNumber << " plunger " << row.plungerDiameter);
+    const std::vector<Taper> tapers = tapersOf(dataOf(row), depth);
+    double length = 0, weight = 0, stretch = 0;
+    for (const Taper& t : tapers) {
+      length += t.length;
+      weight += t.length * t.weightPerFoot;
+      stretch += t.length * 12.0 / t.stiffness;  // in per lb, EA = 12 / Er
+    }
+    EXPECT_NEAR(length, depth, 0.01);
+    EXPECT_NEAR(weight / depth, row.Wr, 0.01 * row.Wr);
+    EXPECT_NEAR(stretch / depth, row.Er, 0.01 * row.Er);
+    for (std::size_t k = 1; k < tapers.size(); ++k)
+      EXPECT_GT(tapers[k - 1].sizeEighths, tapers[k].sizeEighths) << "largest rods at the top";
+  }
+}
+
+// a dt / dx <= 1 in every taper of every string, on coarse and fine grids alike.
+TEST(RodGrid, StaysWithinTheStabilityLimitInEveryTaper) {
+  for (int cells : {2, 30, 60, 500}) {
+    for (const RodStringRow& row : rodStringTable) {
+      const std::vector<Taper> tapers = tapersOf(dataOf(row), 4000);
+      const std::vector<int> perTaper = cellsPerTaper(tapers, cells);
+      const float dt = stableTimeStep(tapers, perTaper);
+      for (std::size_t k = 0; k < tapers.size(); ++k) {
+        const double dx = static_cast<double>(tapers[k].length) / perTaper[k];
+        EXPECT_LE(tapers[k].waveSpeed * static_cast<double>(dt) / dx, 1.0)
+            << "rod " << row.rodNumber << " taper " << k << " cells " << cells;
+      }
+    }
+  }
+}
+
+// A string hanging at rest: its top carries its buoyant weight and the load, its lower end
+// stretches by the integral of tension / EA, and stepping it on leaves it where it is.
+TEST(RodGrid, HangsAtRestUnderItsWeightAndALoad) {
+  RodStringData rod;
+  lookupRodString(86, 1.75f, rod);
+  const float depth = 6000, buoyancy = 0.872f, load = 4000;
+  const std::vector<Taper> tapers = tapersOf(rod, depth);
+  const std::vector<int> cells = cellsPerTaper(tapers, 60);
+  RodGrid grid(tapers, cells, stableTimeStep(tapers, cells), buoyancy, 0.5f);
+  grid.hangAtRest(0, load);
+
+  double weight = 0, stretch = 0, below = load;
+  for (auto t = tapers.rbegin(); t != tapers.rend(); ++t) {
+    const double q = buoyancy * t->weightPerFoot;
+    stretch += (below + q * t->length / 2) * t->length / t->stiffness;
+    below += q * t->length;
+    weight += q * t->length;
+  }
+  EXPECT_NEAR(grid.buoyantWeight(), weight, 1e-4 * weight);
+  EXPECT_NEAR(grid.current(grid.bottomNode()), stretch, 1e-4 * stretch);
+
+  double drift = 0;
+  for (int n = 0; n < 2000; ++n) {
+    grid.stepInterior();
+    const BottomResponse r = grid.bottomResponse();
+    grid.setEnds(0, static_cast<Displacement>(r.freePosition + r.loadGain * load));
+    drift = std::max(drift, std::fabs(static_cast<double>(grid.tensionBelow(0)) - weight - load));
+    grid.advance();
+  }
+  EXPECT_LT(drift, 0.1) << "lb at the polished rod";
+  EXPECT_NEAR(grid.current(grid.bottomNode()), stretch, 1e-4 * stretch);
+}
+
+}  // namespace
+}  // namespace rodpump

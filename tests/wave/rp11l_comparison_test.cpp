@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "roddata/rod_string_table.h"
+#include "wave_fixtures.h"
+
+// The wave solution against the RP 11L design over the charts' range (anchored tubing, a full
+// barrel), with nothing fitted to either.  Both describe the same string and pump, so the peak
+// load should agree within about 10 %.  Where the stroke is fast and the fluid load small
+// against the rods' spring (N/No near 0.5 with Fo/Skr of 0.2 or less), the peak is mostly the
+// load of accelerating the rods, and so follows the surface unit's motion: the charts come from
+// runs with a pumping unit's linkage, this solver moves the polished rod in simple harmonic
+// motion.  Those cells are printed, not held to 10 %.
+namespace rodpump {
+namespace {
+
+struct String {
+  float rodNumber, plunger, depth, fluidLevel;
+};
+
+TEST(WaveAgainstRp11l, PeakLoadWithinTenPercentWhereTheUnitsMotionDoesNotRuleIt) {
+  const String strings[] = {{76, 1.5f, 5000, 4500},
+                            {86, 1.75f, 7000, 6500},
+                            {54, 1.06f, 4000, 3800},
+                            {107, 2.5f, 8000, 7000}};
+  // Clear of Fo/Skr and N/No of exactly 0.3, where the charts' fitted curves change branch.
+  const float foSkr[] = {0.12f, 0.2f, 0.35f, 0.48f};
+  const float nNo[] = {0.12f, 0.2f, 0.35f, 0.48f};
+  std::printf(
+      "rod  D     L     S    N     Fo/Skr N/No | PPRL wave  RP11L    d%%  | MPRL wave  RP11L"
+      "    d%%  | PT wave     RP11L      d%%  | PRHP wave RP11L  d%%\n");
+  for (const String& s : strings) {
+    RodStringData rod;
+    lookupRodString(s.rodNumber, s.plunger, rod);
+    const double Fo = 0.34 * s.plunger * s.plunger * s.fluidLevel;
+    for (float F : foSkr) {
+      for (float x : nNo) {
+        WellCase c = workedExampleCase(x * 245000.0f / s.depth);
+        c.rodNumber = s.rodNumber;
+        c.plungerDiameter = s.plunger;
+        c.pumpDepth = s.depth;
+        c.fluidLevel = s.fluidLevel;
+        c.strokeLength = static_cast<float>(Fo * rod.Er * s.depth / F);
+        const DesignResults d = rp11lDesign(c);
+        ASSERT_NEAR(d.foOverSkr, F, 1e-3);
+        ASSERT_NEAR(d.nOverNo, x, 1e-3);
+        const WaveResult w = solvedWave(c);
+        const double rpPower = d.f3OverSkr * d.skr * c.strokeLength * c.strokesPerMinute * 2.53e-6;
+        const auto pct = [](double a, double b) { return 100 * (a / b - 1); };
+        std::printf(
+            "%-4.0f %-5.2f %-5.0f %-4.0f %-5.1f %-6.2f %-4.2f | %-9.0f %-8.0f %+5.1f | %-9.0f "
+            "%-8.0f %+6.1f | %-11.0f %-10.0f %+5.1f | %-9.2f %-6.2f %+5.1f\n",
+            s.rodNumber, s.plunger, s.depth, c.strokeLength, c.strokesPerMinute, F, x, w.peakLoad,
+            d.peakLoad, pct(w.peakLoad, d.peakLoad), w.minimumLoad, d.minimumLoad,
+            pct(w.minimumLoad, d.minimumLoad), w.peakTorque, d.peakTorque,
+            pct(w.peakTorque, d.peakTorque), w.polishedRodHorsepower, rpPower,
+            pct(w.polishedRodHorsepower, rpPower));
+        if (x < 0.4f || F > 0.25f) {
+          EXPECT_NEAR(w.peakLoad, d.peakLoad, 0.1 * d.peakLoad)
+              << "rod " << s.rodNumber << " Fo/Skr " << F << " N/No " << x;
+        }
+      }
+    }
+  }
+  std::cout.flush();
+}
+
+}  // namespace
+}  // namespace rodpump

@@ -1,0 +1,288 @@
+#include "wave/wave_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <numbers>
+
+#include "roddata/rod_string_table.h"
+#include "wave/rod_grid.h"
+#include "wave_fixtures.h"
+
+namespace rodpump {
+namespace {
+
+// At a crawl the string is a spring in equilibrium: the rods carry their buoyant weight and,
+// once the load is picked up, the fluid load; the plunger misses the stretch of the rods (and
+// of free tubing) out of the stroke, and a part-filled barrel delivers only its liquid's share.
+TEST(WaveStaticLimit, LoadsStrokesTorqueAndStressesTendToTheStaticOnes) {
+  struct Row {
+    const char* name;
+    float tubingConstant;
+    float fillage;
+  };
+  const Row rows[] = {{"anchored", 0, 1}, {"free tubing", 0.5e-6f, 1}, {"part filled", 0, 0.6f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WellCase c = workedExampleCase(0.1f);
+    c.tubingConstant = row.tubingConstant;
+    const WaveResult r = solvedWave(c, 0.1f, row.fillage);
+    const RodStringData rod = rod76WithOneAndAHalfInchPlunger();
+    const double L = c.pumpDepth, S = c.strokeLength;
+    const double Fo =
+        0.34 * c.specificGravity * c.plungerDiameter * c.plungerDiameter * c.fluidLevel;
+    const double Wrf = (1 - 0.128 * c.specificGravity) * rod.Wr * L;
+    const double cbe = rp11lDesign(c).counterbalanceEffect;
+
+    EXPECT_NEAR(r.peakLoad, Wrf + Fo, 0.01 * (Wrf + Fo));
+    EXPECT_NEAR(r.minimumLoad, Wrf, 0.01 * Wrf);
+    const double liftedStroke = S - Fo * (rod.Er + row.tubingConstant) * L;
+    EXPECT_NEAR(r.netPlungerStroke, row.fillage * liftedStroke, 0.01 * row.fillage * liftedStroke);
+    EXPECT_NEAR(r.grossPlungerStroke, S - Fo * rod.Er * L, 0.01 * S);
+    // Full load at mid-upstroke, rods alone at mid-downstroke, the crank's lever S/2 at both.
+    const double torque = std::max(Wrf + Fo - cbe, cbe - Wrf) * S / 2;
+    EXPECT_NEAR(r.peakTorque, torque, 0.01 * torque);
+    EXPECT_NEAR(r.pumpDisplacement, 0.1166 * r.netPlungerStroke * c.strokesPerMinute * 2.25, 1e-3);
+
+    // Each taper's top carries the load and the buoyant weight of every rod below it.
+    const std::vector<Taper> tapers = tapersOf(rod, c.pumpDepth);
+    ASSERT_EQ(r.tapers.size(), tapers.size());
+    double below = 0;
+    for (std::size_t k = tapers.size(); k-- > 0;) {
+      below += (1 - 0.128 * c.specificGravity) * tapers[k].weightPerFoot * tapers[k].length;
+      const double area = std::numbers::pi / 4 * std::pow(tapers[k].sizeEighths / 8.0, 2);
+      EXPECT_NEAR(r.tapers[k].maximumStress, (below + Fo) / area, 0.01 * (below + Fo) / area);
+      EXPECT_NEAR(r.tapers[k].minimumStress, below / area, 0.01 * below / area);
+    }
+    EXPECT_EQ(r.maximumStress, r.tapers.front().maximumStress);
+  }
+}
+
+// The work the polished rod puts in over a stroke leaves through the pump and the damping;
+// the pump of a full barrel takes the fluid load over the plunger's liquid stroke.
+TEST(WaveEnergy, PolishedRodWorkIsPumpWorkPlusDampingLoss) {
+  struct Row {
+    const char* name;
+    WellCase wellCase;
+    float fillage;
+  };
+  WellCase freeTubing = workedExampleCase(15);
+  freeTubing.tubingConstant = 0.5e-6f;
+  WellCase deep = workedExampleCase(10);
+  deep.pumpDepth = 8000;
+  deep.fluidLevel = 7500;
+  deep.plungerDiameter = 1.06f;
+  deep.strokeLength = 100;
+  deep.rodNumber = 85;
+  const Row rows[] = {{"worked example", workedExampleCase(15), 1},
+                      {"fast", workedExampleCase(22), 1},
+                      {"free tubing", freeTubing, 1},
+                      {"four tapers", deep, 1},
+                      {"part filled", workedExampleCase(15), 0.7f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const WaveResult r = solvedWave(row.wellCase, 0.1f, row.fillage);
+    EXPECT_GT(r.dampingWork, 0.1f * r.polishedRodWork);
+    EXPECT_NEAR(r.pumpWork + r.dampingWork, r.polishedRodWork, 0.01 * r.polishedRodWork);
+    if (row.fillage == 1) {
+      EXPECT_NEAR(r.pumpWork, r.fluidLoad * r.netPlungerStroke, 0.01 * r.pumpWork);
+    }
+    // Power from the card's area: in-lb a stroke, strokes a minute, 12 in and 33000 ft-lb/min.
+    EXPECT_NEAR(r.polishedRodHorsepower,
+                r.polishedRodWork * row.wellCase.strokesPerMinute / 12 / 33000,
+                1e-4 * r.polishedRodHorsepower);
+  }
+}
+
+// Halving the cells changes the card's extremes by less than half a percent.
+TEST(WaveConvergence, HalvingTheCellsChangesLoadsAndTorqueByLessThanHalfAPercent) {
+  struct Row {
+    const char* name;
+    WellCase wellCase;
+    float fillage;
+  };
+  WellCase freeTubing = workedExampleCase(15);
+  freeTubing.tubingConstant = 0.3e-6f;
+  WellCase deep = workedExampleCase(10);
+  deep.pumpDepth = 8000;
+  deep.fluidLevel = 7500;
+  deep.plungerDiameter = 1.06f;
+  deep.strokeLength = 100;
+  deep.rodNumber = 85;
+  WellCase large = workedExampleCase(9);
+  large.pumpDepth = 6000;
+  large.fluidLevel = 5000;
+  large.plungerDiameter = 2.75f;
+  large.strokeLength = 120;
+  large.rodNumber = 107;
+  const Row rows[] = {{"worked example", workedExampleCase(15), 1},
+                      {"N/No 0.5", workedExampleCase(24.5f), 1},
+                      {"free tubing", freeTubing, 1},
+                      {"four tapers", deep, 1},
+                      {"large plunger", large, 1},
+                      {"part filled", workedExampleCase(15), 0.7f},
+                      {"half filled, free tubing", freeTubing, 0.5f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const WaveResult a = solvedWave(row.wellCase, 0.1f, row.fillage);
+    // Twice the cells the default grid took, a fast stroke's refinement included.
+    WaveNumerics fine;
+    fine.cells = fine.poundCells = 2 * a.cells;
+    const WaveResult b = solvedWave(row.wellCase, 0.1f, row.fillage, fine);
+    EXPECT_NEAR(b.cells, 2 * a.cells, 2);
+    EXPECT_LT(std::fabs(relativeChange(a.peakLoad, b.peakLoad)), 0.005);
+    EXPECT_LT(std::fabs(relativeChange(a.minimumLoad, b.minimumLoad)), 0.005);
+    EXPECT_LT(std::fabs(relativeChange(a.peakTorque, b.peakTorque)), 0.005);
+  }
+}
+
+// More damping takes more work out of the string, and so more from the polished rod, for about
+// the same pump work; the loss is nearly proportional to the damping factor.
+TEST(WaveDamping, LossGrowsWithTheDampingFactor) {
+  const WellCase c = workedExampleCase(15);
+  const float factors[] = {0.05f, 0.1f, 0.2f};
+  std::vector<WaveResult> results;
+  std::cout << "damping  peak lb  min lb  peak torque in-lb  PRHP hp  damping loss in-lb  cycles\n";
+  for (float nu : factors) {
+    results.push_back(solvedWave(c, nu));
+    const WaveResult& r = results.back();
+    std::cout << nu << "  " << r.peakLoad << "  " << r.minimumLoad << "  " << r.peakTorque << "  "
+              << r.polishedRodHorsepower << "  " << r.dampingWork << "  " << r.cycles << "\n";
+  }
+  for (std::size_t i = 1; i < results.size(); ++i) {
+    const double ratio = results[i].dampingWork / results[i - 1].dampingWork;
+    EXPECT_GT(ratio, 1.6) << factors[i];
+    EXPECT_LT(ratio, 2.2) << factors[i];
+    EXPECT_GT(results[i].polishedRodHorsepower, results[i - 1].polishedRodHorsepower);
+    EXPECT_NEAR(results[i].pumpWork, results[i - 1].pumpWork, 0.05 * results[i].pumpWork);
+  }
+}
+
+// The card is the converged stroke, one point a degree, on the polished rod's own motion.
+TEST(WaveCard, HoldsTheConvergedStrokeOnePointADegree) {
+  const WellCase c = workedExampleCase(15);
+  const WaveResult r = solvedWave(c);
+  ASSERT_EQ(r.card.size(), 360u);
+  double area = 0, highestPlunger = 0, lowestPlunger = 1e9;
+  for (std::size_t i = 0; i < r.card.size(); ++i) {
+    const CardPoint& p = r.card[i];
+    EXPECT_NEAR(p.crankAngle, i, 0.5);
+    const double theta = p.crankAngle * std::numbers::pi / 180;
+    EXPECT_NEAR(p.polishedRodPosition, c.strokeLength / 2 * (1 - std::cos(theta)), 1e-3);
+    EXPECT_GE(p.polishedRodLoad, r.minimumLoad);
+    EXPECT_LE(p.polishedRodLoad, r.peakLoad);
+    EXPECT_GE(p.pumpLoad, 0);
+    EXPECT_LE(p.pumpLoad, r.fluidLoad);
+    highestPlunger = std::max<double>(highestPlunger, p.plungerPosition);
+    lowestPlunger = std::min<double>(lowestPlunger, p.plungerPosition);
+    const CardPoint& q = r.card[(i + 1) % r.card.size()];
+    area += (p.polishedRodLoad + q.polishedRodLoad) / 2 *
+            (q.polishedRodPosition - p.polishedRodPosition);
+  }
+  EXPECT_NEAR(lowestPlunger, 0, 0.01 * r.grossPlungerStroke);
+  EXPECT_NEAR(highestPlunger, r.grossPlungerStroke, 0.01 * r.grossPlungerStroke);
+  EXPECT_NEAR(area, r.polishedRodWork, 0.02 * r.polishedRodWork);
+}
+
+// The peak torque is the larger magnitude of the gearbox torque's signed extremes.
+TEST(WaveTorque, PeakIsTheLargerMagnitudeOfTheNetTorque) {
+  const WellCase c = workedExampleCase(15);
+  const WaveResult r = solvedWave(c);
+  EXPECT_EQ(r.peakTorque, std::max(std::fabs(r.maximumTorque), std::fabs(r.minimumTorque)));
+  for (const CardPoint& p : r.card) {
+    const double theta = p.crankAngle * std::numbers::pi / 180;
+    const double torque =
+        (p.polishedRodLoad - r.counterbalanceEffect) * c.strokeLength / 2 * std::sin(theta);
+    EXPECT_LE(torque, r.maximumTorque + 1);
+    EXPECT_GE(torque, r.minimumTorque - 1);
+  }
+}
+
+TEST(WaveInput, RefusesACaseItCannotSolveWithAReason) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Row {
+    const char* name;
+    std::function<void(WaveCase&, float&, WaveNumerics&)> change;
+    WaveFault reason;
+  };
+  const Row rows[] = {
+      {"zero depth", [](WaveCase& w, float&, WaveNumerics&) { w.pumpDepth = 0; },
+       WaveFault::pumpDepth},
+      {"negative depth", [](WaveCase& w, float&, WaveNumerics&) { w.pumpDepth = -5000; },
+       WaveFault::pumpDepth},
+      {"depth not a number", [nan](WaveCase& w, float&, WaveNumerics&) { w.pumpDepth = nan; },
+       WaveFault::pumpDepth},
+      {"fluid below the pump", [](WaveCase& w, float&, WaveNumerics&) { w.fluidLevel = 5001; },
+       WaveFault::fluidLevel},
+      {"negative fluid level", [](WaveCase& w, float&, WaveNumerics&) { w.fluidLevel = -1; },
+       WaveFault::fluidLevel},
+      {"no plunger", [](WaveCase& w, float&, WaveNumerics&) { w.plungerDiameter = 0; },
+       WaveFault::plungerDiameter},
+      {"zero stroke", [](WaveCase& w, float&, WaveNumerics&) { w.strokeLength = 0; },
+       WaveFault::strokeLength},
+      {"negative stroke", [](WaveCase& w, float&, WaveNumerics&) { w.strokeLength = -64; },
+       WaveFault::strokeLength},
+      {"zero speed", [](WaveCase& w, float&, WaveNumerics&) { w.strokesPerMinute = 0; },
+       WaveFault::strokesPerMinute},
+      {"negative speed", [](WaveCase& w, float&, WaveNumerics&) { w.strokesPerMinute = -15; },
+       WaveFault::strokesPerMinute},
+      {"infinite speed", [inf](WaveCase& w, float&, WaveNumerics&) { w.strokesPerMinute = inf; },
+       WaveFault::strokesPerMinute},
+      {"no gravity", [](WaveCase& w, float&, WaveNumerics&) { w.specificGravity = 0; },
+       WaveFault::specificGravity},
+      {"floating rods", [](WaveCase& w, float&, WaveNumerics&) { w.specificGravity = 8; },
+       WaveFault::specificGravity},
+      {"negative tubing", [](WaveCase& w, float&, WaveNumerics&) { w.tubingConstant = -1e-7f; },
+       WaveFault::tubingConstant},
+      {"negative damping", [](WaveCase& w, float&, WaveNumerics&) { w.damping = -0.1f; },
+       WaveFault::damping},
+      {"damping not a number", [nan](WaveCase& w, float&, WaveNumerics&) { w.damping = nan; },
+       WaveFault::damping},
+      {"empty barrel", [](WaveCase& w, float&, WaveNumerics&) { w.pumpFillage = 0; },
+       WaveFault::pumpFillage},
+      {"overfilled barrel", [](WaveCase& w, float&, WaveNumerics&) { w.pumpFillage = 1.01f; },
+       WaveFault::pumpFillage},
+      {"fillage not a number", [nan](WaveCase& w, float&, WaveNumerics&) { w.pumpFillage = nan; },
+       WaveFault::pumpFillage},
+      {"counterbalance not a number", [nan](WaveCase&, float& cbe, WaveNumerics&) { cbe = nan; },
+       WaveFault::counterbalanceEffect},
+      {"one cell", [](WaveCase&, float&, WaveNumerics& n) { n.cells = 1; }, WaveFault::numerics},
+      {"rod number not in the table", [](WaveCase& w, float&, WaveNumerics&) { w.rodNumber = 74; },
+       WaveFault::rodStringNotInTable},
+      {"plunger not in the table",
+       [](WaveCase& w, float&, WaveNumerics&) { w.plungerDiameter = 1.6f; },
+       WaveFault::rodStringNotInTable},
+      {"a crawl on a short string",
+       [](WaveCase& w, float&, WaveNumerics&) {
+         w.pumpDepth = 100;
+         w.fluidLevel = 100;
+         w.strokesPerMinute = 1e-4f;
+       },
+       WaveFault::tooManySteps},
+      {"undamped, three strokes",
+       [](WaveCase& w, float&, WaveNumerics& n) {
+         w.damping = 0;
+         n.maxCycles = 3;
+       },
+       WaveFault::notSettled},
+  };
+  for (const Row& row : rows) {
+    WaveCase w = waveCaseOf(workedExampleCase(15));
+    float cbe = 10296;
+    WaveNumerics numerics;
+    row.change(w, cbe, numerics);
+    const WaveOutcome out = solveWave(w, cbe, numerics);
+    ASSERT_FALSE(out.solved()) << row.name;
+    EXPECT_EQ(out.error().reason, row.reason) << row.name << ": " << out.error().message;
+    EXPECT_FALSE(out.error().message.empty()) << row.name;
+  }
+  // The unchanged case solves, so each refusal above is the change's.
+  EXPECT_TRUE(solveWave(waveCaseOf(workedExampleCase(15)), 10296).solved());
+}
+
+}  // namespace
+}  // namespace rodpump
