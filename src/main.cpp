@@ -1,8 +1,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -24,6 +26,8 @@ namespace {
 constexpr int usageErrorStatus = 2;
 constexpr int inputEndedStatus = 1;
 constexpr int fatalErrorStatus = 70;
+// Standard output could not be written; the same status as in batch mode.
+constexpr int outputFailedStatus = 2;
 
 constexpr std::string_view usageText =
     "Usage: rodpump [-h|--help] [-V|--version]\n"
@@ -222,6 +226,20 @@ Problem readArguments(int argc, char** argv, CommandLine& command) {
   std::abort();
 }
 
+int reportOutputFailure(std::string_view reason) {
+  std::cerr << "rodpump: cannot write to standard output: " << reason << '\n';
+  return outputFailedStatus;
+}
+
+// Writes the whole text to standard output; a write that fails is reported.
+int writeStandardOutput(std::string_view text) {
+  errno = 0;
+  std::cout << text;
+  std::cout.flush();
+  if (std::cout) return 0;
+  return reportOutputFailure(errno != 0 ? std::strerror(errno) : "write error");
+}
+
 int runInTerminal(PageOutlet& printer) {
   TerminalConsole terminal;
   Console console(terminal);
@@ -260,6 +278,9 @@ int runInteractive() {
     std::cout.flush();
     std::cerr << "rodpump: the input ended before the program did\n";
     return inputEndedStatus;
+  } catch (const OutputFailed& e) {
+    // Nobody can see the screens, so the session ended at the first one lost.
+    return reportOutputFailure(e.what());
   } catch (const std::exception& e) {
     // The terminal was handed back while the stack unwound.
     std::cout.flush();
@@ -278,11 +299,9 @@ int runCommandLine(int argc, char** argv) {
   }
   switch (command.action) {
     case Action::help:
-      std::cout << usageText;
-      return 0;
+      return writeStandardOutput(usageText);
     case Action::version:
-      std::cout << "rodpump " << RODPUMP_VERSION << '\n';
-      return 0;
+      return writeStandardOutput("rodpump " RODPUMP_VERSION "\n");
     case Action::batch:
       return runBatchOnFile(command.batchFile, std::cout, std::cerr, command.foSkrLimit);
     case Action::interactive:
