@@ -70,6 +70,15 @@ printf 'x\nx\n' | run "input ends at the main menu" 1 'Select' "$ended"
 printf 'x\nx\n1\n' | run "input ends in the rod percentage pages" 1 '.' "$ended"
 printf 'x\nx\n2\n1\n' | run "input ends at a typed answer" 1 '.' "$ended"
 
+# A case left half typed: "0" (or Enter) as the pump depth goes back to the
+# main menu at once; past that question, Enter answers each of the rest and
+# "0" in the settings menu goes back.  The last "0" ends the program only at
+# the main menu; anywhere else it would be an answer, and the input would end.
+printf 'x\nx\n2\n1\n1/2/25\nSmith\nWell 7\n0\n0\n' | run "0 as the pump depth leaves the case" 0 'Enter Depth of Pump' -
+printf 'x\nx\n3\n1\n\n\n\n\n0\n' | run "Enter as the pump depth leaves the case" 0 'Enter Depth of Pump' -
+printf 'x\nx\n2\n1\nd\no\nw\n5000\n\n\n\n\n\n\n\n\n0\n0\n' |
+  run "Enter through the rest, then 0 in the settings menu" 0 'Input parameter settings' -
+
 # Hostile input: it may end the program only through the end of input (or "0"
 # by chance), never by a crash or a hang.
 head -c 2000000 /dev/zero | tr '\0' 'x' | run "one line of two million characters" 1 '.' "$ended"
