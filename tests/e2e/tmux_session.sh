@@ -129,7 +129,10 @@ case $scenario in
     # How the signal is delivered (a key typed at the terminal, or kill), the
     # key or signal, and for a key the signal it raises.  Each is sent while
     # the program pauses on the title screen and must end it with the status
-    # the shell reports for that signal, 128 + its number.
+    # the shell reports for that signal, 128 + its number.  A sanitizer
+    # build would report SEGV, BUS and FPE itself and exit with its own
+    # status; here they take the default action, as in the installed program.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0
     while read -r how what signal; do
       signal=${signal:-$what}
       start_program
