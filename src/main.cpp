@@ -1,12 +1,16 @@
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "console/console.h"
@@ -22,9 +26,11 @@ namespace {
 constexpr int usageErrorStatus = 2;
 constexpr int inputEndedStatus = 1;
 constexpr int fatalErrorStatus = 70;
+// Standard output could not be written; the same status as in batch mode.
+constexpr int outputFailedStatus = 2;
 
 constexpr std::string_view usageText =
-    "Usage: rodpump [--help] [--version]\n"
+    "Usage: rodpump [-h|--help] [-V|--version]\n"
     "       rodpump --batch [--mode rp11l|extended] [FILE]\n"
     "\n"
     "Design calculator for sucker-rod pumping wells by the API RP 11L method.\n"
@@ -33,13 +39,15 @@ constexpr std::string_view usageText =
     "to standard output as plain text and each line of standard input answers\n"
     "one question (an empty line is Enter).\n"
     "\n"
-    "  --help           show this text and exit\n"
-    "  --version        show the version and exit\n"
+    "  -h, --help       show this text and exit\n"
+    "  -V, --version    show the version and exit\n"
     "  --batch          calculate the cases of a CSV file (standard input when\n"
     "                   FILE is missing or \"-\"), one CSV row of results per case\n"
     "                   on standard output\n"
     "  --mode rp11l     accept the RP 11L charts up to Fo/Skr = 0.5 (the default)\n"
     "  --mode extended  accept cases up to Fo/Skr = 0.6\n"
+    "A value may also follow its option after \"=\" (--mode=extended); \"--\" ends\n"
+    "the options, so that a FILE after it may begin with \"-\".\n"
     "\n"
     "Batch input: a header line, then one case per line.  Names in any order and\n"
     "any case; quoted fields, CRLF or LF and a UTF-8 byte order mark are read.\n"
@@ -73,77 +81,163 @@ constexpr std::string_view usageText =
     "Exit status: 0 every row calculated, 1 some row has an error, 2 a usage\n"
     "error, a header that does not fit, an unreadable input or unwritable output.\n";
 
-enum class Action { interactive, help, version, batch, usageError };
+// What a run does; each is chosen by one option of the table below.
+enum class Action { interactive, help, version, batch };
+
+// A set of actions, one bit each.
+using Actions = unsigned;
+constexpr Actions only(Action action) { return 1u << static_cast<unsigned>(action); }
 
 struct CommandLine {
   Action action = Action::interactive;
-  std::string problem;  // what is wrong with a usage error
-  std::string batchFile = "-";
+  std::string_view actionOption;  // the option that chose the action, as it was typed
+  std::string_view batchFile = "-";
   float foSkrLimit = strictFoSkrLimit;
 };
 
-CommandLine usageError(std::string problem) {
-  CommandLine command;
-  command.action = Action::usageError;
-  command.problem = std::move(problem);
-  return command;
+// The problem with an argument, or nothing when it is fine.
+using Problem = std::optional<std::string>;
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+Problem setMode(CommandLine& command, std::string_view mode) {
+  if (mode == "rp11l") {
+    command.foSkrLimit = strictFoSkrLimit;
+  } else if (mode == "extended") {
+    command.foSkrLimit = extendedFoSkrLimit;
+  } else {
+    return "unknown mode " + quoted(mode) + " (rp11l or extended)";
+  }
+  return std::nullopt;
 }
 
-CommandLine unrecognised(std::string_view argument) {
-  return usageError("unrecognised argument \"" + std::string(argument) + "\"");
+// An option either chooses the action of the run (and takes no value) or is
+// a setting of the actions it goes with.
+struct Option {
+  std::string_view name;       // the long form, "--name"
+  char letter;                 // the short form "-x"; 0 for none
+  Action chooses;              // the action it chooses; interactive for a setting
+  std::string_view valueHint;  // a setting's values, for messages; empty when it takes none
+  Actions goesWith;            // the actions a setting applies to
+  Problem (*set)(CommandLine&, std::string_view value);
+};
+
+constexpr Option options[] = {
+    {"--help", 'h', Action::help, {}, 0, nullptr},
+    {"--version", 'V', Action::version, {}, 0, nullptr},
+    {"--batch", 0, Action::batch, {}, 0, nullptr},
+    {"--mode", 0, Action::interactive, "rp11l or extended", only(Action::batch), setMode},
+};
+
+// The actions that read a FILE named after the options.
+constexpr Actions fileGoesWith = only(Action::batch);
+
+// "--batch", or "--batch or --other": the options that choose these actions.
+std::string optionsChoosing(Actions actions) {
+  std::string names;
+  for (const Option& option : options) {
+    if (option.chooses == Action::interactive || !(actions & only(option.chooses))) continue;
+    if (!names.empty()) names += " or ";
+    names += option.name;
+  }
+  return names;
 }
 
-CommandLine parseCommandLine(int argc, char** argv) {
-  CommandLine command;
-  bool modeGiven = false;
-  bool fileGiven = false;
+const Option* findOption(std::string_view name) {
+  for (const Option& option : options) {
+    if (name == option.name) return &option;
+    if (option.letter != 0 && name.size() == 2 && name[0] == '-' && name[1] == option.letter)
+      return &option;
+  }
+  return nullptr;
+}
+
+// An option of the command line and how it was typed ("-h" or "--help").
+struct GivenOption {
+  const Option* option;
+  std::string_view typed;
+};
+
+// Reads the arguments into `command`; returns the first problem found.
+// Messages name options as they were typed.
+Problem readArguments(int argc, char** argv, CommandLine& command) {
+  std::vector<GivenOption> given;
+  std::optional<std::string_view> file;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (argument == "--mode") {
-      if (modeGiven) return unrecognised(argument);
-      if (i + 1 == argc) return usageError("--mode needs a value: rp11l or extended");
-      const std::string_view mode = argv[++i];
-      if (mode == "rp11l") {
-        command.foSkrLimit = strictFoSkrLimit;
-      } else if (mode == "extended") {
-        command.foSkrLimit = extendedFoSkrLimit;
-      } else {
-        return usageError("unknown mode \"" + std::string(mode) + "\" (rp11l or extended)");
-      }
-      modeGiven = true;
+    const std::string_view argument = argv[i];
+    if (argument == "--" && !optionsEnded) {
+      optionsEnded = true;
       continue;
     }
-    if (argument == "-" || !argument.starts_with('-')) {  // the batch input file
-      if (fileGiven) return unrecognised(argument);
-      command.batchFile = argument;
-      fileGiven = true;
+    if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+      if (file) return "unexpected argument " + quoted(argument) + " (one FILE only)";
+      file = argument;
       continue;
     }
-    Action action;
-    if (argument == "--help") {
-      action = Action::help;
-    } else if (argument == "--version") {
-      action = Action::version;
-    } else if (argument == "--batch") {
-      action = Action::batch;
-    } else {
-      return unrecognised(argument);
+    // "--name=value" carries its value; "-x" never does.
+    std::string_view name = argument;
+    std::optional<std::string_view> value;
+    if (const std::size_t equals = argument.find('=');
+        argument.starts_with("--") && equals != std::string_view::npos) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
     }
-    // One request per run: a second option, even a valid one, is a mistake.
-    if (command.action != Action::interactive) return unrecognised(argument);
-    command.action = action;
+    const Option* option = findOption(name);
+    if (option == nullptr) return "unknown option " + quoted(name);
+    if (std::any_of(given.begin(), given.end(),
+                    [&](const GivenOption& earlier) { return earlier.option == option; }))
+      return "option " + quoted(name) + " given twice";
+    given.push_back({option, name});
+    if (option->valueHint.empty()) {
+      if (value) return "option " + quoted(name) + " takes no value";
+    } else if (!value) {
+      if (i + 1 == argc)
+        return "option " + quoted(name) + " needs a value: " + std::string(option->valueHint);
+      value = argv[++i];
+    }
+    if (option->chooses == Action::interactive) {
+      if (Problem problem = option->set(command, value.value_or(""))) return problem;
+      continue;
+    }
+    // One request per run: a second one, even a valid one, is a mistake.
+    if (command.action != Action::interactive)
+      return "options " + quoted(command.actionOption) + " and " + quoted(name) +
+             " cannot be combined";
+    command.action = option->chooses;
+    command.actionOption = name;
   }
-  if (command.action != Action::batch) {
-    if (fileGiven) return unrecognised(command.batchFile);
-    if (modeGiven) return usageError("--mode goes with --batch only");
+  for (const GivenOption& setting : given) {
+    const Option& option = *setting.option;
+    if (option.chooses == Action::interactive && !(option.goesWith & only(command.action)))
+      return "option " + quoted(setting.typed) + " goes with " + optionsChoosing(option.goesWith) +
+             " only";
   }
-  return command;
+  if (file) {
+    if (!(fileGoesWith & only(command.action))) return "unexpected argument " + quoted(*file);
+    command.batchFile = *file;
+  }
+  return std::nullopt;
 }
 
 [[noreturn]] void onTerminate() {
   restoreTerminalNow();
   std::fputs("rodpump: fatal error: the program stopped unexpectedly\n", stderr);
   std::abort();
+}
+
+int reportOutputFailure(std::string_view reason) {
+  std::cerr << "rodpump: cannot write to standard output: " << reason << '\n';
+  return outputFailedStatus;
+}
+
+// Writes the whole text to standard output; a write that fails is reported.
+int writeStandardOutput(std::string_view text) {
+  errno = 0;
+  std::cout << text;
+  std::cout.flush();
+  if (std::cout) return 0;
+  return reportOutputFailure(errno != 0 ? std::strerror(errno) : "write error");
 }
 
 int runInTerminal(PageOutlet& printer) {
@@ -184,6 +278,9 @@ int runInteractive() {
     std::cout.flush();
     std::cerr << "rodpump: the input ended before the program did\n";
     return inputEndedStatus;
+  } catch (const OutputFailed& e) {
+    // Nobody can see the screens, so the session ended at the first one lost.
+    return reportOutputFailure(e.what());
   } catch (const std::exception& e) {
     // The terminal was handed back while the stack unwound.
     std::cout.flush();
@@ -195,19 +292,18 @@ int runInteractive() {
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
-  CommandLine command = parseCommandLine(argc, argv);
+  CommandLine command;
+  if (Problem problem = readArguments(argc, argv, command)) {
+    std::cerr << "rodpump: " << *problem << "; see rodpump --help\n";
+    return usageErrorStatus;
+  }
   switch (command.action) {
     case Action::help:
-      std::cout << usageText;
-      return 0;
+      return writeStandardOutput(usageText);
     case Action::version:
-      std::cout << "rodpump " << RODPUMP_VERSION << '\n';
-      return 0;
+      return writeStandardOutput("rodpump " RODPUMP_VERSION "\n");
     case Action::batch:
       return runBatchOnFile(command.batchFile, std::cout, std::cerr, command.foSkrLimit);
-    case Action::usageError:
-      std::cerr << "rodpump: " << command.problem << '\n' << usageText;
-      return usageErrorStatus;
     case Action::interactive:
       break;
   }

@@ -1,5 +1,7 @@
 #include "console/stream_console.h"
 
+#include <cerrno>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -32,8 +34,14 @@ std::optional<std::string> StreamConsole::readWholeLine() {
 void StreamConsole::writeScreenIfChanged() {
   if (!changed_) return;
   changed_ = false;
+  // A failed write leaves its reason in errno; a stream that fails without
+  // a system call leaves none.
+  errno = 0;
   output_ << plainScreenText(current_);
   output_.flush();
+  if (!output_) {
+    throw OutputFailed(errno != 0 ? std::strerror(errno) : "the output stream failed");
+  }
 }
 
 std::string StreamConsole::nextLine() {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iosfwd>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "console/console.h"
@@ -16,6 +17,10 @@ namespace rodpump {
 // the program is about to read or pauses on a screen (the title), so a script
 // of answers gives one copy of each screen rather than every intermediate
 // state.
+//
+// A screen that cannot be written (a full disk, a closed stream, a pipe whose
+// reader has gone while SIGPIPE is ignored) stops the session: nobody can
+// follow it, so it is not worth reading more answers or calculating on.
 class StreamConsole : public ConsoleBackend {
  public:
   StreamConsole(std::istream& input, std::ostream& output);
@@ -29,7 +34,8 @@ class StreamConsole : public ConsoleBackend {
   void pause(std::chrono::milliseconds) override { writeScreenIfChanged(); }
 
   // Writes the screen if it changed since it was last written; called before
-  // every read, at a pause and once more when the program ends.
+  // every read, at a pause and once more when the program ends.  Throws
+  // OutputFailed when the output stream fails.
   void writeScreenIfChanged();
 
  private:
@@ -40,6 +46,13 @@ class StreamConsole : public ConsoleBackend {
   std::ostream& output_;
   TextScreen current_;
   bool changed_ = false;
+};
+
+// Raised when the output stream of a StreamConsole fails; what() is the
+// reason, in the system's words ("No space left on device").
+class OutputFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // How a screen is written to a stream: its rows without trailing blanks,

@@ -33,14 +33,39 @@ struct SavedTerminal {
 SavedTerminal saved;
 volatile std::sig_atomic_t cursesActive = 0;
 
+// Every signal whose default action ends the program hands the terminal back
+// first; otherwise a stray kill -USR1, an alarm or a file-size limit reached
+// while writing a page would leave the shell on a raw terminal.
+//
 // Signals that end the program: the terminal is restored and the signal's
 // default action then ends it, so the parent sees the signal in the status.
-constexpr int terminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGTRAP and SIGSYS are among them rather than among the crashes because the
+// program would run on past the breakpoint or the refused system call if the
+// handler returned without raising them again.  The real-time signals, which
+// end the program too, come from forEachTerminatingSignal, as their numbers
+// are not constants.
+constexpr int terminatingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTRAP,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+    SIGTERM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 // Signals of a crash: the terminal is restored and the signal goes on to
 // whatever handled it before (a sanitizer's report, or the default core dump).
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-struct sigaction previousTerminating[std::size(terminatingSignals)];
-struct sigaction previousCrash[std::size(crashSignals)];
+// What each signal did before, by signal number; the crash handler passes on to it.
+struct sigaction previousActions[NSIG];
+
+template <class Function>
+void forEachTerminatingSignal(Function function) {
+  for (int signalNumber : terminatingSignals) function(signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+    function(signalNumber);
+}
 
 void restoreFromSignal() {
   if (!cursesActive) return;
@@ -66,9 +91,7 @@ extern "C" void onTerminatingSignal(int signalNumber) {
 extern "C" void onCrashSignal(int signalNumber, siginfo_t* info, void*) {
   int savedErrno = errno;
   restoreFromSignal();
-  for (std::size_t i = 0; i < std::size(crashSignals); ++i) {
-    if (crashSignals[i] == signalNumber) sigaction(signalNumber, &previousCrash[i], nullptr);
-  }
+  sigaction(signalNumber, &previousActions[signalNumber], nullptr);
   // A fault repeats when the faulting instruction runs again on return, now
   // into the previous handler with its true details; a sent signal is sent again.
   if (info == nullptr || info->si_code <= 0) raise(signalNumber);
@@ -103,30 +126,36 @@ void prepareRestoreBytes() {
 
 extern "C" void restoreBeforeSanitizerDeath() { restoreFromSignal(); }
 
+// Installs the handler unless the program was started with the signal
+// ignored (under nohup, or after a shell's trap ''): that signal stays ignored.
+void handleSignal(int signalNumber, const struct sigaction& handler) {
+  struct sigaction& previous = previousActions[signalNumber];
+  if (sigaction(signalNumber, nullptr, &previous) != 0) return;
+  if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
+  sigaction(signalNumber, &handler, nullptr);
+}
+
 void installSignalHandlers() {
+  // Every handled signal waits while a handler runs, so a second one cannot
+  // end the program halfway through writing the restoring bytes.
   struct sigaction terminating {};
   terminating.sa_handler = onTerminatingSignal;
-  sigemptyset(&terminating.sa_mask);
+  sigfillset(&terminating.sa_mask);
   terminating.sa_flags = SA_RESETHAND;
-  for (std::size_t i = 0; i < std::size(terminatingSignals); ++i) {
-    sigaction(terminatingSignals[i], &terminating, &previousTerminating[i]);
-  }
+  forEachTerminatingSignal([&](int signalNumber) { handleSignal(signalNumber, terminating); });
   struct sigaction crash {};
   crash.sa_sigaction = onCrashSignal;
-  sigemptyset(&crash.sa_mask);
+  sigfillset(&crash.sa_mask);
   crash.sa_flags = SA_SIGINFO;
-  for (std::size_t i = 0; i < std::size(crashSignals); ++i) {
-    sigaction(crashSignals[i], &crash, &previousCrash[i]);
-  }
+  for (int signalNumber : crashSignals) handleSignal(signalNumber, crash);
 }
 
 void removeSignalHandlers() {
-  for (std::size_t i = 0; i < std::size(terminatingSignals); ++i) {
-    sigaction(terminatingSignals[i], &previousTerminating[i], nullptr);
-  }
-  for (std::size_t i = 0; i < std::size(crashSignals); ++i) {
-    sigaction(crashSignals[i], &previousCrash[i], nullptr);
-  }
+  auto restore = [](int signalNumber) {
+    sigaction(signalNumber, &previousActions[signalNumber], nullptr);
+  };
+  forEachTerminatingSignal(restore);
+  for (int signalNumber : crashSignals) restore(signalNumber);
 }
 
 // A byte the terminal can show in one cell.  The program writes plain ASCII;

@@ -14,8 +14,11 @@ namespace rodpump {
 // The user's own terminal, driven through curses.  The virtual 80x25 screen is
 // drawn at the top left after every change; keys are decoded into the key
 // texts of a PC keyboard.  The terminal is put back as it was found when the
-// object is destroyed, and also when the program is ended by SIGINT, SIGTERM,
-// SIGHUP or a crash signal.
+// object is destroyed, and also when the program is ended by a signal: any
+// signal whose default action ends a program (SIGINT, SIGTERM, SIGHUP,
+// SIGPIPE, SIGUSR1, SIGALRM, SIGXFSZ, a crash, ...) restores the terminal and
+// then ends it with that signal's status.  A signal ignored when the program
+// started stays ignored.
 
 inline constexpr int minimumTerminalColumns = screenColumns;
 inline constexpr int minimumTerminalLines = screenRows;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -151,6 +154,86 @@ TEST(StreamConsole, TheLastScreenIsWrittenBeforeTheInputIsFoundToEnd) {
   s.console.present(screenWith({"any key"}));
   EXPECT_THROW(s.console.readKey(true), InputEnded);
   EXPECT_EQ(s.out.str(), "any key\n" + separator);
+}
+
+// An output with room for so many bytes that then fails as a write to a
+// full disk or a broken pipe does, leaving `error` in errno (0: no reason).
+class OutputWithRoom : public std::streambuf {
+ public:
+  OutputWithRoom(std::size_t room, int error) : room_(room), error_(error) {}
+  std::string written;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (written.size() == room_) {
+      errno = error_;
+      return traits_type::eof();
+    }
+    written += traits_type::to_char_type(c);
+    return c;
+  }
+
+ private:
+  std::size_t room_;
+  int error_;
+};
+
+TEST(StreamConsole, AScreenThatCannotBeWrittenStopsTheSessionBeforeAnyInputIsRead) {
+  using Step = std::function<void(StreamConsole&)>;
+  struct Case {
+    const char* name;
+    Step step;
+  };
+  const Case steps[] = {
+      {"a key", [](StreamConsole& c) { c.readKey(true); }},
+      {"a typed line", [](StreamConsole& c) { c.readWholeLine(); }},
+      {"a pause", [](StreamConsole& c) { c.pause(std::chrono::milliseconds(1000)); }},
+      {"the last screen", [](StreamConsole& c) { c.writeScreenIfChanged(); }},
+  };
+  struct Failure {
+    int error;
+    const char* reason;
+  };
+  const Failure failures[] = {
+      {ENOSPC, "No space left on device"},
+      {EPIPE, "Broken pipe"},
+      {EBADF, "Bad file descriptor"},
+      {0, "the output stream failed"},
+  };
+  for (const Case& c : steps) {
+    for (const Failure& f : failures) {
+      for (std::size_t room : {std::size_t{0}, std::size_t{7}}) {  // nothing, or part of a screen
+        OutputWithRoom output(room, f.error);
+        std::ostream out(&output);
+        std::istringstream in("answer\n");
+        StreamConsole console(in, out);
+        console.present(screenWith({"Main menu", "Select"}));
+        try {
+          c.step(console);
+          ADD_FAILURE() << c.name << ", room " << room << ": no OutputFailed";
+        } catch (const OutputFailed& e) {
+          EXPECT_STREQ(e.what(), f.reason) << c.name << ", room " << room;
+        }
+        EXPECT_EQ(in.peek(), 'a') << c.name << ", room " << room << ": the answer was read";
+      }
+    }
+  }
+}
+
+TEST(StreamConsole, AnOutputThatFillsUpStopsTheSessionAtTheScreenThatDoesNotFit) {
+  OutputWithRoom output(2 * (4 + separator.size()), ENOSPC);  // room for "one" and "two"
+  std::ostream out(&output);
+  std::istringstream in("1\n2\n3\n");
+  StreamConsole console(in, out);
+  console.present(screenWith({"one"}));
+  EXPECT_EQ(console.readKey(true), "1");
+  console.present(screenWith({"two"}));
+  EXPECT_EQ(console.readKey(true), "2");
+  console.present(screenWith({"three"}));
+  EXPECT_THROW(console.readKey(true), OutputFailed);
+  EXPECT_EQ(in.peek(), '3');
+  EXPECT_EQ(output.written, "one\n" + separator + "two\n" + separator);
 }
 
 TEST(StreamConsole, ThePlainTextOfAScreen) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The command line as a user meets it: each row gives the arguments, the exit
-# status, and what standard output and standard error must show (grep -E; "-"
-# for an empty stream).  Standard input is empty so a mistaken interactive run
-# ends at once instead of waiting.
+# The command line as a user meets it: each row gives the exit status, the
+# first line of standard output and of standard error (a grep -E pattern the
+# whole line must match, or "-" for an empty stream), then the arguments.
+# Standard input is empty so a mistaken interactive run ends at once instead
+# of waiting.  Nothing here writes more than one line to standard error: a
+# usage error names its problem in one line instead of repeating the help.
 #
 # Usage: command_line.sh PATH_TO_RODPUMP
 set -u
@@ -22,27 +24,80 @@ check() {
     [ $stream = err ] && pattern=$err_pattern
     if [ "$pattern" = "-" ]; then
       [ -s "$work/$stream" ] && { echo "FAIL [$*]: std$stream should be empty"; ok=0; }
-    elif ! grep -qE -- "$pattern" "$work/$stream"; then
-      echo "FAIL [$*]: std$stream does not match /$pattern/"
+    elif ! head -n 1 "$work/$stream" | grep -qxE -- "$pattern"; then
+      echo "FAIL [$*]: the first line of std$stream is not /$pattern/"
       ok=0
     fi
   done
+  if [ "$(wc -l <"$work/err")" -gt 1 ]; then
+    echo "FAIL [$*]: more than one line on stderr"
+    ok=0
+  fi
   if [ $ok -eq 1 ]; then echo "ok   [$*]"; else
     failures=$((failures + 1))
     echo "--- stdout ---"; cat "$work/out"; echo "--- stderr ---"; cat "$work/err"
   fi
 }
 
-check 0 '^Usage: rodpump \[--help\] \[--version\]$' - --help
-check 0 'RP 11L' - --help
-check 0 '^rodpump [0-9]+\.[0-9]+\.[0-9]+$' - --version
-check 2 - 'unrecognised argument "--bogus"' --bogus
-check 2 - '^Usage: rodpump' --bogus
-check 2 - 'unrecognised argument "extra"' extra
-check 2 - 'unrecognised argument ""' ''
-check 2 - 'unrecognised argument "-h"' -h
-check 2 - 'unrecognised argument "--version"' --help --version
-check 2 - 'unrecognised argument "--help"' --help --help
-check 2 - 'unrecognised argument "x"' --version x
+usage_line='Usage: rodpump \[-h\|--help\] \[-V\|--version\]'
+version_line='rodpump [0-9]+\.[0-9]+\.[0-9]+'
+see_help='; see rodpump --help'
+
+check 0 "$usage_line" - --help
+check 0 "$usage_line" - -h
+check 0 "$version_line" - --version
+check 0 "$version_line" - -V
+check 2 - "rodpump: unknown option \"--bogus\"$see_help" --bogus
+check 2 - "rodpump: unknown option \"--bogus\"$see_help" --bogus=1
+check 2 - "rodpump: unknown option \"-x\"$see_help" -x
+check 2 - "rodpump: unknown option \"-hV\"$see_help" -hV
+check 2 - "rodpump: unknown option \"--Help\"$see_help" --Help
+check 2 - "rodpump: unexpected argument \"extra\"$see_help" extra
+check 2 - "rodpump: unexpected argument \"\"$see_help" ''
+check 2 - "rodpump: unexpected argument \"x\"$see_help" --version x
+check 2 - "rodpump: unexpected argument \"--help\"$see_help" -- --help
+check 2 - "rodpump: unexpected argument \"b.csv\" \(one FILE only\)$see_help" --batch a.csv b.csv
+check 2 - "rodpump: options \"--help\" and \"--version\" cannot be combined$see_help" --help --version
+check 2 - "rodpump: options \"-h\" and \"-V\" cannot be combined$see_help" -h -V
+check 2 - "rodpump: options \"--batch\" and \"--help\" cannot be combined$see_help" --batch --help
+check 2 - "rodpump: option \"--help\" given twice$see_help" --help --help
+check 2 - "rodpump: option \"-h\" given twice$see_help" --help -h
+check 2 - "rodpump: option \"--mode\" given twice$see_help" --batch --mode=rp11l --mode extended
+check 2 - "rodpump: option \"--help\" takes no value$see_help" --help=yes
+check 2 - "rodpump: option \"--mode\" needs a value: rp11l or extended$see_help" --batch --mode
+check 2 - "rodpump: unknown mode \"fast\" \(rp11l or extended\)$see_help" --batch --mode fast
+check 2 - "rodpump: unknown mode \"\" \(rp11l or extended\)$see_help" --batch --mode=
+check 2 - "rodpump: option \"--mode\" goes with --batch only$see_help" --mode extended
+check 2 - "rodpump: option \"--mode\" goes with --batch only$see_help" --mode=rp11l --version
+# "--" ends the options: what follows is the FILE even when it begins with "-".
+check 2 - "rodpump: cannot read -wells.csv: No such file or directory" --batch -- -wells.csv
+check 2 - "rodpump: standard input: no header line \(the input is empty\)" --batch --mode=extended -
+
+# The help describes the method as well as the options.
+if ! "$program" --help | grep -q 'RP 11L'; then
+  echo "FAIL [--help]: does not name the RP 11L method"
+  failures=$((failures + 1))
+fi
+
+# Every spelling of the mode chooses it: a case beyond Fo/Skr = 0.5 but
+# within 0.6 gets the Mills method only in the RP 11L mode.
+printf '%s\n' unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,specific_gravity,rod_number,rod_type,tensile_strength,tubing \
+  1,6000,5000,2.5,88,10,1,76,D,,anchored >"$work/wells.csv"
+while read -r method arguments; do
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  got=$("$program" $arguments "$work/wells.csv" 2>&1 | sed -n 2p | cut -d, -f4)
+  if [ "$got" = "$method" ]; then echo "ok   [$arguments]: $method"; else
+    echo "FAIL [$arguments FILE]: method \"$got\", expected $method"
+    failures=$((failures + 1))
+  fi
+done <<'CASES'
+Mills  --batch
+Mills  --batch --mode rp11l
+Mills  --batch --mode=rp11l
+RP11L  --batch --mode extended
+RP11L  --batch --mode=extended
+RP11L  --mode=extended --batch
+RP11L  --batch --mode extended --
+CASES
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

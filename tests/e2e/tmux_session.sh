@@ -6,7 +6,10 @@
 # Usage: tmux_session.sh PATH_TO_RODPUMP SCENARIO
 #   main_menu       through the opening screens (by an arrow key and Escape)
 #                   to the main menu, then "0"
-#   signals         Ctrl-C, SIGTERM and SIGHUP each end the program cleanly
+#   signals         every signal whose default action ends a program (Ctrl-C,
+#                   Ctrl-\, kill -TERM, -PIPE, -USR1, -XFSZ, ... the real-time
+#                   ones, the crash signals) ends it with that signal's status
+#                   and the terminal handed back
 #   small_terminal  a terminal shrunk below 80x25 shows a notice, swallows
 #                   keys, and gives the session back untouched when enlarged
 # Exit status 77 means tmux is missing and the test is skipped.
@@ -42,12 +45,30 @@ wait_for_file() {
 
 # Starts the program in a new 100x30 pane.  The wrapper shell records the
 # terminal modes before and after, the exit status, and leaves a marker on the
-# pane once the program has ended.  Its INT trap (a command, so the program
-# itself gets the default action) keeps the wrapper alive through Ctrl-C.
+# pane once the program has ended.  Its INT and QUIT traps (commands, so the
+# program itself gets the default actions) keep the wrapper alive through
+# Ctrl-C and Ctrl-\; no core file is written when a signal ends the program.
+# Words given are put before the program's path (a command that starts it).
 start_program() {
   rm -f "$work"/before "$work"/after "$work"/status
   tm new-session -d -s rp -x 100 -y 30 \
-    "sh -c 'trap \"true\" INT; stty -g > \"$work/before\"; \"$program\"; echo \$? > \"$work/status\"; stty -g > \"$work/after\"; echo rodpump-has-ended; exec sleep 600'"
+    "sh -c 'trap \"true\" INT QUIT; ulimit -c 0; stty -g > \"$work/before\"; $* \"$program\"; echo \$? > \"$work/status\"; stty -g > \"$work/after\"; echo rodpump-has-ended; exec sleep 600'"
+}
+
+# The pane's display modes: alternate screen, cursor visible, cursor keys in
+# application mode, keypad in application mode.  A shell leaves them at
+# "0 1 0 0"; curses sets the first, third and fourth.
+pane_modes() { tm display -p -t rp '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}'; }
+shell_pane_modes="0 1 0 0"
+
+# The program has taken the terminal over, so that handing it back can be
+# seen: the modes of the pane's tty and its display modes differ from a
+# shell's.
+check_terminal_taken() {
+  local what=$1
+  [ "$(pane_modes)" = "$shell_pane_modes" ] && fail "$what: the program never changed the pane's display modes"
+  [ "$(stty -g <"$(tm display -p -t rp '#{pane_tty}')")" = "$(cat "$work/before")" ] &&
+    fail "$what: the program never changed the terminal modes"
 }
 
 stop_session() { tm kill-session -t rp >/dev/null 2>&1; }
@@ -63,7 +84,11 @@ check_ended_cleanly() {
   [ "$status" = "$expected_status" ] || fail "$what: exit status $status, expected $expected_status"
   cmp -s "$work/before" "$work/after" ||
     fail "$what: terminal modes not restored (before $(cat "$work/before"), after $(cat "$work/after"))"
-  if tm capture-pane -p -t rp | grep -qE 'Main menu|This program runs|NOTICE'; then
+  local modes
+  modes=$(pane_modes)
+  [ "$modes" = "$shell_pane_modes" ] ||
+    fail "$what: pane display modes \"$modes\" (alternate screen, cursor, cursor keys, keypad), expected \"$shell_pane_modes\""
+  if tm capture-pane -p -t rp | grep -qE 'Main menu|This program runs|NOTICE|beam pumping systems'; then
     fail "$what: the program's screen is still on the pane"
   fi
 }
@@ -101,22 +126,67 @@ case $scenario in
     ;;
 
   signals)
-    # how to deliver | exit status the shell reports (128 + signal number)
-    while read -r how expected; do
+    # How the signal is delivered (a key typed at the terminal, or kill), the
+    # key or signal, and for a key the signal it raises.  Each is sent while
+    # the program pauses on the title screen and must end it with the status
+    # the shell reports for that signal, 128 + its number.  A sanitizer
+    # build would report SEGV, BUS and FPE itself and exit with its own
+    # status; here they take the default action, as in the installed program.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0
+    while read -r how what signal; do
+      signal=${signal:-$what}
       start_program
-      if wait_for_text "This program runs for Valid API rod strings"; then
+      if wait_for_text "for the design of beam pumping systems"; then
+        check_terminal_taken "$how $signal"
         case $how in
-          ctrl-c) tm send-keys -t rp C-c ;;
-          *) kill "-$how" "$(program_pid)" ;;
+          key) tm send-keys -t rp "$what" ;;
+          kill) kill "-$signal" "$(program_pid)" ;;
         esac
-        check_ended_cleanly "$expected" "$how"
+        check_ended_cleanly $((128 + $(kill -l "$signal"))) "$how $signal"
       fi
       stop_session
     done <<'CASES'
-ctrl-c 130
-TERM 143
-HUP 129
+key  C-c  INT
+key  C-\  QUIT
+kill HUP
+kill INT
+kill QUIT
+kill TERM
+kill PIPE
+kill USR1
+kill USR2
+kill ALRM
+kill XCPU
+kill XFSZ
+kill VTALRM
+kill PROF
+kill TRAP
+kill SYS
+kill IO
+kill PWR
+kill STKFLT
+kill RTMIN
+kill RTMIN+1
+kill RTMAX
+kill SEGV
+kill BUS
+kill FPE
+kill ILL
+kill ABRT
 CASES
+    # A signal the program was started with ignored (as nohup does for
+    # SIGHUP) stays ignored: the program goes on and ends by "0" as usual.
+    start_program env --ignore-signal=USR1
+    if wait_for_text "This program runs for Valid API rod strings"; then
+      kill -USR1 "$(program_pid)"
+      sleep 0.5
+      [ -s "$work/status" ] && fail "an ignored SIGUSR1 ended the program"
+      if go_to_main_menu; then
+        tm send-keys -t rp 0
+        check_ended_cleanly 0 '"0" after an ignored SIGUSR1'
+      fi
+    fi
+    stop_session
     ;;
 
   small_terminal)
