@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "batch/batch_run.h"
+#include "batch/design_search_run.h"
 #include "console/console.h"
 #include "console/stream_console.h"
 #include "console/terminal_console.h"
@@ -26,6 +27,7 @@ constexpr int fatalErrorStatus = 70;
 constexpr std::string_view usageText =
     "Usage: rodpump [--help] [--version]\n"
     "       rodpump --batch [--mode rp11l|extended] [FILE]\n"
+    "       rodpump --design [--mode rp11l|extended] [FILE]\n"
     "\n"
     "Design calculator for sucker-rod pumping wells by the API RP 11L method.\n"
     "Run without arguments for the interactive program on an 80x25 terminal.\n"
@@ -38,6 +40,8 @@ constexpr std::string_view usageText =
     "  --batch          calculate the cases of a CSV file (standard input when\n"
     "                   FILE is missing or \"-\"), one CSV row of results per case\n"
     "                   on standard output\n"
+    "  --design         find the designs that meet each well's production target\n"
+    "                   (the CSV input and output are described below)\n"
     "  --mode rp11l     accept the RP 11L charts up to Fo/Skr = 0.5 (the default)\n"
     "  --mode extended  accept cases up to Fo/Skr = 0.6\n"
     "\n"
@@ -71,9 +75,37 @@ constexpr std::string_view usageText =
     "float.  A row that cannot be calculated has the reason in its error column\n"
     "and every other column empty.\n"
     "Exit status: 0 every row calculated, 1 some row has an error, 2 a usage\n"
-    "error, a header that does not fit, an unreadable input or unwritable output.\n";
+    "error, a header that does not fit, an unreadable input or unwritable output.\n"
+    "\n"
+    "Design input: a header line, then one well per line.  Required: unit_type,\n"
+    "pump_depth, fluid_level, specific_gravity, rod_type, tubing (all as in\n"
+    "batch input) and target_production; optional: id, tensile_strength (for S)\n"
+    "and the limits and grid below (a missing column or blank field: default).\n"
+    "  target_production   bbl/day at 80 % pump efficiency (production80)\n"
+    "  max_peak_torque     in-lb, the gearbox rating (default none)\n"
+    "  max_peak_load       lb, the structure rating (default none)\n"
+    "  stress_factor       share of the allowable stress that the maximum stress\n"
+    "                      may reach (default 1)\n"
+    "  stroke_lengths      in, separated by \";\" (default 24;30;36;42;48;54;64;74;\n"
+    "                      86;100;120;144;168;192;216;240)\n"
+    "  min_spm, max_spm, spm_step  the speeds tried (default 4, 20, 0.5)\n"
+    "  allow_mills         true: designs outside the charts may be listed\n"
+    "                      (default false)\n"
+    "  top                 designs listed per well (default 10)\n"
+    "  rank_by             peak_torque (default), polished_rod_horsepower,\n"
+    "                      peak_load, maximum_stress or strokes_per_minute\n"
+    "Every plunger of the rod string table is tried with every rod number listed\n"
+    "for it, every stroke length and every speed.  The designs with production80\n"
+    "at or above the target that keep every limit are ranked, smallest first,\n"
+    "ties by plunger, rod number, stroke and speed.\n"
+    "Design output: id, rank, plunger_diameter, rod_number, stroke_length,\n"
+    "strokes_per_minute, then the batch output columns after id, one row per\n"
+    "design.  A well without a design, or with bad data, gets one row with the\n"
+    "reason in error (for no design: the limit that cut the most candidates).\n"
+    "Exit status: 0 every well has designs, 1 some well has an error row, 2 as\n"
+    "in batch mode.\n";
 
-enum class Action { interactive, help, version, batch, usageError };
+enum class Action { interactive, help, version, batch, design, usageError };
 
 struct CommandLine {
   Action action = Action::interactive;
@@ -126,6 +158,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
       action = Action::version;
     } else if (argument == "--batch") {
       action = Action::batch;
+    } else if (argument == "--design") {
+      action = Action::design;
     } else {
       return unrecognised(argument);
     }
@@ -133,9 +167,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
     if (command.action != Action::interactive) return unrecognised(argument);
     command.action = action;
   }
-  if (command.action != Action::batch) {
+  if (command.action != Action::batch && command.action != Action::design) {
     if (fileGiven) return unrecognised(command.batchFile);
-    if (modeGiven) return usageError("--mode goes with --batch only");
+    if (modeGiven) return usageError("--mode goes with --batch or --design only");
   }
   return command;
 }
@@ -205,6 +239,8 @@ int runCommandLine(int argc, char** argv) {
       return 0;
     case Action::batch:
       return runBatchOnFile(command.batchFile, std::cout, std::cerr, command.foSkrLimit);
+    case Action::design:
+      return runDesignSearchOnFile(command.batchFile, std::cout, std::cerr, command.foSkrLimit);
     case Action::usageError:
       std::cerr << "rodpump: " << command.problem << '\n' << usageText;
       return usageErrorStatus;
