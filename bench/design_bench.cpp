@@ -25,7 +25,7 @@ WellCase handCalculationCase(float strokesPerMinute, float unitType) {
 }
 
 void runCase(benchmark::State& state, const WellCase& c) {
-  CaseRecords records{c};
+  CaseRecords records{c, {}, 0, {}};
   for (auto _ : state) {
     benchmark::DoNotOptimize(&records);
     const CaseOutcome outcome = calculateCase(records, 0.5f);

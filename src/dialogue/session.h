@@ -10,7 +10,7 @@ class PageOutlet;
 // The records that live for the whole run.  They start at zero (texts empty)
 // and are never reset as a whole: each step overwrites what it computes.
 struct Session {
-  explicit Session(Console& console) : console(console) {}
+  explicit Session(Console& screen) : console(screen) {}
 
   Console& console;
   CaseRecords records;

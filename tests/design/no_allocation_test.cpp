@@ -25,8 +25,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace rodpump {
 
 TEST(NoAllocation, WholeCalculationsAndFaults) {
-  CaseRecords cases[] = {
-      {workedExampleCase(15)}, {workedExampleCase(25, 2)}, {workedExampleCase(-15)}};
+  CaseRecords cases[] = {{workedExampleCase(15), {}, 0, {}},
+                         {workedExampleCase(25, 2), {}, 0, {}},
+                         {workedExampleCase(-15), {}, 0, {}}};
   const long before = allocationCount;
   int faults = 0;
   for (CaseRecords& records : cases) {

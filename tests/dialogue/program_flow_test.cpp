@@ -205,8 +205,8 @@ TEST(Program, RunsALongSessionInConstantStack) {
   ASSERT_EQ(pthread_create(
                 &thread, &attributes,
                 [](void* r) -> void* {
-                  auto* run = static_cast<Run*>(r);
-                  run->status = runProgram(run->p.session, Screen::mainMenu);
+                  auto* state = static_cast<Run*>(r);
+                  state->status = runProgram(state->p.session, Screen::mainMenu);
                   return nullptr;
                 },
                 &run),
