@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/design_search_run.h"
 #include "console/console.h"
 #include "console/stream_console.h"
 #include "console/terminal_console.h"
@@ -32,6 +33,7 @@ constexpr int outputFailedStatus = 2;
 constexpr std::string_view usageText =
     "Usage: rodpump [-h|--help] [-V|--version]\n"
     "       rodpump --batch [--mode rp11l|extended] [FILE]\n"
+    "       rodpump --design [--mode rp11l|extended] [FILE]\n"
     "\n"
     "Design calculator for sucker-rod pumping wells by the API RP 11L method.\n"
     "Run without arguments for the interactive program on an 80x25 terminal.\n"
@@ -44,6 +46,8 @@ constexpr std::string_view usageText =
     "  --batch          calculate the cases of a CSV file (standard input when\n"
     "                   FILE is missing or \"-\"), one CSV row of results per case\n"
     "                   on standard output\n"
+    "  --design         find the designs that meet each well's production target\n"
+    "                   (the CSV input and output are described below)\n"
     "  --mode rp11l     accept the RP 11L charts up to Fo/Skr = 0.5 (the default)\n"
     "  --mode extended  accept cases up to Fo/Skr = 0.6\n"
     "A value may also follow its option after \"=\" (--mode=extended); \"--\" ends\n"
@@ -79,10 +83,38 @@ constexpr std::string_view usageText =
     "float.  A row that cannot be calculated has the reason in its error column\n"
     "and every other column empty.\n"
     "Exit status: 0 every row calculated, 1 some row has an error, 2 a usage\n"
-    "error, a header that does not fit, an unreadable input or unwritable output.\n";
+    "error, a header that does not fit, an unreadable input or unwritable output.\n"
+    "\n"
+    "Design input: a header line, then one well per line.  Required: unit_type,\n"
+    "pump_depth, fluid_level, specific_gravity, rod_type, tubing (all as in\n"
+    "batch input) and target_production; optional: id, tensile_strength (for S)\n"
+    "and the limits and grid below (a missing column or blank field: default).\n"
+    "  target_production   bbl/day at 80 % pump efficiency (production80)\n"
+    "  max_peak_torque     in-lb, the gearbox rating (default none)\n"
+    "  max_peak_load       lb, the structure rating (default none)\n"
+    "  stress_factor       share of the allowable stress that the maximum stress\n"
+    "                      may reach (default 1)\n"
+    "  stroke_lengths      in, separated by \";\" (default 24;30;36;42;48;54;64;74;\n"
+    "                      86;100;120;144;168;192;216;240)\n"
+    "  min_spm, max_spm, spm_step  the speeds tried (default 4, 20, 0.5)\n"
+    "  allow_mills         true: designs outside the charts may be listed\n"
+    "                      (default false)\n"
+    "  top                 designs listed per well (default 10)\n"
+    "  rank_by             peak_torque (default), polished_rod_horsepower,\n"
+    "                      peak_load, maximum_stress or strokes_per_minute\n"
+    "Every plunger of the rod string table is tried with every rod number listed\n"
+    "for it, every stroke length and every speed.  The designs with production80\n"
+    "at or above the target that keep every limit are ranked, smallest first,\n"
+    "ties by plunger, rod number, stroke and speed.\n"
+    "Design output: id, rank, plunger_diameter, rod_number, stroke_length,\n"
+    "strokes_per_minute, then the batch output columns after id, one row per\n"
+    "design.  A well without a design, or with bad data, gets one row with the\n"
+    "reason in error (for no design: the limit that cut the most candidates).\n"
+    "Exit status: 0 every well has designs, 1 some well has an error row, 2 as\n"
+    "in batch mode.\n";
 
 // What a run does; each is chosen by one option of the table below.
-enum class Action { interactive, help, version, batch };
+enum class Action { interactive, help, version, batch, design };
 
 // A set of actions, one bit each.
 using Actions = unsigned;
@@ -126,11 +158,13 @@ constexpr Option options[] = {
     {"--help", 'h', Action::help, {}, 0, nullptr},
     {"--version", 'V', Action::version, {}, 0, nullptr},
     {"--batch", 0, Action::batch, {}, 0, nullptr},
-    {"--mode", 0, Action::interactive, "rp11l or extended", only(Action::batch), setMode},
+    {"--design", 0, Action::design, {}, 0, nullptr},
+    {"--mode", 0, Action::interactive, "rp11l or extended",
+     only(Action::batch) | only(Action::design), setMode},
 };
 
 // The actions that read a FILE named after the options.
-constexpr Actions fileGoesWith = only(Action::batch);
+constexpr Actions fileGoesWith = only(Action::batch) | only(Action::design);
 
 // "--batch", or "--batch or --other": the options that choose these actions.
 std::string optionsChoosing(Actions actions) {
@@ -304,6 +338,8 @@ int runCommandLine(int argc, char** argv) {
       return writeStandardOutput("rodpump " RODPUMP_VERSION "\n");
     case Action::batch:
       return runBatchOnFile(command.batchFile, std::cout, std::cerr, command.foSkrLimit);
+    case Action::design:
+      return runDesignSearchOnFile(command.batchFile, std::cout, std::cerr, command.foSkrLimit);
     case Action::interactive:
       break;
   }

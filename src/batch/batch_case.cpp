@@ -9,12 +9,6 @@
 
 namespace rodpump {
 
-namespace {
-
-std::string_view nameOf(BatchInput input) {
-  return batchInputNames[static_cast<std::size_t>(input)];
-}
-
 std::string_view trimBlanks(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -26,6 +20,12 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+namespace {
+
+std::string_view nameOf(BatchInput input) {
+  return batchInputNames[static_cast<std::size_t>(input)];
 }
 
 std::optional<BatchInput> inputNamed(std::string_view name) {
@@ -40,28 +40,31 @@ void quoteName(std::string& out, std::string_view name) {
   out += '"';
 }
 
-// Reads the trimmed field of `input` into `value`; false with the reason in
-// `error` when it is empty, not a number, or beyond the float range.
 bool readNumber(std::string_view field, BatchInput input, float& value, std::string& error) {
+  return readNumberField(field, nameOf(input), value, error);
+}
+
+}  // namespace
+
+bool readNumberField(std::string_view field, std::string_view column, float& value,
+                     std::string& error) {
   const std::string_view text = trimBlanks(field);
   if (text.empty()) {
-    error.assign("missing value for ").append(nameOf(input));
+    error.assign("missing value for ").append(column);
     return false;
   }
   const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (problem == std::errc::result_out_of_range) {
-    error.assign(nameOf(input)).append(" is outside the float range: ").append(text);
+    error.assign(column).append(" is outside the float range: ").append(text);
     return false;
   }
   // from_chars also reads "inf" and "nan", which are no input of a well.
   if (problem != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    error.assign(nameOf(input)).append(" is not a number: ").append(text);
+    error.assign(column).append(" is not a number: ").append(text);
     return false;
   }
   return true;
 }
-
-}  // namespace
 
 bool BatchLayout::readHeader(const CsvRecord& header, std::string& problem) {
   positions_.fill(absent);
@@ -124,7 +127,14 @@ bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& 
   }
   wellCase.unitLabel = unitLabelOf(wellCase.unitType);
 
-  const std::string_view rodType = trimBlanks(layout.field(record, BatchInput::rodType));
+  return readRodGrade(layout.field(record, BatchInput::rodType),
+                      layout.field(record, BatchInput::tensileStrength), wellCase, error) &&
+         readTubing(layout.field(record, BatchInput::tubing), wellCase, error);
+}
+
+bool readRodGrade(std::string_view rodTypeField, std::string_view tensileStrengthField,
+                  WellCase& wellCase, std::string& error) {
+  const std::string_view rodType = trimBlanks(rodTypeField);
   if (rodType.empty()) {
     error.assign("missing value for rod_type");
     return false;
@@ -132,20 +142,23 @@ bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& 
   if (const std::optional<float> strength = tensileStrengthOfGrade(rodType)) {
     wellCase.tensileStrength = *strength;
   } else if (isTypedStrengthGrade(rodType)) {
-    if (trimBlanks(layout.field(record, BatchInput::tensileStrength)).empty()) {
+    if (trimBlanks(tensileStrengthField).empty()) {
       error.assign("missing value for tensile_strength (needed for rod type S)");
       return false;
     }
-    if (!readNumber(layout.field(record, BatchInput::tensileStrength), BatchInput::tensileStrength,
-                    wellCase.tensileStrength, error))
+    if (!readNumber(tensileStrengthField, BatchInput::tensileStrength, wellCase.tensileStrength,
+                    error))
       return false;
   } else {
     error.assign("rod_type is not K, C, D or S: ").append(rodType);
     return false;
   }
   wellCase.rodType = rodType;
+  return true;
+}
 
-  const std::string_view tubing = trimBlanks(layout.field(record, BatchInput::tubing));
+bool readTubing(std::string_view tubingField, WellCase& wellCase, std::string& error) {
+  const std::string_view tubing = trimBlanks(tubingField);
   if (tubing.empty()) {
     error.assign("missing value for tubing");
     return false;

@@ -82,4 +82,18 @@ class BatchLayout {
 bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& wellCase,
                   std::string& error);
 
+// The readings readWellCase is made of, for other inputs that carry the same
+// well columns.  Each reads one field as readWellCase does and gives the same
+// reasons; `column` names the field in the reason.
+std::string_view trimBlanks(std::string_view text);              // blanks and tabs at either end
+bool equalIgnoringCase(std::string_view a, std::string_view b);  // ASCII letters only
+// A number to the nearest float, blanks around it allowed; false when the
+// field is empty, not a finite number or beyond the float range.
+bool readNumberField(std::string_view field, std::string_view column, float& value,
+                     std::string& error);
+// The rod_type letter and, for S, the tensile_strength field.
+bool readRodGrade(std::string_view rodType, std::string_view tensileStrength, WellCase& wellCase,
+                  std::string& error);
+bool readTubing(std::string_view tubing, WellCase& wellCase, std::string& error);
+
 }  // namespace rodpump

@@ -67,8 +67,8 @@ check 2 - "rodpump: option \"--help\" takes no value$see_help" --help=yes
 check 2 - "rodpump: option \"--mode\" needs a value: rp11l or extended$see_help" --batch --mode
 check 2 - "rodpump: unknown mode \"fast\" \(rp11l or extended\)$see_help" --batch --mode fast
 check 2 - "rodpump: unknown mode \"\" \(rp11l or extended\)$see_help" --batch --mode=
-check 2 - "rodpump: option \"--mode\" goes with --batch only$see_help" --mode extended
-check 2 - "rodpump: option \"--mode\" goes with --batch only$see_help" --mode=rp11l --version
+check 2 - "rodpump: option \"--mode\" goes with --batch or --design only$see_help" --mode extended
+check 2 - "rodpump: option \"--mode\" goes with --batch or --design only$see_help" --mode=rp11l --version
 # "--" ends the options: what follows is the FILE even when it begins with "-".
 check 2 - "rodpump: cannot read -wells.csv: No such file or directory" --batch -- -wells.csv
 check 2 - "rodpump: standard input: no header line \(the input is empty\)" --batch --mode=extended -

@@ -1,0 +1,92 @@
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+#include <string>
+
+#include "batch/batch_run.h"
+#include "batch/csv_reader.h"
+#include "batch/design_request.h"
+#include "batch/design_search_run.h"
+
+namespace rodpump {
+
+// The design search over the default grid (every rod string of every plunger,
+// 16 stroke lengths, 4 to 20 strokes/min by 0.5), CSV in and CSV out.
+namespace {
+
+class Text : public ByteSource {
+ public:
+  explicit Text(const std::string& text) : text_(text) {}
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    const std::size_t n = text_.copy(buffer, capacity, at_);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  const std::string& text_;
+  std::size_t at_ = 0;
+};
+
+// Wells of several depths, unit types, tubings and grades, with targets from
+// 100 to 590 bbl/day; some of the deepest find no design.
+std::string generatedWells(int count) {
+  std::string text =
+      "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,tensile_strength,"
+      "target_production\n";
+  const char* tubings[] = {"anchored", "2.875", "2.375"};
+  const char* grades[] = {"D,", "K,", "C,", "S,105000"};
+  for (int i = 0; i < count; ++i) {
+    const int depth = 3000 + 500 * (i % 9);
+    text += "w" + std::to_string(i) + "," + std::to_string(1 + i % 2) + "," +
+            std::to_string(depth) + "," + std::to_string(depth - 400 - 100 * (i % 5)) + ",1," +
+            tubings[i % 3] + "," + grades[i % 4] + "," + std::to_string(100 + 10 * (i % 50)) + "\n";
+  }
+  return text;
+}
+
+void runWells(benchmark::State& state, int wells, DesignParallelism parallelism) {
+  const std::string input = generatedWells(wells);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    Text source(input);
+    std::ostringstream out, diagnostics;
+    const int status =
+        runDesignSearch(source, "generated", out, diagnostics, strictFoSkrLimit, parallelism);
+    if (status == batchCannotRun) state.SkipWithError("the run failed");
+    bytes = out.str().size();
+  }
+  const double speeds = (defaultMaxSpm - defaultMinSpm) / defaultSpmStep + 1;
+  const double candidates = static_cast<double>(rodPlungerPairCount) *
+                            static_cast<double>(defaultStrokeLengths.size()) * speeds * wells;
+  state.counters["candidates"] = candidates;
+  state.counters["candidates_per_s"] = benchmark::Counter(
+      candidates * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["output_bytes"] = static_cast<double>(bytes);
+  state.SetItemsProcessed(state.iterations() * wells);
+}
+
+// One well, one calculating thread: the cost of the whole grid on one core.
+void BM_DesignSearchOneWellOneCore(benchmark::State& state) { runWells(state, 1, {1, 1}); }
+BENCHMARK(BM_DesignSearchOneWellOneCore)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One well as rodpump --design runs it: its grid shared by every core.
+void BM_DesignSearchOneWell(benchmark::State& state) { runWells(state, 1, {}); }
+BENCHMARK(BM_DesignSearchOneWell)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A thousand wells on every core, each grid cut into a share per core (the
+// default) or whole (wells side by side, one per thread).
+void BM_DesignSearchThousandWells(benchmark::State& state) {
+  runWells(state, 1000, {0, static_cast<unsigned>(state.range(0))});
+}
+BENCHMARK(BM_DesignSearchThousandWells)
+    ->ArgName("grid_shares")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+}  // namespace
+
+}  // namespace rodpump

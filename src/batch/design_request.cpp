@@ -1,0 +1,259 @@
+#include "batch/design_request.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "batch/batch_case.h"
+#include "design/well_inputs.h"
+
+namespace rodpump {
+
+namespace {
+
+std::string_view nameOf(DesignInput input) {
+  return designInputNames[static_cast<std::size_t>(input)];
+}
+
+bool isRequired(DesignInput input) {
+  switch (input) {
+    case DesignInput::unitType:
+    case DesignInput::pumpDepth:
+    case DesignInput::fluidLevel:
+    case DesignInput::specificGravity:
+    case DesignInput::tubing:
+    case DesignInput::rodType:
+    case DesignInput::targetProduction:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<DesignInput> inputNamed(std::string_view name) {
+  for (std::size_t i = 0; i < designInputCount; ++i)
+    if (equalIgnoringCase(name, designInputNames[i])) return static_cast<DesignInput>(i);
+  return std::nullopt;
+}
+
+void quoteName(std::string& out, std::string_view name) {
+  out += '"';
+  out += name;
+  out += '"';
+}
+
+void appendNumber(std::string& text, float value) {
+  char digits[32];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, result.ptr);
+}
+
+bool tooLargeGrid(std::string& error) {
+  error.assign("the grid holds more than the ")
+      .append(std::to_string(maximumCandidates))
+      .append(
+          " candidate designs one well may search: list fewer stroke_lengths or take a larger "
+          "spm_step");
+  return false;
+}
+
+// The reading of one record, stopping at the first problem.
+class RequestReader {
+ public:
+  RequestReader(const CsvRecord& record, const DesignLayout& layout, std::string& error)
+      : record_(record), layout_(layout), error_(error) {}
+
+  std::string_view field(DesignInput input) const { return layout_.field(record_, input); }
+  bool blank(DesignInput input) const { return trimBlanks(field(input)).empty(); }
+
+  bool number(DesignInput input, float& value) {
+    return readNumberField(field(input), nameOf(input), value, error_);
+  }
+
+  // A number above 0; a blank field leaves `value` as it was.
+  bool positive(DesignInput input, float& value, bool required = false) {
+    if (!required && blank(input)) return true;
+    if (!number(input, value)) return false;
+    if (value > 0) return true;
+    return fail(input, " must be above 0: ");
+  }
+
+  bool fail(DesignInput input, std::string_view problem) {
+    error_.assign(nameOf(input)).append(problem).append(trimBlanks(field(input)));
+    return false;
+  }
+
+  std::string& error() { return error_; }
+
+ private:
+  const CsvRecord& record_;
+  const DesignLayout& layout_;
+  std::string& error_;
+};
+
+bool readStrokeLengths(RequestReader& in, std::vector<float>& strokes) {
+  strokes.clear();
+  if (in.blank(DesignInput::strokeLengths)) {
+    strokes.assign(defaultStrokeLengths.begin(), defaultStrokeLengths.end());
+    return true;
+  }
+  std::string_view list = in.field(DesignInput::strokeLengths);
+  for (;;) {
+    const std::size_t end = list.find(';');
+    const std::string_view item = list.substr(0, end);
+    // A blank item (a trailing ";", say) lists nothing.
+    if (!trimBlanks(item).empty()) {
+      float stroke;
+      if (!readNumberField(item, nameOf(DesignInput::strokeLengths), stroke, in.error()))
+        return false;
+      if (!(stroke > 0)) {
+        in.error().assign("stroke_lengths must be above 0: ").append(trimBlanks(item));
+        return false;
+      }
+      strokes.push_back(stroke);
+    }
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  if (strokes.empty()) return in.fail(DesignInput::strokeLengths, " lists no stroke length: ");
+  std::sort(strokes.begin(), strokes.end());
+  strokes.erase(std::unique(strokes.begin(), strokes.end()), strokes.end());
+  return true;
+}
+
+bool readSpeeds(RequestReader& in, std::vector<float>& speeds) {
+  float minimum = defaultMinSpm, maximum = defaultMaxSpm, step = defaultSpmStep;
+  if (!in.positive(DesignInput::minSpm, minimum) || !in.positive(DesignInput::maxSpm, maximum) ||
+      !in.positive(DesignInput::spmStep, step))
+    return false;
+  if (minimum > maximum) {
+    std::string& error = in.error();
+    error.assign("min_spm ");
+    appendNumber(error, minimum);
+    error.append(" is above max_spm ");
+    appendNumber(error, maximum);
+    return false;
+  }
+  // In double, where a float step times a whole count is exact enough that
+  // the last speed lands on max_spm to well within the allowance.
+  const double steps = std::floor((double{maximum} - minimum) / step + 1e-4);
+  const double count = steps + 1;
+  if (count * rodPlungerPairCount > static_cast<double>(maximumCandidates))
+    return tooLargeGrid(in.error());
+  speeds.clear();
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+    speeds.push_back(
+        std::min(static_cast<float>(minimum + static_cast<double>(i) * step), maximum));
+  return true;
+}
+
+bool readAllowMills(RequestReader& in, bool& allowMills) {
+  const std::string_view text = trimBlanks(in.field(DesignInput::allowMills));
+  if (text.empty() || equalIgnoringCase(text, "false")) {
+    allowMills = false;
+  } else if (equalIgnoringCase(text, "true")) {
+    allowMills = true;
+  } else {
+    return in.fail(DesignInput::allowMills, " is not true or false: ");
+  }
+  return true;
+}
+
+bool readTop(RequestReader& in, std::size_t& top) {
+  top = defaultTop;
+  if (in.blank(DesignInput::top)) return true;
+  float value;
+  if (!in.number(DesignInput::top, value)) return false;
+  if (!(value >= 1) || value != std::floor(value))
+    return in.fail(DesignInput::top, " is not a whole number of at least 1: ");
+  // No grid holds more designs than this, so a larger top lists them all.
+  top = value >= static_cast<float>(maximumCandidates) ? maximumCandidates
+                                                       : static_cast<std::size_t>(value);
+  return true;
+}
+
+bool readRankKey(RequestReader& in, RankKey& key) {
+  const std::string_view text = trimBlanks(in.field(DesignInput::rankBy));
+  if (text.empty()) {
+    key = RankKey::peakTorque;
+    return true;
+  }
+  for (std::size_t i = 0; i < rankKeyNames.size(); ++i) {
+    if (equalIgnoringCase(text, rankKeyNames[i])) {
+      key = static_cast<RankKey>(i);
+      return true;
+    }
+  }
+  return in.fail(DesignInput::rankBy,
+                 " is not peak_torque, polished_rod_horsepower, peak_load, maximum_stress or "
+                 "strokes_per_minute: ");
+}
+
+}  // namespace
+
+bool DesignLayout::readHeader(const CsvRecord& header, std::string& problem) {
+  positions_.fill(absent);
+  fieldCount_ = header.size();
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const std::string_view name = trimBlanks(header[i]);
+    const std::optional<DesignInput> input = inputNamed(name);
+    if (!input) {
+      problem.assign("unknown column ");
+      quoteName(problem, name);
+      return false;
+    }
+    std::size_t& at = positions_[static_cast<std::size_t>(*input)];
+    if (at != absent) {
+      problem.assign("column ");
+      quoteName(problem, nameOf(*input));
+      problem.append(" appears twice");
+      return false;
+    }
+    at = i;
+  }
+  for (std::size_t i = 0; i < designInputCount; ++i) {
+    if (isRequired(static_cast<DesignInput>(i)) && positions_[i] == absent) {
+      problem.assign("missing column ");
+      quoteName(problem, designInputNames[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DesignLayout::idOf(const CsvRecord& record, std::string_view& id) const {
+  const std::size_t at = positions_[static_cast<std::size_t>(DesignInput::id)];
+  if (at == absent || at >= record.size()) return false;
+  id = record[at];
+  return true;
+}
+
+bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
+                       std::string& error) {
+  request = DesignRequest{};
+  RequestReader in(record, layout, error);
+  WellCase& well = request.well;
+  if (!in.number(DesignInput::unitType, well.unitType) ||
+      !in.number(DesignInput::pumpDepth, well.pumpDepth) ||
+      !in.number(DesignInput::fluidLevel, well.fluidLevel) ||
+      !in.number(DesignInput::specificGravity, well.specificGravity) ||
+      !readTubing(in.field(DesignInput::tubing), well, error) ||
+      !readRodGrade(in.field(DesignInput::rodType), in.field(DesignInput::tensileStrength), well,
+                    error))
+    return false;
+  well.unitLabel = unitLabelOf(well.unitType);
+
+  if (!in.positive(DesignInput::targetProduction, request.targetProduction, true) ||
+      !in.positive(DesignInput::maxPeakTorque, request.maxPeakTorque) ||
+      !in.positive(DesignInput::maxPeakLoad, request.maxPeakLoad) ||
+      !in.positive(DesignInput::stressFactor, request.stressFactor) ||
+      !readStrokeLengths(in, request.strokeLengths) || !readSpeeds(in, request.speeds) ||
+      !readAllowMills(in, request.allowMills) || !readTop(in, request.top) ||
+      !readRankKey(in, request.rankBy))
+    return false;
+
+  if (request.candidateCount() > maximumCandidates) return tooLargeGrid(error);
+  return true;
+}
+
+}  // namespace rodpump

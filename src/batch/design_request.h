@@ -1,0 +1,196 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/csv_reader.h"
+#include "design/well_case.h"
+#include "roddata/rod_string_table.h"
+
+namespace rodpump {
+
+// The input of a design search: one well per record, the production it must
+// reach and the limits its design must keep.  The search chooses the plunger,
+// the rod string, the stroke length and the pumping speed.
+
+enum class DesignInput {
+  id,  // optional, echoed in the output
+  unitType,
+  pumpDepth,
+  fluidLevel,
+  specificGravity,
+  tubing,
+  rodType,
+  tensileStrength,  // optional column; needed for rod type S
+  targetProduction,
+  // Optional from here on: a missing column or a blank field takes the default.
+  maxPeakTorque,
+  maxPeakLoad,
+  stressFactor,
+  strokeLengths,
+  minSpm,
+  maxSpm,
+  spmStep,
+  allowMills,
+  top,
+  rankBy,
+};
+inline constexpr std::size_t designInputCount = 19;
+
+// Header names, in the order of DesignInput.  Matched without regard to case.
+inline constexpr std::array<std::string_view, designInputCount> designInputNames = {
+    "id",
+    "unit_type",
+    "pump_depth",
+    "fluid_level",
+    "specific_gravity",
+    "tubing",
+    "rod_type",
+    "tensile_strength",
+    "target_production",
+    "max_peak_torque",
+    "max_peak_load",
+    "stress_factor",
+    "stroke_lengths",
+    "min_spm",
+    "max_spm",
+    "spm_step",
+    "allow_mills",
+    "top",
+    "rank_by",
+};
+
+// What orders the designs that meet a well's target, the smallest first.
+enum class RankKey { peakTorque, polishedRodHorsepower, peakLoad, maximumStress, strokesPerMinute };
+inline constexpr std::array<std::string_view, 5> rankKeyNames = {
+    "peak_torque", "polished_rod_horsepower", "peak_load", "maximum_stress", "strokes_per_minute"};
+
+// The stroke lengths of common pumping units, in.
+inline constexpr std::array<float, 16> defaultStrokeLengths = {
+    24, 30, 36, 42, 48, 54, 64, 74, 86, 100, 120, 144, 168, 192, 216, 240};
+inline constexpr float defaultMinSpm = 4;
+inline constexpr float defaultMaxSpm = 20;
+inline constexpr float defaultSpmStep = 0.5f;
+inline constexpr std::size_t defaultTop = 10;
+// About eight seconds of one core (a hundred times the default grid); a
+// larger grid is almost certainly a mistyped step, so the well gets an error.
+inline constexpr std::size_t maximumCandidates = 10'000'000;
+
+// A plunger and a rod string that can be run together.
+struct RodPlunger {
+  float plungerDiameter;  // in
+  float rodNumber;
+};
+
+namespace design_grid_detail {
+
+constexpr bool isListedPlunger(float diameter, std::size_t before) {
+  for (std::size_t i = 0; i < before; ++i)
+    if (!rodStringTable[i].anyPlunger && rodStringTable[i].plungerDiameter == diameter) return true;
+  return false;
+}
+
+constexpr std::size_t countPairs() {
+  std::size_t plungers = 0, tapered = 0, straight = 0;
+  for (std::size_t i = 0; i < rodStringTable.size(); ++i) {
+    if (rodStringTable[i].anyPlunger) {
+      ++straight;
+    } else {
+      ++tapered;
+      if (!isListedPlunger(rodStringTable[i].plungerDiameter, i)) ++plungers;
+    }
+  }
+  return tapered + straight * plungers;
+}
+
+}  // namespace design_grid_detail
+
+inline constexpr std::size_t rodPlungerPairCount = design_grid_detail::countPairs();
+
+namespace design_grid_detail {
+
+constexpr std::array<RodPlunger, rodPlungerPairCount> makePairs() {
+  std::array<RodPlunger, rodPlungerPairCount> pairs{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < rodStringTable.size(); ++i) {
+    const RodStringRow& row = rodStringTable[i];
+    if (row.anyPlunger || isListedPlunger(row.plungerDiameter, i)) continue;
+    for (const RodStringRow& string : rodStringTable)
+      if (string.anyPlunger || string.plungerDiameter == row.plungerDiameter)
+        pairs[n++] = {row.plungerDiameter, string.rodNumber};
+  }
+  std::sort(pairs.begin(), pairs.end(), [](const RodPlunger& a, const RodPlunger& b) {
+    return a.plungerDiameter != b.plungerDiameter ? a.plungerDiameter < b.plungerDiameter
+                                                  : a.rodNumber < b.rodNumber;
+  });
+  return pairs;
+}
+
+}  // namespace design_grid_detail
+
+// Every plunger diameter of the rod string table with every tapered string
+// the table lists for it and with every straight string (which take any
+// plunger), ordered by plunger diameter, then rod number.
+inline constexpr std::array<RodPlunger, rodPlungerPairCount> rodPlungerPairs =
+    design_grid_detail::makePairs();
+
+// One well and what its design must do.
+struct DesignRequest {
+  // Every input of a case but the four a design chooses (plunger diameter,
+  // rod number, stroke length, strokes per minute), which stay 0 here.
+  WellCase well;
+  float targetProduction = 0;                                    // bbl/day at 80 % pump efficiency
+  float maxPeakTorque = std::numeric_limits<float>::infinity();  // in-lb
+  float maxPeakLoad = std::numeric_limits<float>::infinity();    // lb
+  float stressFactor = 1;            // share of the allowable stress the maximum stress may reach
+  std::vector<float> strokeLengths;  // in, ascending, each once
+  std::vector<float> speeds;         // strokes/min, ascending
+  bool allowMills = false;           // designs outside the charts may be listed
+  std::size_t top = defaultTop;
+  RankKey rankBy = RankKey::peakTorque;
+
+  std::size_t candidateCount() const {
+    return rodPlungerPairCount * strokeLengths.size() * speeds.size();
+  }
+};
+
+// Where each input column sits in the records of one file.
+class DesignLayout {
+ public:
+  // Reads the header record.  An unknown name, a name given twice or a
+  // missing required column is a problem of the whole file: false, with the
+  // problem in plain words naming the column.
+  bool readHeader(const CsvRecord& header, std::string& problem);
+
+  std::size_t fieldCount() const { return fieldCount_; }
+  // The field of `input` in a record with the header's number of fields;
+  // empty when the file has no such column.
+  std::string_view field(const CsvRecord& record, DesignInput input) const {
+    const std::size_t at = positions_[static_cast<std::size_t>(input)];
+    return at == absent ? std::string_view() : record[at];
+  }
+  // The id of a record, or nothing when the file has no id column or the
+  // record is too short to hold it.
+  bool idOf(const CsvRecord& record, std::string_view& id) const;
+
+ private:
+  static constexpr std::size_t absent = static_cast<std::size_t>(-1);
+  std::array<std::size_t, designInputCount> positions_{};
+  std::size_t fieldCount_ = 0;
+};
+
+// Fills `request` from a record that has the header's number of fields.  On
+// the first input that is missing, does not read or is out of bounds (in the
+// order of DesignInput, then the size of the grid), returns false with the
+// reason in `error`.  The well's columns read as in batch mode.  The speeds
+// run from min_spm up by spm_step to max_spm (reached when within a
+// ten-thousandth of a step, to absorb the decimal step's rounding).
+bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
+                       std::string& error);
+
+}  // namespace rodpump

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "batch/design_request.h"
+#include "design/case_calculation.h"
+#include "design/case_records.h"
+
+namespace rodpump {
+
+// The search of one well's grid: every rod string a plunger runs with, every
+// stroke length and every speed, each candidate calculated on its own by the
+// one calculation of a case, the designs that meet the target and the limits
+// kept and ranked.
+
+// What the search chooses for a well.
+struct DesignChoice {
+  float plungerDiameter = 0;  // in
+  float rodNumber = 0;
+  float strokeLength = 0;  // in
+  float strokesPerMinute = 0;
+};
+
+// The grid in its fixed order: rod/plunger pair (as rodPlungerPairs orders
+// them), then stroke length, then speed, each ascending.  `index` is below
+// request.candidateCount().
+DesignChoice candidateAt(const DesignRequest& request, std::size_t index);
+
+// What can keep a candidate off the list, in the order they are reported.
+// A candidate that breaks several counts under each of them, except that a
+// candidate with no figures (a calculation fault, or the pump above the
+// fluid level) counts under `calculation` alone.
+enum class DesignLimit {
+  calculation,       // no figures
+  charts,            // outside the RP 11L charts, without allow_mills
+  targetProduction,  // production80 below target_production
+  stress,            // maximumStress above stress_factor x allowableStress
+  peakLoad,          // peakLoad above max_peak_load
+  peakTorque,        // peakTorque above max_peak_torque
+};
+inline constexpr std::size_t designLimitCount = 6;
+// How each limit is named in the reason a well has no design.
+inline constexpr std::array<const char*, designLimitCount> designLimitNames = {
+    "calculation faults", "outside the charts", "target_production",
+    "stress_factor",      "max_peak_load",      "max_peak_torque"};
+
+// A design that met the target and every limit, with its figures.
+struct RankedDesign {
+  float key = 0;  // the value of the request's rank_by
+  DesignChoice choice;
+  CaseOutcome outcome;
+  CaseRecords records;
+};
+
+// The ranking, a total order on the grid: the smaller key first, then the
+// smaller plunger, rod number, stroke length and speed, in that order.
+bool isRankedBefore(const RankedDesign& a, const RankedDesign& b);
+
+struct DesignSearchResult {
+  std::vector<RankedDesign> designs;  // the best, in rank order, at most request.top
+  std::uint64_t candidates = 0;       // candidates calculated
+  std::uint64_t accepted = 0;         // of those, the ones that met the target and the limits
+  std::array<std::uint64_t, designLimitCount> rejected{};  // per DesignLimit
+  bool pumpAboveFluid = false;  // the well's pump is set above its fluid level
+  // The largest production80 of the candidates that keep every limit but
+  // fall short of the target: what the well can make within its limits.
+  bool someShortOfTargetOnly = false;
+  float bestProductionShortOfTarget = 0;
+};
+
+// Calculates the candidates [begin, end) of the grid.  The whole grid searched
+// in pieces and merged gives what one search of it gives.
+DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit, std::size_t begin,
+                                 std::size_t end);
+inline DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit) {
+  return searchDesigns(request, foSkrLimit, 0, request.candidateCount());
+}
+
+// Adds the search of other candidates of the same well to `into`.
+void mergeSearch(DesignSearchResult& into, DesignSearchResult&& part, std::size_t top);
+
+// The reason a well without a design gets: the limit that kept the most
+// candidates off (the first in the order of DesignLimit on a tie), every
+// limit's count, and the most production within the other limits.
+std::string noDesignReason(const DesignSearchResult& result);
+
+}  // namespace rodpump

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+#include "batch/csv_reader.h"
+
+namespace rodpump {
+
+// The design search mode: wells with a production target read as CSV, the
+// best designs of each written as CSV rows, streamed in input order.  Each
+// output row is the well's id, the design's rank and inputs, then every
+// column batch mode writes after its id, for that design; a well without a
+// design gets one row with the reason in the error column.  The exit
+// statuses are batch mode's (batch_run.h).
+
+// How the work is shared out.  Each well's grid is cut into shares that the
+// calculating threads take in turn; the results are merged in a total order,
+// so the output does not depend on these.
+struct DesignParallelism {
+  unsigned workers = 0;     // calculating threads; 0: one per processor
+  unsigned gridShares = 0;  // shares of each well's grid; 0: one per worker
+};
+
+// Reads the wells from `input` and writes their designs to `out`.  Problems
+// of the whole run go to `diagnostics` as "rodpump: <inputName>: <reason>";
+// problems of one well go to its error column.
+int runDesignSearch(ByteSource& input, std::string_view inputName, std::ostream& out,
+                    std::ostream& diagnostics, float foSkrLimit,
+                    DesignParallelism parallelism = {});
+
+// The same on a file, or on standard input when `path` is "-".
+int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
+                          float foSkrLimit);
+
+}  // namespace rodpump

@@ -1,0 +1,52 @@
+#include "batch/input_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace rodpump {
+
+namespace {
+
+// Bytes straight from a file descriptor, without a second buffer in between.
+class FileDescriptorSource : public ByteSource {
+ public:
+  explicit FileDescriptorSource(int fd) : fd_(fd) {}
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, capacity);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw InputReadError(std::strerror(errno));
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+int runOnInputFile(std::string_view path, std::ostream& diagnostics, int cannotOpenStatus,
+                   const std::function<int(ByteSource& input, std::string_view inputName)>& run) {
+  if (path == "-") {
+    FileDescriptorSource standardInput(STDIN_FILENO);
+    return run(standardInput, "standard input");
+  }
+  const std::string name(path);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    diagnostics << "rodpump: cannot read " << name << ": " << std::strerror(errno) << '\n';
+    return cannotOpenStatus;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  FileDescriptorSource file(fd);
+  return run(file, name);
+}
+
+}  // namespace rodpump

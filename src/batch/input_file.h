@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string_view>
+
+#include "batch/csv_reader.h"
+
+namespace rodpump {
+
+// Runs `run` on the bytes of the file at `path`, or of standard input when
+// `path` is "-", with the name to use in messages ("standard input" or the
+// path).  A file that cannot be opened gets "rodpump: cannot read <path>:
+// <reason>" on `diagnostics` and `cannotOpenStatus`; otherwise the result of
+// `run` is returned.
+int runOnInputFile(std::string_view path, std::ostream& diagnostics, int cannotOpenStatus,
+                   const std::function<int(ByteSource& input, std::string_view inputName)>& run);
+
+}  // namespace rodpump

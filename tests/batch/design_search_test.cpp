@@ -1,0 +1,815 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "batch/design_request.h"
+#include "batch/design_search_run.h"
+#include "csv_table.h"
+#include "roddata/rod_string_table.h"
+#include "text_source.h"
+
+namespace rodpump {
+
+// The design search end to end, through the library: wells as CSV in, ranked
+// designs as CSV out, checked against batch mode run on every combination.
+namespace {
+
+using Row = std::map<std::string, std::string>;
+
+struct RunOutput {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+RunOutput designRun(const std::string& input, float foSkrLimit = strictFoSkrLimit,
+                    DesignParallelism parallelism = {}, std::size_t chunk = std::string::npos) {
+  TextSource source(input, chunk);
+  std::ostringstream out, err;
+  const int status = runDesignSearch(source, "wells.csv", out, err, foSkrLimit, parallelism);
+  return {status, out.str(), err.str()};
+}
+
+RunOutput batchRun(const std::string& input, float foSkrLimit) {
+  TextSource source(input);
+  std::ostringstream out, err;
+  const int status = runBatch(source, "cases.csv", out, err, foSkrLimit);
+  return {status, out.str(), err.str()};
+}
+
+std::string shortest(float value) {
+  char digits[32];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// One well of a design file, field by field; a blank field takes the default.
+struct Well {
+  std::string id = "w";
+  std::string unitType = "1";
+  std::string pumpDepth = "5000";
+  std::string fluidLevel = "4500";
+  std::string specificGravity = "1";
+  std::string tubing = "anchored";
+  std::string rodType = "D";
+  std::string tensileStrength;
+  std::string targetProduction = "150";
+  std::string maxPeakTorque;
+  std::string maxPeakLoad;
+  std::string stressFactor;
+  std::string strokeLengths;
+  std::string minSpm;
+  std::string maxSpm;
+  std::string spmStep;
+  std::string allowMills;
+  std::string top;
+  std::string rankBy;
+};
+
+constexpr const char* designHeader =
+    "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,tensile_strength,"
+    "target_production,max_peak_torque,max_peak_load,stress_factor,stroke_lengths,min_spm,"
+    "max_spm,spm_step,allow_mills,top,rank_by";
+
+std::string designLine(const Well& w) {
+  const std::string* fields[] = {&w.id,
+                                 &w.unitType,
+                                 &w.pumpDepth,
+                                 &w.fluidLevel,
+                                 &w.specificGravity,
+                                 &w.tubing,
+                                 &w.rodType,
+                                 &w.tensileStrength,
+                                 &w.targetProduction,
+                                 &w.maxPeakTorque,
+                                 &w.maxPeakLoad,
+                                 &w.stressFactor,
+                                 &w.strokeLengths,
+                                 &w.minSpm,
+                                 &w.maxSpm,
+                                 &w.spmStep,
+                                 &w.allowMills,
+                                 &w.top,
+                                 &w.rankBy};
+  std::string line;
+  for (const std::string* field : fields) line += (line.empty() ? "" : ",") + *field;
+  return line;
+}
+
+std::string designFile(const std::vector<Well>& wells) {
+  std::string text = std::string(designHeader) + "\n";
+  for (const Well& w : wells) text += designLine(w) + "\n";
+  return text;
+}
+
+std::vector<Row> rowsOf(const CsvTable& table, const std::string& id) {
+  std::vector<Row> rows;
+  for (const Row& row : table.rows)
+    if (row.at("id") == id) rows.push_back(row);
+  return rows;
+}
+
+// A small grid that still holds designs inside and outside the charts.
+Well smallGridWell() {
+  Well w;
+  w.strokeLengths = "48;64;86";
+  w.minSpm = "8";
+  w.maxSpm = "16";
+  w.spmStep = "4";
+  w.top = "100000";  // every design that qualifies
+  return w;
+}
+
+// The grid of a well whose stroke lengths are listed and whose speeds are
+// whole numbers, written out here as batch mode takes them.
+std::vector<std::string> strokesOf(const Well& w) {
+  std::vector<std::string> strokes;
+  std::stringstream list(w.strokeLengths);
+  for (std::string stroke; std::getline(list, stroke, ';');) strokes.push_back(stroke);
+  return strokes;
+}
+std::vector<std::string> speedsOf(const Well& w) {
+  std::vector<std::string> speeds;
+  for (int n = std::stoi(w.minSpm); n <= std::stoi(w.maxSpm); n += std::stoi(w.spmStep))
+    speeds.push_back(std::to_string(n));
+  return speeds;
+}
+
+// ---------------------------------------------------------------------------
+// The brute force: every plunger the rod string table names with every rod
+// number it names, every stroke and every speed, as rows of a batch file.
+// Pairs the table does not hold are batch mode's row errors, not candidates.
+
+struct BatchCandidate {
+  float plunger, rod, stroke, spm;
+  Row row;  // batch mode's output row
+};
+
+struct BruteForce {
+  std::vector<std::string> batchNames;  // batch output header
+  std::vector<BatchCandidate> candidates;
+};
+
+BruteForce everyCombinationThroughBatch(const Well& w, float foSkrLimit) {
+  const std::vector<std::string> strokes = strokesOf(w), speeds = speedsOf(w);
+  std::set<float> plungers, rods;
+  for (const RodStringRow& row : rodStringTable) {
+    rods.insert(row.rodNumber);
+    if (!row.anyPlunger) plungers.insert(row.plungerDiameter);
+  }
+  std::string text =
+      "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+      "specific_gravity,rod_number,rod_type,tensile_strength,tubing\n";
+  std::vector<BatchCandidate> inputs;
+  for (float p : plungers)
+    for (float r : rods)
+      for (const std::string& s : strokes)
+        for (const std::string& n : speeds) {
+          text += std::to_string(inputs.size()) + "," + w.unitType + "," + w.pumpDepth + "," +
+                  w.fluidLevel + "," + shortest(p) + "," + s + "," + n + "," + w.specificGravity +
+                  "," + shortest(r) + "," + w.rodType + "," + w.tensileStrength + "," + w.tubing +
+                  "\n";
+          inputs.push_back({p, r, csvFloat(s), csvFloat(n), {}});
+        }
+  const RunOutput run = batchRun(text, foSkrLimit);
+  EXPECT_NE(run.status, batchCannotRun) << run.err;
+  const CsvTable table = parseCsvTable(run.out);
+  EXPECT_EQ(table.rows.size(), inputs.size());
+  BruteForce result;
+  result.batchNames = table.names;
+  for (std::size_t i = 0; i < std::min(inputs.size(), table.rows.size()); ++i) {
+    EXPECT_EQ(table.rows[i].at("id"), std::to_string(i));
+    if (table.rows[i].at("error").find("is not in the rod string table") != std::string::npos)
+      continue;
+    inputs[i].row = table.rows[i];
+    result.candidates.push_back(inputs[i]);
+  }
+  return result;
+}
+
+float limitOr(const std::string& text, float otherwise) {
+  return text.empty() ? otherwise : csvFloat(text);
+}
+
+// The limits a batch row breaks, as the man page states them.
+struct Breaks {
+  bool calculation = false, charts = false, target = false, stress = false, load = false,
+       torque = false;
+  bool any() const { return calculation || charts || target || stress || load || torque; }
+};
+
+Breaks breaksOf(const Row& r, const Well& w) {
+  Breaks b;
+  if (!r.at("error").empty()) {
+    b.calculation = true;
+    return b;
+  }
+  const float infinity = std::numeric_limits<float>::infinity();
+  std::string allowMills = w.allowMills;
+  for (char& ch : allowMills) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  b.charts = r.at("in_range") != "true" && allowMills != "true";
+  b.target = csvFloat(r.at("production80")) < csvFloat(w.targetProduction);
+  b.stress = double{csvFloat(r.at("maximumStress"))} >
+             double{limitOr(w.stressFactor, 1)} * csvFloat(r.at("allowableStress"));
+  b.load = csvFloat(r.at("peakLoad")) > limitOr(w.maxPeakLoad, infinity);
+  b.torque = csvFloat(r.at("peakTorque")) > limitOr(w.maxPeakTorque, infinity);
+  return b;
+}
+
+float rankKey(const BatchCandidate& c, const std::string& rankBy) {
+  if (rankBy == "strokes_per_minute") return c.spm;
+  const std::map<std::string, std::string> columns = {
+      {"", "peakTorque"},
+      {"peak_torque", "peakTorque"},
+      {"polished_rod_horsepower", "polishedRodHorsepower"},
+      {"peak_load", "peakLoad"},
+      {"maximum_stress", "maximumStress"}};
+  return csvFloat(c.row.at(columns.at(rankBy)));
+}
+
+// The designs the search must list for `w`: the brute force filtered by the
+// limits, sorted by the rank key with the stated tie order, cut to top.
+std::vector<BatchCandidate> expectedDesigns(const BruteForce& all, const Well& w) {
+  std::vector<BatchCandidate> kept;
+  for (const BatchCandidate& c : all.candidates)
+    if (!breaksOf(c.row, w).any()) kept.push_back(c);
+  auto order = [&](const BatchCandidate& c) {
+    return std::make_tuple(rankKey(c, w.rankBy), c.plunger, c.rod, c.stroke, c.spm);
+  };
+  std::sort(kept.begin(), kept.end(),
+            [&](const BatchCandidate& a, const BatchCandidate& b) { return order(a) < order(b); });
+  const std::size_t top = w.top.empty() ? 10 : static_cast<std::size_t>(csvFloat(w.top));
+  if (kept.size() > top) kept.resize(top);
+  return kept;
+}
+
+// The design rows against the batch rows they must repeat, column by column.
+void expectDesignRows(const std::vector<Row>& rows, const std::vector<BatchCandidate>& expected,
+                      const std::vector<std::string>& batchNames, const std::string& what) {
+  ASSERT_EQ(rows.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    const BatchCandidate& c = expected[i];
+    const std::string at = what + ", rank " + std::to_string(i + 1);
+    EXPECT_EQ(row.at("rank"), std::to_string(i + 1)) << at;
+    EXPECT_EQ(csvFloat(row.at("plunger_diameter")), c.plunger) << at;
+    EXPECT_EQ(csvFloat(row.at("rod_number")), c.rod) << at;
+    EXPECT_EQ(csvFloat(row.at("stroke_length")), c.stroke) << at;
+    EXPECT_EQ(csvFloat(row.at("strokes_per_minute")), c.spm) << at;
+    for (const std::string& name : batchNames) {
+      if (name == "id") continue;
+      EXPECT_EQ(row.at(name), c.row.at(name)) << at << ": " << name;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(DesignSearch, HeaderIsTheDesignColumnsThenBatchModesAfterItsId) {
+  const RunOutput run = designRun(std::string(designHeader) + "\n");
+  EXPECT_EQ(run.status, batchEveryRowComputed) << run.err;
+  const CsvTable design = parseCsvTable(run.out);
+  const CsvTable batch = parseCsvTable(
+      batchRun("unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+               "specific_gravity,rod_number,rod_type,tensile_strength,tubing\n",
+               strictFoSkrLimit)
+          .out);
+  ASSERT_FALSE(batch.names.empty());
+  EXPECT_EQ(batch.names.front(), "id");
+  std::vector<std::string> expected = {"id",         "rank",          "plunger_diameter",
+                                       "rod_number", "stroke_length", "strokes_per_minute"};
+  expected.insert(expected.end(), batch.names.begin() + 1, batch.names.end());
+  EXPECT_EQ(design.names, expected);
+}
+
+// The ranked list equals batch mode's figures for every combination, filtered
+// and sorted here.  The cases cover every rank key, every limit, both modes,
+// both unit types, unanchored tubing, grade S, ties (speed as the key) and a
+// top larger than the list.
+TEST(DesignSearch, RankedListIsBatchModeOnEveryCombinationFilteredAndSorted) {
+  struct Case {
+    const char* what;
+    float foSkrLimit;
+    Well well;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* what, float limit, auto edit) {
+    Well w = smallGridWell();
+    w.id = "case" + std::to_string(cases.size());
+    edit(w);
+    cases.push_back({what, limit, w});
+  };
+  add("peak torque, default top", strictFoSkrLimit, [](Well& w) { w.top = ""; });
+  add("horsepower under a gearbox rating", strictFoSkrLimit, [](Well& w) {
+    w.rankBy = "polished_rod_horsepower";
+    w.targetProduction = "200.5";
+    w.maxPeakTorque = "250000";
+    w.top = "25";
+  });
+  add("peak load, unanchored tubing, grade K, stress factor", strictFoSkrLimit, [](Well& w) {
+    w.rankBy = "peak_load";
+    w.targetProduction = "100";
+    w.maxPeakLoad = "20000";
+    w.stressFactor = "0.9";
+    w.tubing = "2.875";
+    w.rodType = "K";
+  });
+  add("maximum stress, front lever, Mills allowed, extended", extendedFoSkrLimit, [](Well& w) {
+    w.rankBy = "maximum_stress";
+    w.unitType = "2";
+    w.allowMills = "TRUE";
+    w.top = "40";
+  });
+  add("unit type 3: RP 11L figures even outside the charts", strictFoSkrLimit, [](Well& w) {
+    w.unitType = "3";
+    w.maxSpm = "24";
+    w.top = "300";
+  });
+  add("unit type 3 with allow_mills", strictFoSkrLimit, [](Well& w) {
+    w.unitType = "3";
+    w.maxSpm = "24";
+    w.allowMills = "true";
+    w.top = "300";
+  });
+  add("speed, with ties, grade S, every design", strictFoSkrLimit, [](Well& w) {
+    w.rankBy = "strokes_per_minute";
+    w.targetProduction = "120";
+    w.rodType = "S";
+    w.tensileStrength = "100000";
+    w.pumpDepth = "6500";
+    w.fluidLevel = "6000";
+    w.specificGravity = "0.9";
+  });
+
+  for (const Case& c : cases) {
+    const BruteForce all = everyCombinationThroughBatch(c.well, c.foSkrLimit);
+    const std::vector<BatchCandidate> expected = expectedDesigns(all, c.well);
+    ASSERT_FALSE(expected.empty()) << c.what << ": the fixture must list designs";
+    const RunOutput run = designRun(designFile({c.well}), c.foSkrLimit);
+    EXPECT_EQ(run.status, batchEveryRowComputed) << c.what << ": " << run.err;
+    expectDesignRows(rowsOf(parseCsvTable(run.out), c.well.id), expected, all.batchNames, c.what);
+  }
+}
+
+// A well without a design names the limit that kept the most candidates off,
+// each candidate counted under every limit it breaks, with the counts of
+// batch mode's figures.
+TEST(DesignSearch, NoDesignNamesTheLimitThatCutTheMost) {
+  struct Case {
+    const char* what;
+    void (*edit)(Well&);
+    const char* mostCutBy;
+  };
+  const Case cases[] = {
+      {"an unreachable target", [](Well& w) { w.targetProduction = "100000"; },
+       "target_production"},
+      {"a tiny gearbox", [](Well& w) { w.maxPeakTorque = "1000"; }, "max_peak_torque"},
+      {"a tiny structure",
+       [](Well& w) {
+         w.maxPeakLoad = "2000";
+         w.targetProduction = "1";
+       },
+       "max_peak_load"},
+      {"a small stress factor",
+       [](Well& w) {
+         w.stressFactor = "0.2";
+         w.targetProduction = "1";
+       },
+       "stress_factor"},
+      {"high speeds only, outside the charts",
+       [](Well& w) {
+         w.minSpm = "26";
+         w.maxSpm = "30";
+         w.targetProduction = "1";
+       },
+       "outside the charts"},
+  };
+  for (const Case& c : cases) {
+    Well w = smallGridWell();
+    c.edit(w);
+    const BruteForce all = everyCombinationThroughBatch(w, strictFoSkrLimit);
+    ASSERT_TRUE(expectedDesigns(all, w).empty()) << c.what;
+    std::map<std::string, std::size_t> counts;
+    float bestWithinLimits = -1;  // production80 of those short of the target alone
+    for (const BatchCandidate& candidate : all.candidates) {
+      const Breaks b = breaksOf(candidate.row, w);
+      if (b.target && !b.calculation && !b.charts && !b.stress && !b.load && !b.torque)
+        bestWithinLimits = std::max(bestWithinLimits, csvFloat(candidate.row.at("production80")));
+      counts["calculation faults"] += b.calculation;
+      counts["outside the charts"] += b.charts;
+      counts["target_production"] += b.target;
+      counts["stress_factor"] += b.stress;
+      counts["max_peak_load"] += b.load;
+      counts["max_peak_torque"] += b.torque;
+    }
+    const auto most =
+        std::max_element(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    ASSERT_EQ(most->first, c.mostCutBy) << c.what << ": the fixture must cut most by that limit";
+    ASSERT_EQ(std::count_if(counts.begin(), counts.end(),
+                            [&](const auto& count) { return count.second == most->second; }),
+              1)
+        << c.what << ": and by that limit alone";
+
+    const RunOutput run = designRun(designFile({w}));
+    EXPECT_EQ(run.status, batchSomeRowFailed) << c.what;
+    const std::vector<Row> rows = rowsOf(parseCsvTable(run.out), w.id);
+    ASSERT_EQ(rows.size(), 1u) << c.what;
+    const std::string& error = rows[0].at("error");
+    EXPECT_NE(
+        error.find(std::string("most cut by ") + c.mostCutBy + " (" + std::to_string(most->second) +
+                   " of " + std::to_string(all.candidates.size()) + " candidates)"),
+        std::string::npos)
+        << c.what << ": " << error;
+    for (const auto& [limit, count] : counts) {
+      const std::string stated = limit + " " + std::to_string(count);
+      EXPECT_EQ(error.find(stated) != std::string::npos, count != 0)
+          << c.what << ": " << stated << " in " << error;
+    }
+    const std::string within = bestWithinLimits < 0
+                                   ? "; no candidate keeps the other limits"
+                                   : "; within the other limits production80 reaches at most " +
+                                         shortest(bestWithinLimits);
+    EXPECT_TRUE(error.ends_with(within)) << c.what << ": " << error;
+    for (const char* empty : {"rank", "plunger_diameter", "peakTorque", "production80"})
+      EXPECT_EQ(rows[0].at(empty), "") << c.what;
+  }
+}
+
+// Each limit: the designs that break it are never listed, the rest keep their
+// order, and lifting the limit brings the others back.  Most limits are set
+// from a design of the free list (the pivot): at its very value it stays,
+// just past it it goes, so each compares the figure the output shows (the
+// stored loads and torque, the whole-barrel production80), not another.
+TEST(DesignSearch, EachLimitKeepsOffExactlyTheDesignsThatBreakIt) {
+  using Pivot = const Row&;
+  auto figure = [](Pivot row, const char* column) { return csvFloat(row.at(column)); };
+  auto below = [](float value) { return shortest(std::nextafter(value, 0.0f)); };
+  struct Limit {
+    const char* what;
+    void (*lift)(Well&);
+    std::function<void(Well&, Pivot)> impose;
+    std::function<bool(const Row&, Pivot)> breaks;
+  };
+  const Limit limits[] = {
+      {"max_peak_torque at the pivot's", [](Well& w) { w.maxPeakTorque = ""; },
+       [&](Well& w, Pivot p) { w.maxPeakTorque = p.at("peakTorque"); },
+       [&](const Row& r, Pivot p) { return figure(r, "peakTorque") > figure(p, "peakTorque"); }},
+      {"max_peak_torque just below the pivot's", [](Well& w) { w.maxPeakTorque = ""; },
+       [&](Well& w, Pivot p) { w.maxPeakTorque = below(figure(p, "peakTorque")); },
+       [&](const Row& r, Pivot p) { return figure(r, "peakTorque") >= figure(p, "peakTorque"); }},
+      {"max_peak_load at the pivot's", [](Well& w) { w.maxPeakLoad = ""; },
+       [&](Well& w, Pivot p) { w.maxPeakLoad = p.at("peakLoad"); },
+       [&](const Row& r, Pivot p) { return figure(r, "peakLoad") > figure(p, "peakLoad"); }},
+      {"max_peak_load just below the pivot's", [](Well& w) { w.maxPeakLoad = ""; },
+       [&](Well& w, Pivot p) { w.maxPeakLoad = below(figure(p, "peakLoad")); },
+       [&](const Row& r, Pivot p) { return figure(r, "peakLoad") >= figure(p, "peakLoad"); }},
+      {"stress_factor 0.75", [](Well& w) { w.stressFactor = ""; },
+       [](Well& w, Pivot) { w.stressFactor = "0.75"; },
+       [&](const Row& r, Pivot) {
+         return double{figure(r, "maximumStress")} > 0.75 * double{figure(r, "allowableStress")};
+       }},
+      {"allow_mills", [](Well& w) { w.allowMills = "true"; },
+       [](Well& w, Pivot) { w.allowMills = "false"; },
+       [](const Row& r, Pivot) { return r.at("in_range") != "true"; }},
+      {"target_production at the pivot's", [](Well& w) { w.targetProduction = "100"; },
+       [](Well& w, Pivot p) { w.targetProduction = p.at("production80"); },
+       [&](const Row& r, Pivot p) {
+         return figure(r, "production80") < figure(p, "production80");
+       }},
+      {"target_production between the pivot's production80 and 80 % of its displacement",
+       [](Well& w) { w.targetProduction = "100"; },
+       [&](Well& w, Pivot p) {
+         const double whole = figure(p, "production80");
+         const double exact = 0.8 * double{figure(p, "pumpDisplacement")};
+         EXPECT_GT(exact - whole, 0.01) << "the pivot's production must have a fraction";
+         w.targetProduction = shortest(static_cast<float>((whole + exact) / 2));
+       },
+       [&](const Row& r, Pivot p) {
+         return figure(r, "production80") <= figure(p, "production80");
+       }},
+  };
+  for (const Limit& limit : limits) {
+    Well lifted = smallGridWell();
+    lifted.targetProduction = "100";
+    lifted.maxSpm = "24";  // 24 strokes/min leaves the charts for many strings
+    lifted.spmStep = "8";
+    limit.lift(lifted);
+    const RunOutput free = designRun(designFile({lifted}));
+    const std::vector<Row> all = rowsOf(parseCsvTable(free.out), "w");
+    ASSERT_GT(all.size(), 2u) << limit.what;
+    const Row& pivot = all[all.size() / 2];
+    Well imposed = lifted;
+    limit.impose(imposed, pivot);
+    const RunOutput held = designRun(designFile({imposed}));
+    const std::vector<Row> kept = rowsOf(parseCsvTable(held.out), "w");
+
+    std::vector<Row> expected;
+    for (const Row& row : all)
+      if (!limit.breaks(row, pivot)) expected.push_back(row);
+    ASSERT_LT(expected.size(), all.size()) << limit.what << ": the fixture must break the limit";
+    ASSERT_FALSE(expected.empty()) << limit.what << ": and keep some designs";
+    ASSERT_EQ(kept.size(), expected.size()) << limit.what;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      Row renumbered = expected[i];
+      renumbered["rank"] = std::to_string(i + 1);
+      EXPECT_EQ(kept[i], renumbered) << limit.what << ", rank " << i + 1;
+    }
+  }
+}
+
+// The hand-calculation design, once it is in the grid, has batch mode's
+// figures for that very case, and those are the worked example's.
+TEST(DesignSearch, HandCalculationDesignHasTheWorkedExampleFigures) {
+  const std::string batchOut =
+      batchRun(
+          "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+          "specific_gravity,rod_number,rod_type,tensile_strength,tubing\n"
+          "N15,1,5000,4500,1.5,64,15,1,76,D,,anchored\n",
+          strictFoSkrLimit)
+          .out;
+  const CsvTable batch = parseCsvTable(batchOut);
+  ASSERT_EQ(batch.rows.size(), 1u);
+  const Row& expected = batch.rows[0];
+  EXPECT_EQ(expected.at("peakTorque"), "178358.66");
+  EXPECT_EQ(expected.at("production80"), "179");
+
+  struct Grid {
+    const char* what;
+    const char* strokes;
+    const char* minSpm;
+    const char* maxSpm;
+    const char* step;
+  };
+  const Grid grids[] = {{"64 in at 15 strokes/min only", "64", "15", "15", ""},
+                        {"default strokes, speeds around 15", "", "14", "16", "0.5"}};
+  for (const Grid& grid : grids) {
+    Well w;
+    w.id = "N15";
+    w.strokeLengths = grid.strokes;
+    w.minSpm = grid.minSpm;
+    w.maxSpm = grid.maxSpm;
+    w.spmStep = grid.step;
+    w.top = "100000";
+    const RunOutput run = designRun(designFile({w}));
+    EXPECT_EQ(run.status, batchEveryRowComputed) << grid.what << ": " << run.err;
+    const CsvTable design = parseCsvTable(run.out);
+    int found = 0;
+    for (const Row& row : design.rows) {
+      if (row.at("plunger_diameter") != "1.5" || row.at("rod_number") != "76" ||
+          row.at("stroke_length") != "64" || row.at("strokes_per_minute") != "15")
+        continue;
+      ++found;
+      for (const std::string& name : batch.names)
+        EXPECT_EQ(row.at(name), expected.at(name)) << grid.what << ": " << name;
+    }
+    EXPECT_EQ(found, 1) << grid.what;
+  }
+}
+
+// A row the search cannot take is an error row with the reason, and the rows
+// around it go on.
+TEST(DesignSearch, BadRowsAreErrorRowsWithTheReason) {
+  struct Bad {
+    void (*edit)(Well&);
+    const char* error;
+  };
+  const Bad bad[] = {
+      {[](Well& w) { w.targetProduction = "0"; }, "target_production must be above 0: 0"},
+      {[](Well& w) { w.targetProduction = "-50"; }, "target_production must be above 0: -50"},
+      {[](Well& w) { w.targetProduction = ""; }, "missing value for target_production"},
+      {[](Well& w) { w.targetProduction = "lots"; }, "target_production is not a number: lots"},
+      {[](Well& w) { w.strokeLengths = ";"; }, "stroke_lengths lists no stroke length: ;"},
+      {[](Well& w) { w.strokeLengths = " ; ; "; }, "stroke_lengths lists no stroke length: ; ;"},
+      {[](Well& w) { w.strokeLengths = "64;x"; }, "stroke_lengths is not a number: x"},
+      {[](Well& w) { w.strokeLengths = "64;-10"; }, "stroke_lengths must be above 0: -10"},
+      {[](Well& w) {
+         w.minSpm = "12";
+         w.maxSpm = "8";
+       },
+       "min_spm 12 is above max_spm 8"},
+      {[](Well& w) {
+         w.minSpm = "25";
+         w.maxSpm = "";
+       },
+       "min_spm 25 is above max_spm 20"},
+      {[](Well& w) { w.minSpm = "0"; }, "min_spm must be above 0: 0"},
+      {[](Well& w) { w.spmStep = "0"; }, "spm_step must be above 0: 0"},
+      {[](Well& w) { w.spmStep = "-0.5"; }, "spm_step must be above 0: -0.5"},
+      {[](Well& w) { w.spmStep = "0.00001"; },
+       "the grid holds more than the 10000000 candidate designs one well may search: list "
+       "fewer stroke_lengths or take a larger spm_step"},
+      {[](Well& w) { w.rankBy = "torque"; },
+       "rank_by is not peak_torque, polished_rod_horsepower, peak_load, maximum_stress or "
+       "strokes_per_minute: torque"},
+      {[](Well& w) { w.top = "0"; }, "top is not a whole number of at least 1: 0"},
+      {[](Well& w) { w.top = "2.5"; }, "top is not a whole number of at least 1: 2.5"},
+      {[](Well& w) { w.allowMills = "yes"; }, "allow_mills is not true or false: yes"},
+      {[](Well& w) { w.stressFactor = "0"; }, "stress_factor must be above 0: 0"},
+      {[](Well& w) { w.maxPeakTorque = "-1"; }, "max_peak_torque must be above 0: -1"},
+      {[](Well& w) { w.maxPeakLoad = "nan"; }, "max_peak_load is not a number: nan"},
+      {[](Well& w) { w.rodType = "X"; }, "rod_type is not K, C, D or S: X"},
+      {[](Well& w) { w.rodType = "S"; },
+       "missing value for tensile_strength (needed for rod type S)"},
+      {[](Well& w) { w.tubing = "2"; },
+       "tubing is not anchored or one of 1.9, 2.375, 2.875, 3.5, 4.0, 4.5: 2"},
+      {[](Well& w) { w.pumpDepth = ""; }, "missing value for pump_depth"},
+      {[](Well& w) { w.fluidLevel = "5500"; }, "the pump is set above the fluid level"},
+  };
+  std::vector<Well> wells;
+  Well good = smallGridWell();
+  good.id = "good";
+  good.top = "";
+  wells.push_back(good);
+  for (std::size_t i = 0; i < std::size(bad); ++i) {
+    Well w = smallGridWell();
+    w.id = "bad" + std::to_string(i);
+    bad[i].edit(w);
+    wells.push_back(w);
+  }
+  wells.push_back(good);
+  std::string input = designFile(wells);
+  input += "short,1,5000\n";
+
+  const RunOutput run = designRun(input);
+  EXPECT_EQ(run.status, batchSomeRowFailed);
+  EXPECT_EQ(run.err,
+            "rodpump: wells.csv: wells without a design: " + std::to_string(std::size(bad) + 1) +
+                " of " + std::to_string(wells.size() + 1) + " (see the error column)\n");
+  const CsvTable table = parseCsvTable(run.out);
+  EXPECT_EQ(rowsOf(table, "good").size(), 20u) << "ten designs for each good well";
+  for (std::size_t i = 0; i < std::size(bad); ++i) {
+    const std::vector<Row> rows = rowsOf(table, "bad" + std::to_string(i));
+    ASSERT_EQ(rows.size(), 1u) << bad[i].error;
+    EXPECT_EQ(rows[0].at("error"), bad[i].error);
+    for (const auto& [name, text] : rows[0]) {
+      if (name == "id" || name == "error") continue;
+      EXPECT_EQ(text, "") << bad[i].error << ": " << name;
+    }
+  }
+  const std::vector<Row> shortRow = rowsOf(table, "short");
+  ASSERT_EQ(shortRow.size(), 1u);
+  EXPECT_EQ(shortRow[0].at("error"), "the row has 3 fields, the header 19");
+}
+
+TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
+  struct Case {
+    std::string input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", "rodpump: wells.csv: no header line (the input is empty)\n"},
+      {std::string(designHeader) + ",pressure\n",
+       "rodpump: wells.csv: unknown column \"pressure\"\n"},
+      {"unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type\n",
+       "rodpump: wells.csv: missing column \"target_production\"\n"},
+      {"unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,"
+       "TOP,top\n",
+       "rodpump: wells.csv: column \"top\" appears twice\n"},
+      {"unit_type,pump_depth,fluid_level,plunger_diameter,specific_gravity,tubing,rod_type,"
+       "target_production\n",
+       "rodpump: wells.csv: unknown column \"plunger_diameter\"\n"},
+  };
+  for (const Case& c : cases) {
+    const RunOutput run = designRun(c.input);
+    EXPECT_EQ(run.status, batchCannotRun) << c.input;
+    EXPECT_EQ(run.out, "") << c.input;
+    EXPECT_EQ(run.err, c.message);
+  }
+}
+
+// Only the required columns, in another order and case, without an id: the
+// defaults apply and the wells are named by their row numbers.
+TEST(DesignSearch, OptionalColumnsMayBeLeftOut) {
+  const RunOutput run = designRun(
+      "TARGET_PRODUCTION,rod_type,tubing,specific_gravity,fluid_level,pump_depth,unit_type\n"
+      "300,d,Anchored,1,4500,5000,1\n"
+      "\n"
+      "500,D,anchored,1,4500,5000,1\n");
+  EXPECT_EQ(run.status, batchEveryRowComputed) << run.err;
+  const CsvTable table = parseCsvTable(run.out);
+  for (const char* id : {"1", "2"}) {
+    const std::vector<Row> rows = rowsOf(table, id);
+    ASSERT_EQ(rows.size(), 10u) << id;
+    for (const Row& row : rows) {
+      const float stroke = csvFloat(row.at("stroke_length"));
+      const float spm = csvFloat(row.at("strokes_per_minute"));
+      EXPECT_NE(std::find(defaultStrokeLengths.begin(), defaultStrokeLengths.end(), stroke),
+                defaultStrokeLengths.end());
+      EXPECT_TRUE(spm >= 4 && spm <= 20 && spm * 2 == std::floor(spm * 2)) << spm;
+      EXPECT_EQ(row.at("in_range"), "true");
+    }
+  }
+}
+
+// The output is a function of the input alone: one thread or many, a well's
+// grid whole or cut into shares, the input read in small pieces.
+TEST(DesignSearch, OutputDoesNotDependOnThreadsOrShares) {
+  std::vector<Well> wells;
+  for (int i = 0; i < 6; ++i) {
+    Well w = smallGridWell();
+    w.id = "w" + std::to_string(i);
+    w.targetProduction = std::to_string(80 + 60 * i);
+    w.top = std::to_string(3 + 7 * i);
+    w.rankBy = rankKeyNames[static_cast<std::size_t>(i) % rankKeyNames.size()];
+    w.unitType = i % 2 == 0 ? "1" : "2";
+    wells.push_back(w);
+  }
+  wells[2].targetProduction = "100000";  // no design
+  wells[4].spmStep = "0";                // bad data
+  const std::string input = designFile(wells);
+
+  const RunOutput reference = designRun(input, strictFoSkrLimit, {1, 1});
+  EXPECT_EQ(reference.status, batchSomeRowFailed);
+  const DesignParallelism settings[] = {{1, 7}, {3, 1}, {4, 2}, {8, 5}, {2, 1000}, {}};
+  for (const DesignParallelism& p : settings) {
+    for (std::size_t chunk : {std::size_t{7}, std::string::npos}) {
+      const RunOutput run = designRun(input, strictFoSkrLimit, p, chunk);
+      EXPECT_EQ(run.status, reference.status);
+      EXPECT_EQ(run.out, reference.out) << p.workers << " workers, " << p.gridShares << " shares";
+      EXPECT_EQ(run.err, reference.err);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The grid a request describes.
+
+TEST(DesignGrid, EveryRodStringThePlungerRunsWithEachOnce) {
+  std::set<std::pair<float, float>> seen;
+  for (const RodPlunger& pair : rodPlungerPairs) {
+    EXPECT_TRUE(seen.insert({pair.plungerDiameter, pair.rodNumber}).second)
+        << pair.rodNumber << " with " << pair.plungerDiameter << " twice";
+    RodStringData data;
+    lookupRodString(pair.rodNumber, pair.plungerDiameter, data);
+    EXPECT_TRUE(isCombinationInTable(data)) << pair.rodNumber << " with " << pair.plungerDiameter;
+  }
+  // Every pairing the table accepts, of the plungers it names, is in the grid.
+  std::set<float> plungers, rods;
+  for (const RodStringRow& row : rodStringTable) {
+    rods.insert(row.rodNumber);
+    if (!row.anyPlunger) plungers.insert(row.plungerDiameter);
+  }
+  std::size_t accepted = 0;
+  for (float p : plungers)
+    for (float r : rods) {
+      RodStringData data;
+      lookupRodString(r, p, data);
+      accepted += isCombinationInTable(data);
+    }
+  EXPECT_EQ(seen.size(), accepted);
+  EXPECT_TRUE(std::is_sorted(
+      rodPlungerPairs.begin(), rodPlungerPairs.end(), [](const RodPlunger& a, const RodPlunger& b) {
+        return std::tie(a.plungerDiameter, a.rodNumber) < std::tie(b.plungerDiameter, b.rodNumber);
+      }));
+}
+
+TEST(DesignGrid, StrokesAndSpeedsOfARequest) {
+  struct Case {
+    const char* strokes;
+    const char* minSpm;
+    const char* maxSpm;
+    const char* step;
+    std::vector<float> expectedStrokes;
+    std::vector<float> expectedSpeeds;
+  };
+  const Case cases[] = {
+      {"86; 64 ;64;;120;", "6", "8", "1", {64, 86, 120}, {6, 7, 8}},
+      {"64", "4", "5", "0.1", {64}, {4, 4.1f, 4.2f, 4.3f, 4.4f, 4.5f, 4.6f, 4.7f, 4.8f, 4.9f, 5}},
+      {"64", "10", "11", "0.3", {64}, {10, 10.3f, 10.6f, 10.9f}},
+      {"64", "12", "12", "", {64}, {12}},
+      {"64", "19", "", "", {64}, {19, 19.5f, 20}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("unit_type,pump_depth,fluid_level,specific_gravity,") +
+                             "tubing,rod_type,target_production,stroke_lengths,min_spm,max_spm," +
+                             "spm_step\n1,5000,4500,1,anchored,D,100," + c.strokes + "," +
+                             c.minSpm + "," + c.maxSpm + "," + c.step + "\n";
+    TextSource source(text);
+    CsvReader reader(source);
+    CsvRecord header, record;
+    ASSERT_TRUE(reader.next(header) && reader.next(record));
+    DesignLayout layout;
+    std::string error;
+    ASSERT_TRUE(layout.readHeader(header, error)) << error;
+    DesignRequest request;
+    ASSERT_TRUE(readDesignRequest(record, layout, request, error)) << error;
+    EXPECT_EQ(request.strokeLengths, c.expectedStrokes) << c.strokes;
+    EXPECT_EQ(request.speeds, c.expectedSpeeds) << c.minSpm << " to " << c.maxSpm;
+    EXPECT_EQ(request.candidateCount(),
+              rodPlungerPairs.size() * c.expectedStrokes.size() * c.expectedSpeeds.size());
+  }
+}
+
+}  // namespace rodpump
