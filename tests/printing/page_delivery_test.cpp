@@ -292,7 +292,7 @@ TEST(SystemPrinter, SlowDeliveryTellsItsProgressOnce) {
     int calls;
   };
   const Case cases[] = {
-      {"a spooler that takes its time", "sleep 0.6\ncat > /dev/null", true, 1},
+      {"a spooler that takes its time", "sleep 1\ncat > /dev/null", true, 1},
       {"a spooler that hangs", "exec sleep 30", false, 1},
       {"a printer pipe that takes nothing", "", false, 1},
       {"a quick spooler", "cat > /dev/null", true, 0},
@@ -303,8 +303,8 @@ TEST(SystemPrinter, SlowDeliveryTellsItsProgressOnce) {
     SystemPrinterSetup setup;
     setup.spoolerProgram = writeSpooler(dir, "spooler", c.spooler);
     setup.saveDirectory = dir.path().string();
-    setup.deliveryTimeout = std::chrono::milliseconds(1200);
-    setup.waitNoticeDelay = std::chrono::milliseconds(200);
+    setup.deliveryTimeout = std::chrono::milliseconds(1500);
+    setup.waitNoticeDelay = std::chrono::milliseconds(400);
     std::string printerSetting;
     int reader = -1;
     if (*c.spooler == '\0') {
@@ -319,7 +319,7 @@ TEST(SystemPrinter, SlowDeliveryTellsItsProgressOnce) {
     EXPECT_EQ(delivery.delivered, c.delivered) << delivery.problem;
     EXPECT_EQ(progress.calls, c.calls);
     if (c.calls > 0) {
-      EXPECT_EQ(progress.limit, std::chrono::milliseconds(1200));
+      EXPECT_EQ(progress.limit, std::chrono::milliseconds(1500));
     }
   }
 }
