@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "text/visible_text.h"
 #include "screens/settings_items.h"
 
 namespace rodpump {
@@ -105,25 +106,54 @@ void showCalculationFaultScreen(Console& console, CalculationFault fault) {
   console.waitForKey();
 }
 
-void showUndeliveredPageScreen(Console& console, std::string_view problem,
-                               std::string_view savedTo) {
+namespace {
+
+// Why the page was not printed and where it is now.
+void writeUndeliveredPage(Console& console, std::string_view problem, std::string_view savedTo) {
   console.clearScreen();
   console.emptyLines(4);
   console.writeLine("     The page was not printed:");
   console.endLine();
-  paragraph(console, sentence(problem));
+  paragraph(console, sentence(visibleText(problem)));
   console.endLine();
   if (!savedTo.empty()) {
     console.writeLine("     It was saved to the file");
     // The path on a line of its own, never broken, so it can be copied.
     console.writeText(indent);
-    console.writeLine(savedTo);
+    console.writeLine(visibleText(savedTo));
   } else {
     console.writeLine("     No copy of the page could be kept: the page is lost.");
   }
+}
+
+// Shows the screen as it stands: a pause of no length is where a backend
+// that writes screens only when the program waits (a plain stream) writes it.
+void showNow(Console& console) { console.pause(std::chrono::milliseconds(0)); }
+
+}  // namespace
+
+void showUndeliveredPageScreen(Console& console, std::string_view problem,
+                               std::string_view savedTo) {
+  writeUndeliveredPage(console, problem, savedTo);
   console.emptyLines(3);
   console.writeLine("     any key");
   console.waitForKey();
+}
+
+void showPrinterWaitNotice(Console& console, std::chrono::milliseconds timeLimit) {
+  const long long seconds = (timeLimit.count() + 999) / 1000;
+  console.clearScreen();
+  console.emptyLines(4);
+  paragraph(console,
+            "Handing the page to the printer; it is saved to a file if that does not "
+            "finish within " +
+                std::to_string(seconds) + (seconds == 1 ? " second." : " seconds."));
+  showNow(console);
+}
+
+void showPageLeftAtEndScreen(Console& console, std::string_view problem, std::string_view savedTo) {
+  writeUndeliveredPage(console, problem, savedTo);
+  showNow(console);
 }
 
 }  // namespace rodpump

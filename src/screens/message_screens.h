@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +23,18 @@ void showCalculationFaultScreen(Console& console, CalculationFault fault);
 std::vector<std::string_view> inputsToCheck(const CalculationFault& fault);
 
 // The printed page did not reach the printer: why, and the file that holds
-// the page now, or that it is lost when no file could be written.
+// the page now, or that it is lost when no file could be written.  Both
+// texts come from outside the program and are shown through visibleText.
 void showUndeliveredPageScreen(Console& console, std::string_view problem,
                                std::string_view savedTo);
+
+// The page is still on its way to the printer after a while: what is
+// happening and how long it may go on, on the blank screen the printed
+// report leaves.  Nothing is waited for; the screen is shown at once.
+void showPrinterWaitNotice(Console& console, std::chrono::milliseconds timeLimit);
+
+// The screen of an undelivered page without its key wait, for when the
+// program is ending: shown at once, so it is the last thing written.
+void showPageLeftAtEndScreen(Console& console, std::string_view problem, std::string_view savedTo);
 
 }  // namespace rodpump

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/stream_console.h"
 #include "design/case_calculation.h"
+#include "golden_screen.h"
 #include "report_session.h"
 #include "roddata/rod_string_table.h"
 #include "roddata/top_rod_area.h"
@@ -73,6 +77,84 @@ TEST(FaultInputs, FollowTheQuantityNotTheMessage) {
   EXPECT_EQ(inputsToCheck({"Fo", FaultKind::divisionByZero, FaultQuantity::skr}),
             (std::vector<std::string_view>{"6-Stroke length"}));
   EXPECT_EQ(inputsToCheck({"Skr is zero", FaultKind::outOfRange, FaultQuantity::skr}).size(), 8u);
+}
+
+// The line that tells a user kept waiting by the printer what is going on
+// and for how long at most, on the blank screen the report leaves; the time
+// is the delivery's own limit, in whole seconds.
+TEST(PrinterWaitNotice, SaysWhatHappensAndForHowLong) {
+  struct Case {
+    std::chrono::milliseconds limit;
+    const char* secondLine;
+  };
+  for (const Case& c : {Case{std::chrono::seconds(60), "     not finish within 60 seconds."},
+                        Case{std::chrono::milliseconds(300), "     not finish within 1 second."}}) {
+    SCOPED_TRACE(c.secondLine);
+    ScriptedConsole scripted;
+    showPrinterWaitNotice(scripted.console, c.limit);
+    EXPECT_SCREEN((std::vector<std::string>{
+                      "",
+                      "",
+                      "",
+                      "",
+                      "     Handing the page to the printer; it is saved to a file if that does",
+                      c.secondLine,
+                  }),
+                  scripted.screenText());
+    EXPECT_EQ(scripted.backend.screensAtWaits().size(), 0u);
+  }
+}
+
+// The two screens that may come last before the program ends, shown at once
+// on a plain stream, which otherwise writes a screen only when the program
+// waits for input (none is given here: a read would end the test).
+TEST(PrinterWaitNotice, NoticeAndPageLeftAtEndAreWrittenWithoutWaiting) {
+  std::istringstream noInput;
+  std::ostringstream out;
+  StreamConsole streams(noInput, out);
+  Console console(streams);
+  showPrinterWaitNotice(console, std::chrono::seconds(60));
+  EXPECT_NE(out.str().find("     Handing the page to the printer;"), std::string::npos)
+      << out.str();
+  out.str("");
+  showPageLeftAtEndScreen(console, "the print spooler \"lp\" was stopped", "/tmp/p.txt");
+  EXPECT_EQ(out.str(),
+            "\n\n\n\n"
+            "     The page was not printed:\n"
+            "\n"
+            "     The print spooler \"lp\" was stopped.\n"
+            "\n"
+            "     It was saved to the file\n"
+            "     /tmp/p.txt\n" +
+                std::string(80, '-') + "\n");
+}
+
+// Text from outside reaches the screen with its control characters shown as
+// \xNN: an escape sequence in a spooler's message or in the name of the
+// folder the page was saved in cannot act on the terminal.
+TEST(UndeliveredPageScreen, ShowsOutsideTextWithItsControlCharactersVisible) {
+  ScriptedConsole scripted;
+  scripted.backend.typeKey("x");
+  showUndeliveredPageScreen(scripted.console,
+                            "the print spooler \"lp\" refused the page: \x1b[2J\x07",
+                            "/tmp/a\x1b[31m/rodpump-page-20261220-030405.txt");
+  EXPECT_SCREEN((std::vector<std::string>{
+                    "",
+                    "",
+                    "",
+                    "",
+                    "     The page was not printed:",
+                    "",
+                    "     The print spooler \"lp\" refused the page: \\x1b[2J\\x07.",
+                    "",
+                    "     It was saved to the file",
+                    "     /tmp/a\\x1b[31m/rodpump-page-20261220-030405.txt",
+                    "",
+                    "",
+                    "",
+                    "     any key",
+                }),
+                scripted.backend.screensAtWaits().back());
 }
 
 }  // namespace

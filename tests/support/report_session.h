@@ -15,7 +15,7 @@ namespace rodpump {
 // Keeps every page handed to it; each delivery succeeds or fails as told.
 class RecordingOutlet : public PageOutlet {
  public:
-  PageDelivery deliver(std::string_view page) override {
+  PageDelivery deliver(std::string_view page, DeliveryProgress*) override {
     pages.emplace_back(page);
     return answer;
   }
