@@ -84,6 +84,11 @@ class ConsoleBackend {
   virtual void bell() = 0;
   // A pause during which no key is read.
   virtual void pause(std::chrono::milliseconds duration) = 0;
+  // A line for the user to find after the program has ended by a signal
+  // that is about to be raised, once the terminal is handed back (a screen
+  // would vanish with the terminal).  An empty note takes it back.  Backends
+  // whose screens stay where the user reads them need none.
+  virtual void noteForExit(std::string_view /*note*/) {}
 };
 
 enum class Channel { screen, printer };
@@ -111,6 +116,8 @@ class Console {
   void emptyLines(int count, Channel channel = Channel::screen) {
     for (int i = 0; i < count; ++i) endLine(channel);
   }
+  // Hands the backend a line to show after the program ends by a signal.
+  void noteForExit(std::string_view note) { backend_.noteForExit(note); }
   void beep();
 
   // Keyboard operations.

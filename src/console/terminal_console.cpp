@@ -28,6 +28,10 @@ struct SavedTerminal {
   bool haveShellModes = false;
   char restoreBytes[512] = {};
   std::size_t restoreLength = 0;
+  // A line for standard error once the terminal is back, set just before a
+  // signal is raised on purpose (a page saved while the program is ended).
+  char exitNote[512] = {};
+  volatile std::sig_atomic_t exitNoteLength = 0;
 };
 
 SavedTerminal saved;
@@ -79,9 +83,20 @@ void restoreFromSignal() {
   if (saved.haveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &saved.shellModes);
 }
 
+void writeExitNote() {
+  std::size_t done = 0;
+  const auto length = static_cast<std::size_t>(saved.exitNoteLength);
+  while (done < length) {
+    ssize_t n = write(STDERR_FILENO, saved.exitNote + done, length - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 extern "C" void onTerminatingSignal(int signalNumber) {
   int savedErrno = errno;
   restoreFromSignal();
+  writeExitNote();
   // The action was reset to the default on entry; the signal raised again is
   // delivered when this handler returns.
   raise(signalNumber);
@@ -287,6 +302,13 @@ void restoreTerminalNow() {
 void TerminalConsole::present(const TextScreen& screen) {
   shown_ = screen;
   if (!tooSmall_) draw();
+}
+
+void TerminalConsole::noteForExit(std::string_view note) {
+  saved.exitNoteLength = 0;
+  const std::size_t length = std::min(note.size(), sizeof saved.exitNote);
+  std::memcpy(saved.exitNote, note.data(), length);
+  saved.exitNoteLength = static_cast<std::sig_atomic_t>(length);
 }
 
 std::optional<std::string> TerminalConsole::readKey(bool wait) {

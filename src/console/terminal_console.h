@@ -53,6 +53,7 @@ class TerminalConsole : public ConsoleBackend {
   std::optional<std::string> readKey(bool wait) override;
   void bell() override;
   void pause(std::chrono::milliseconds duration) override;
+  void noteForExit(std::string_view note) override;
 
  private:
   // Re-reads the terminal size (at the start and after a resize) and shows

@@ -43,8 +43,15 @@ void sendPageToPrinter(Session& session) {
     // delivery has stopped the spooler and saved the page.  The screen says
     // where it is, then the signal does what it would have done (the
     // terminal backend hands the terminal back before the program ends).
-    if (!delivery.delivered) showPageLeftAtEndScreen(console, delivery.problem, delivery.savedTo);
+    if (!delivery.delivered) {
+      showPageLeftAtEndScreen(console, delivery.problem, delivery.savedTo);
+      console.noteForExit(delivery.savedTo.empty()
+                              ? "rodpump: the page was not printed and could not be saved\n"
+                              : "rodpump: the page was not printed; it was saved to " +
+                                    delivery.savedTo + "\n");
+    }
     std::raise(delivery.interruptedBy);
+    console.noteForExit("");
     // A handler that lets the program go on: the session goes on as after
     // any other page.
   }

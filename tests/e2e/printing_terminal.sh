@@ -136,7 +136,7 @@ case $scenario in
     [ "$(cat "$work/status")" = 130 ] || fail "exit status $(cat "$work/status"), expected 130"
     cmp -s "$work/before" "$work/after" ||
       fail "terminal modes not restored (before $(cat "$work/before"), after $(cat "$work/after"))"
-    tm capture-pane -p -t rp | grep -qE 'Handing the page|not printed' &&
+    tm capture-pane -p -t rp | grep -qE 'Handing the page|The page was not printed:' &&
       fail "the program's screen is still on the pane"
     if [ -n "$spooler" ] && kill -0 "$spooler" 2>/dev/null; then
       fail "the spooler $spooler outlived the program"
@@ -148,6 +148,10 @@ case $scenario in
     else
       grep -qF "        Smith, J.                                     12/20/26"$'\r' "$page" ||
         fail "the saved page is not the report"
+      # The screen that named the file went with the terminal; the shell's
+      # pane keeps the line that names it.
+      tm capture-pane -p -J -t rp | grep -qF "rodpump: the page was not printed; it was saved to $page" ||
+        fail "no line on the pane names the saved page"
     fi
     ;;
 
