@@ -17,7 +17,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$root" -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DRODPUMP_FUZZ=ON -DRODPUMP_SANITIZE=ON -DRODPUMP_BUILD_TESTS=OFF \
   -DRODPUMP_BUILD_BENCHMARKS=OFF >/dev/null
-targets="typed_input_fuzz csv_reader_fuzz"
+targets="typed_input_fuzz csv_reader_fuzz batch_run_fuzz"
 cmake --build "$out" -j "$jobs" --target $targets >/dev/null
 
 # New inputs go to a scratch corpus in the build folder; the seeds in

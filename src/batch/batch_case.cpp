@@ -1,11 +1,11 @@
 #include "batch/batch_case.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <optional>
 
 #include "design/well_inputs.h"
+#include "text/decimal_number.h"
+#include "text/visible_text.h"
 
 namespace rodpump {
 
@@ -25,21 +25,23 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 namespace {
 
 std::string_view nameOf(BatchInput input) {
-  return batchInputNames[static_cast<std::size_t>(input)];
+  return wellCaseColumns[static_cast<std::size_t>(input)].name;
 }
 
-std::optional<BatchInput> inputNamed(std::string_view name) {
-  for (std::size_t i = 0; i < batchInputCount; ++i)
-    if (equalIgnoringCase(name, batchInputNames[i])) return static_cast<BatchInput>(i);
-  return std::nullopt;
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// Names as a message lists them: "a"; "a" and "b"; "a", "b" and "c".
+void appendNameList(std::string& out, const std::vector<std::string_view>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += '"';
+    appendVisible(out, names[i]);
+    out += '"';
+  }
 }
 
-void quoteName(std::string& out, std::string_view name) {
-  out += '"';
-  out += name;
-  out += '"';
-}
-
+// Reads the trimmed field of `input` into `value`; false with the reason in
+// `error` when it is empty, not a number, or beyond the float range.
 bool readNumber(std::string_view field, BatchInput input, float& value, std::string& error) {
   return readNumberField(field, nameOf(input), value, error);
 }
@@ -53,53 +55,146 @@ bool readNumberField(std::string_view field, std::string_view column, float& val
     error.assign("missing value for ").append(column);
     return false;
   }
-  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (problem == std::errc::result_out_of_range) {
-    error.assign(column).append(" is outside the float range: ").append(text);
+  const DecimalNumber number = readDecimalNumber(text);
+  if (number.outcome == DecimalOutcome::notANumber || number.length != text.size()) {
+    error.assign(column).append(" is not a number: ");
+    appendVisible(error, text);
     return false;
   }
-  // from_chars also reads "inf" and "nan", which are no input of a well.
-  if (problem != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    error.assign(column).append(" is not a number: ").append(text);
+  if (number.outcome == DecimalOutcome::overflow) {
+    error.assign(column).append(" is outside the float range: ");
+    appendVisible(error, text);
+    return false;
+  }
+  value = number.value;
+  return true;
+}
+
+bool readRodGrade(std::string_view rodTypeField, std::string_view tensileStrengthField,
+                  WellCase& wellCase, std::string& error) {
+  const std::string_view rodType = trimBlanks(rodTypeField);
+  if (rodType.empty()) {
+    error.assign("missing value for rod_type");
+    return false;
+  }
+  if (const std::optional<float> strength = tensileStrengthOfGrade(rodType)) {
+    wellCase.tensileStrength = *strength;
+  } else if (isTypedStrengthGrade(rodType)) {
+    if (trimBlanks(tensileStrengthField).empty()) {
+      error.assign("missing value for tensile_strength (needed for rod type S)");
+      return false;
+    }
+    if (!readNumberField(tensileStrengthField, nameOf(BatchInput::tensileStrength),
+                         wellCase.tensileStrength, error))
+      return false;
+  } else {
+    error.assign("rod_type is not K, C, D or S: ");
+    appendVisible(error, rodType);
+    return false;
+  }
+  wellCase.rodType = rodType;
+  return true;
+}
+
+bool readTubing(std::string_view tubingField, WellCase& wellCase, std::string& error) {
+  const std::string_view tubing = trimBlanks(tubingField);
+  if (tubing.empty()) {
+    error.assign("missing value for tubing");
+    return false;
+  }
+  if (equalIgnoringCase(tubing, "anchored")) {
+    wellCase.tubingLabel = "Anchored";
+    wellCase.tubingConstant = 0;
+  } else if (const std::optional<float> constant = tubingConstantOfSize(tubing)) {
+    wellCase.tubingLabel = "Not anchored";
+    wellCase.tubingConstant = *constant;
+  } else {
+    error.assign("tubing is not anchored or one of ").append(listedTubingSizes()).append(": ");
+    appendVisible(error, tubing);
     return false;
   }
   return true;
 }
 
+BatchLayout::BatchLayout(std::span<const InputColumn> columns)
+    : columns_(columns), positions_(columns.size(), absent) {
+  wellPositions_.fill(absent);
+}
+
 bool BatchLayout::readHeader(const CsvRecord& header, std::string& problem) {
-  positions_.fill(absent);
+  std::fill(positions_.begin(), positions_.end(), absent);
   fieldCount_ = header.size();
+  columnAt_.assign(header.size(), absent);
+  echoed_.clear();
+
+  // A second mark, e.g. from files joined with cat, would otherwise make the
+  // first name an unknown column whose quotes seem to hold the right name.
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    std::string_view name = header[i];
+    if (name.find(byteOrderMark) == std::string_view::npos) continue;
+    std::string shown;
+    for (std::size_t at; (at = name.find(byteOrderMark)) != std::string_view::npos;) {
+      shown.append(name.substr(0, at));
+      name.remove_prefix(at + byteOrderMark.size());
+    }
+    shown.append(name);
+    problem.assign("a byte order mark inside the file (a second one?), at the column \"");
+    appendVisible(problem, trimBlanks(shown));
+    problem += '"';
+    return false;
+  }
+
+  std::vector<std::string_view> unknown;
+  std::string_view repeated;
   for (std::size_t i = 0; i < header.size(); ++i) {
     const std::string_view name = trimBlanks(header[i]);
-    const std::optional<BatchInput> input = inputNamed(name);
-    if (!input) {
-      problem.assign("unknown column ");
-      quoteName(problem, name);
-      return false;
+    std::size_t column = 0;
+    while (column < columns_.size() && !equalIgnoringCase(name, columns_[column].name)) ++column;
+    if (column == columns_.size()) {
+      unknown.push_back(name);
+      continue;
     }
-    std::size_t& at = positions_[static_cast<std::size_t>(*input)];
-    if (at != absent) {
-      problem.assign("column ");
-      quoteName(problem, nameOf(*input));
-      problem.append(" appears twice");
-      return false;
+    if (positions_[column] != absent) {
+      if (repeated.empty()) repeated = columns_[column].name;
+      continue;
     }
-    at = i;
+    positions_[column] = i;
+    columnAt_[i] = column;
   }
-  for (std::size_t i = 0; i < batchInputCount; ++i) {
-    if (static_cast<BatchInput>(i) != BatchInput::id && positions_[i] == absent) {
-      problem.assign("missing column ");
-      quoteName(problem, batchInputNames[i]);
-      return false;
-    }
+  if (!unknown.empty()) {
+    problem.assign(unknown.size() == 1 ? "unknown column " : "unknown columns ");
+    appendNameList(problem, unknown);
+    return false;
   }
+  if (!repeated.empty()) {
+    problem.assign("column \"").append(repeated).append("\" appears twice");
+    return false;
+  }
+  std::vector<std::string_view> missing;
+  for (std::size_t column = 0; column < columns_.size(); ++column)
+    if (columns_[column].required && positions_[column] == absent)
+      missing.push_back(columns_[column].name);
+  if (!missing.empty()) {
+    problem.assign(missing.size() == 1 ? "missing column " : "missing columns ");
+    appendNameList(problem, missing);
+    return false;
+  }
+
+  for (std::size_t input = 0; input < batchInputCount; ++input) {
+    const std::string_view name = wellCaseColumns[input].name;
+    wellPositions_[input] = absent;
+    for (std::size_t column = 0; column < columns_.size(); ++column)
+      if (columns_[column].name == name) wellPositions_[input] = positions_[column];
+  }
+  idPosition_ = wellPositions_[static_cast<std::size_t>(BatchInput::id)];
+  for (std::size_t i = 0; i < header.size(); ++i)
+    if (i != idPosition_) echoed_.push_back(i);
   return true;
 }
 
 bool BatchLayout::idOf(const CsvRecord& record, std::string_view& id) const {
-  const std::size_t at = position(BatchInput::id);
-  if (at == absent || at >= record.size()) return false;
-  id = record[at];
+  if (idPosition_ == absent || idPosition_ >= record.size()) return false;
+  id = record[idPosition_];
   return true;
 }
 
@@ -130,53 +225,6 @@ bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& 
   return readRodGrade(layout.field(record, BatchInput::rodType),
                       layout.field(record, BatchInput::tensileStrength), wellCase, error) &&
          readTubing(layout.field(record, BatchInput::tubing), wellCase, error);
-}
-
-bool readRodGrade(std::string_view rodTypeField, std::string_view tensileStrengthField,
-                  WellCase& wellCase, std::string& error) {
-  const std::string_view rodType = trimBlanks(rodTypeField);
-  if (rodType.empty()) {
-    error.assign("missing value for rod_type");
-    return false;
-  }
-  if (const std::optional<float> strength = tensileStrengthOfGrade(rodType)) {
-    wellCase.tensileStrength = *strength;
-  } else if (isTypedStrengthGrade(rodType)) {
-    if (trimBlanks(tensileStrengthField).empty()) {
-      error.assign("missing value for tensile_strength (needed for rod type S)");
-      return false;
-    }
-    if (!readNumber(tensileStrengthField, BatchInput::tensileStrength, wellCase.tensileStrength,
-                    error))
-      return false;
-  } else {
-    error.assign("rod_type is not K, C, D or S: ").append(rodType);
-    return false;
-  }
-  wellCase.rodType = rodType;
-  return true;
-}
-
-bool readTubing(std::string_view tubingField, WellCase& wellCase, std::string& error) {
-  const std::string_view tubing = trimBlanks(tubingField);
-  if (tubing.empty()) {
-    error.assign("missing value for tubing");
-    return false;
-  }
-  if (equalIgnoringCase(tubing, "anchored")) {
-    wellCase.tubingLabel = "Anchored";
-    wellCase.tubingConstant = 0;
-  } else if (const std::optional<float> constant = tubingConstantOfSize(tubing)) {
-    wellCase.tubingLabel = "Not anchored";
-    wellCase.tubingConstant = *constant;
-  } else {
-    error.assign("tubing is not anchored or one of ")
-        .append(listedTubingSizes())
-        .append(": ")
-        .append(tubing);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace rodpump

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/csv_reader.h"
 #include "design/well_case.h"
@@ -30,70 +32,104 @@ enum class BatchInput {
 };
 inline constexpr std::size_t batchInputCount = 12;
 
-// Header names, in the order of BatchInput.  Matched without regard to case.
-inline constexpr std::array<std::string_view, batchInputCount> batchInputNames = {
-    "id",
-    "unit_type",
-    "pump_depth",
-    "fluid_level",
-    "plunger_diameter",
-    "stroke_length",
-    "strokes_per_minute",
-    "specific_gravity",
-    "rod_number",
-    "rod_type",
-    "tensile_strength",
-    "tubing",
+// One column a file may have: its header name (matched without regard to
+// case) and whether every file must have it.
+struct InputColumn {
+  std::string_view name;
+  bool required;
 };
 
-// Where each input column sits in the records of one file.
+// The columns of a file of well cases, in the order of BatchInput.
+inline constexpr std::array<InputColumn, batchInputCount> wellCaseColumns = {{
+    {"id", false},
+    {"unit_type", true},
+    {"pump_depth", true},
+    {"fluid_level", true},
+    {"plunger_diameter", true},
+    {"stroke_length", true},
+    {"strokes_per_minute", true},
+    {"specific_gravity", true},
+    {"rod_number", true},
+    {"rod_type", true},
+    {"tensile_strength", true},
+    {"tubing", true},
+}};
+
+// Where each column of a column set sits in the records of one file.  The
+// set is that of the well cases unless another is given (say the well-case
+// columns with some of their own added); the well-case inputs are found in
+// it by name, and one the set or the file lacks reads as an empty field.
 class BatchLayout {
  public:
-  // Reads the header record.  An unknown name, a name given twice or a
-  // missing required column is a problem of the whole file: false, with the
-  // problem in plain words naming the column.
+  explicit BatchLayout(std::span<const InputColumn> columns = wellCaseColumns);
+
+  // Reads the header record.  A stray byte order mark, unknown names, a name
+  // given twice or missing required columns are a problem of the whole file:
+  // false, with the problem in plain words naming the columns (every unknown
+  // or missing one).
   bool readHeader(const CsvRecord& header, std::string& problem);
 
   std::size_t fieldCount() const { return fieldCount_; }
-  bool hasId() const { return position(BatchInput::id) != absent; }
-  // The field of `input` in a record with the header's number of fields.
-  std::string_view field(const CsvRecord& record, BatchInput input) const {
-    return record[position(input)];
+  // The field of the set's column `column`, or an empty one when the file
+  // has no such column or the record is too short to hold it.
+  std::string_view field(const CsvRecord& record, std::size_t column) const {
+    return fieldAt(record, positions_[column]);
   }
+  // The field of a well-case input, wherever the set has it.
+  std::string_view field(const CsvRecord& record, BatchInput input) const {
+    return fieldAt(record, wellPositions_[static_cast<std::size_t>(input)]);
+  }
+  bool hasId() const { return idPosition_ != absent; }
   // The id of a record, or nothing when the file has no id column or the
   // record is too short to hold it.
   bool idOf(const CsvRecord& record, std::string_view& id) const;
 
+  // The file's columns in its own order, the id left out: what an output row
+  // repeats after the id.  Each is a field position; nameAt gives the name
+  // of the set's column there, as the set spells it.
+  std::span<const std::size_t> echoedPositions() const { return echoed_; }
+  std::string_view nameAt(std::size_t position) const { return columns_[columnAt_[position]].name; }
+
  private:
   static constexpr std::size_t absent = static_cast<std::size_t>(-1);
-  std::size_t position(BatchInput input) const {
-    return positions_[static_cast<std::size_t>(input)];
+  static std::string_view fieldAt(const CsvRecord& record, std::size_t position) {
+    return position < record.size() ? record[position] : std::string_view();
   }
-  std::array<std::size_t, batchInputCount> positions_{};
+
+  std::span<const InputColumn> columns_;
+  std::vector<std::size_t> positions_;                        // per column of the set
+  std::array<std::size_t, batchInputCount> wellPositions_{};  // per BatchInput
+  std::vector<std::size_t> columnAt_;                         // per field position
+  std::vector<std::size_t> echoed_;
+  std::size_t idPosition_ = absent;
   std::size_t fieldCount_ = 0;
 };
 
 // Fills `wellCase` from a record that has the header's number of fields.  On
 // the first input that is missing or does not read (in the order of
-// BatchInput), returns false with the reason in `error`.  Numbers are read to
-// the nearest float, blanks around them allowed; the rod type is one letter
-// K, C, D or S in either case (S takes tensile_strength, the others ignore
-// it); the tubing is "anchored" in any case or one of the listed sizes.
+// BatchInput), returns false with the reason in `error`.  Numbers follow the
+// grammar of the interactive program (text/decimal_number.h) with blanks
+// around them allowed, and go to the nearest float; the rod type is one
+// letter K, C, D or S in either case (S takes tensile_strength, the others
+// ignore it); the tubing is "anchored" in any case or one of the listed
+// sizes.  Text of the record quoted in `error` is made visible
+// (text/visible_text.h).
 bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& wellCase,
                   std::string& error);
 
-// The readings readWellCase is made of, for other inputs that carry the same
-// well columns.  Each reads one field as readWellCase does and gives the same
-// reasons; `column` names the field in the reason.
+// The readers of single fields that readWellCase is made of, for other
+// files of wells (the design search's) to read their fields the same way.
 std::string_view trimBlanks(std::string_view text);              // blanks and tabs at either end
 bool equalIgnoringCase(std::string_view a, std::string_view b);  // ASCII letters only
-// A number to the nearest float, blanks around it allowed; false when the
-// field is empty, not a finite number or beyond the float range.
+// A number in the interactive program's grammar to the nearest float, blanks
+// around it allowed; false with the reason (naming `column`) when the field
+// is empty, not a number or beyond the float range.
 bool readNumberField(std::string_view field, std::string_view column, float& value,
                      std::string& error);
 // The rod_type letter and, for S, the tensile_strength field.
 bool readRodGrade(std::string_view rodType, std::string_view tensileStrength, WellCase& wellCase,
                   std::string& error);
+// "anchored" in any case, or one of the listed tubing sizes.
 bool readTubing(std::string_view tubing, WellCase& wellCase, std::string& error);
 
 }  // namespace rodpump

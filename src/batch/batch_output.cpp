@@ -1,22 +1,135 @@
 #include "batch/batch_output.h"
 
+#include <array>
+#include <string_view>
+
 #include "design/report_figures.h"
 
 namespace rodpump {
 
 namespace {
 
-constexpr const char* leadingColumns[] = {"id", "error", "in_range", "method",
-                                          "Wr", "Er",    "Fc",       "topRodArea"};
-// Footages follow the rod sizes, largest first, as the fractions do.
-constexpr const char* trailingColumns[] = {
-    "millsFactor", "allowableStress", "production80", "footage_10_8", "footage_9_8",  "footage_8_8",
-    "footage_7_8", "footage_6_8",     "footage_5_8",  "footage_4_8",  "stressWarning"};
+// What one result column is written from: a case that was calculated, with
+// the figures the results screen derives from it.
+struct CalculatedCase {
+  const CaseOutcome& outcome;
+  const CaseRecords& records;
+  ReportFigures figures;
+};
 
-static_assert(std::size(leadingColumns) + std::size(calculatedFields) +
-                  std::size(trailingColumns) ==
-              batchOutputColumnCount);
+void writeWarnings(CsvWriter& writer, const CalculatedCase& c);
+
+// A column is either a result field of the calculation, written as stored,
+// or written by a function of its own.
+struct ResultColumn {
+  const char* name;
+  float DesignResults::*result = nullptr;
+  void (*write)(CsvWriter&, const CalculatedCase&) = nullptr;
+};
+
+constexpr ResultColumn leadingColumns[] = {
+    {"warnings", nullptr, writeWarnings},
+    {"in_range", nullptr,
+     [](CsvWriter& w, const CalculatedCase& c) { w.boolean(c.outcome.inRange); }},
+    {"method", nullptr,
+     [](CsvWriter& w, const CalculatedCase& c) {
+       w.text(c.outcome.millsUsed ? "Mills" : "RP11L");
+     }},
+    {"Wr", nullptr,
+     [](CsvWriter& w, const CalculatedCase& c) { w.number(c.records.rodString.Wr); }},
+    {"Er", nullptr,
+     [](CsvWriter& w, const CalculatedCase& c) { w.number(c.records.rodString.Er); }},
+    {"Fc", nullptr,
+     [](CsvWriter& w, const CalculatedCase& c) { w.number(c.records.rodString.Fc); }},
+    {"topRodArea", nullptr,
+     [](CsvWriter& w, const CalculatedCase& c) { w.number(c.records.topRodArea); }},
+};
+
+template <int size>
+void writeFootage(CsvWriter& w, const CalculatedCase& c) {
+  w.number(c.figures.rodFootage[size]);
+}
+
+// Footages follow the rod sizes, largest first, as the fractions do.
+constexpr ResultColumn trailingColumns[] = {
+    {"millsFactor", nullptr,
+     [](CsvWriter& w, const CalculatedCase& c) {
+       if (c.outcome.millsUsed)
+         w.number(c.records.results.millsFactor);
+       else
+         w.empty();
+     }},
+    {"allowableStress", nullptr,
+     [](CsvWriter& w, const CalculatedCase& c) { w.number(c.figures.allowableStress); }},
+    {"production80", nullptr,
+     [](CsvWriter& w, const CalculatedCase& c) { w.number(c.figures.production80); }},
+    {"footage_10_8", nullptr, writeFootage<0>},
+    {"footage_9_8", nullptr, writeFootage<1>},
+    {"footage_8_8", nullptr, writeFootage<2>},
+    {"footage_7_8", nullptr, writeFootage<3>},
+    {"footage_6_8", nullptr, writeFootage<4>},
+    {"footage_5_8", nullptr, writeFootage<5>},
+    {"footage_4_8", nullptr, writeFootage<6>},
+    {"stressWarning", nullptr,
+     [](CsvWriter& w, const CalculatedCase& c) { w.boolean(c.figures.stressWarning); }},
+};
 static_assert(std::size(trailingColumns) == 4 + rodSizeCount);
+
+// Every result column in the order written: the leading ones, the result
+// fields of every calculation, the trailing ones.
+constexpr auto resultColumns = [] {
+  std::array<ResultColumn,
+             std::size(leadingColumns) + std::size(calculatedFields) + std::size(trailingColumns)>
+      columns{};
+  std::size_t n = 0;
+  for (const ResultColumn& column : leadingColumns) columns[n++] = column;
+  for (const DesignResultField& field : calculatedFields)
+    columns[n++] = {field.name, field.member, nullptr};
+  for (const ResultColumn& column : trailingColumns) columns[n++] = column;
+  return columns;
+}();
+
+// The flags of the warnings column, in the order they are written.
+struct Warning {
+  std::string_view name;
+  bool (*raised)(const CalculatedCase&);
+};
+constexpr Warning warnings[] = {
+    // Outside the charts: the Mills method replaced loads, torque and power.
+    {"mills", [](const CalculatedCase& c) { return c.outcome.millsUsed; }},
+    // Outside the charts, yet a unit type other than 1 or 2 takes no Mills
+    // method: the RP 11L figures are read off the charts beyond their range.
+    {"outside_charts",
+     [](const CalculatedCase& c) { return !c.outcome.inRange && !c.outcome.millsUsed; }},
+    {"rod_stress_over_allowable", [](const CalculatedCase& c) { return c.figures.stressWarning; }},
+    // The rods go into compression on the downstroke.
+    {"negative_minimum_load",
+     [](const CalculatedCase& c) { return c.records.results.minimumLoad < 0; }},
+    // The tubing stretch takes more than the whole stroke.
+    {"negative_plunger_stroke",
+     [](const CalculatedCase& c) { return c.records.results.plungerStroke < 0; }},
+    {"negative_production", [](const CalculatedCase& c) { return c.figures.production80 < 0; }},
+};
+
+// Every flag at once, with the separators between them.
+constexpr std::size_t longestWarnings = [] {
+  std::size_t length = 0;
+  for (const Warning& warning : warnings) length += warning.name.size() + 1;
+  return length;
+}();
+
+void writeWarnings(CsvWriter& writer, const CalculatedCase& c) {
+  // A buffer on the stack: the column costs no allocation.
+  std::array<char, longestWarnings> text;
+  std::size_t length = 0;
+  for (const Warning& warning : warnings) {
+    if (!warning.raised(c)) continue;
+    if (length > 0) text[length++] = ';';
+    warning.name.copy(text.data() + length, warning.name.size());
+    length += warning.name.size();
+  }
+  writer.text(std::string_view(text.data(), length));
+}
 
 void writeId(CsvWriter& writer, const BatchRowId& id) {
   if (id.hasText)
@@ -25,46 +138,60 @@ void writeId(CsvWriter& writer, const BatchRowId& id) {
     writer.wholeNumber(id.rowNumber);
 }
 
+// The input fields as read: data, written as they came (CSV-quoted where
+// needed, control characters and all), so the row reads back to the input.
+void writeInputColumns(CsvWriter& writer, const BatchLayout& layout, const CsvRecord& record) {
+  for (const std::size_t position : layout.echoedPositions())
+    writer.text(position < record.size() ? record[position] : std::string_view());
+}
+
 }  // namespace
 
-void writeBatchHeader(CsvWriter& writer) {
-  for (const char* name : leadingColumns) writer.text(name);
-  for (const DesignResultField& field : calculatedFields) writer.text(field.name);
-  for (const char* name : trailingColumns) writer.text(name);
+std::size_t resultColumnCount() { return resultColumns.size(); }
+
+void writeResultColumnNames(CsvWriter& writer) {
+  for (const ResultColumn& column : resultColumns) writer.text(column.name);
+}
+
+void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records) {
+  const CalculatedCase c{outcome, records,
+                         reportFigures(records.wellCase, records.rodString, records.results)};
+  for (const ResultColumn& column : resultColumns) {
+    if (column.result != nullptr)
+      writer.number(records.results.*column.result);
+    else
+      column.write(writer, c);
+  }
+}
+
+void writeEmptyResultColumns(CsvWriter& writer) {
+  for (std::size_t i = 0; i < resultColumns.size(); ++i) writer.empty();
+}
+
+void writeBatchHeader(CsvWriter& writer, const BatchLayout& layout) {
+  writer.text("id");
+  for (const std::size_t position : layout.echoedPositions()) writer.text(layout.nameAt(position));
+  writer.text("error");
+  writeResultColumnNames(writer);
   writer.endRecord();
 }
 
-void writeBatchResults(CsvWriter& writer, const BatchRowId& id, const CaseOutcome& outcome,
+void writeBatchResults(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
+                       const CsvRecord& record, const CaseOutcome& outcome,
                        const CaseRecords& records) {
-  const RodStringData& rodString = records.rodString;
-  const DesignResults& results = records.results;
-  // The derived figures exactly as the results screen shows them.
-  const ReportFigures figures = reportFigures(records.wellCase, rodString, results);
   writeId(writer, id);
+  writeInputColumns(writer, layout, record);
   writer.empty();
-  writer.boolean(outcome.inRange);
-  writer.text(outcome.millsUsed ? "Mills" : "RP11L");
-  writer.number(rodString.Wr);
-  writer.number(rodString.Er);
-  writer.number(rodString.Fc);
-  writer.number(records.topRodArea);
-  for (const DesignResultField& field : calculatedFields) writer.number(results.*field.member);
-
-  if (outcome.millsUsed)
-    writer.number(results.millsFactor);
-  else
-    writer.empty();
-  writer.number(figures.allowableStress);
-  writer.number(figures.production80);
-  for (const float footage : figures.rodFootage) writer.number(footage);
-  writer.boolean(figures.stressWarning);
+  writeResultColumns(writer, outcome, records);
   writer.endRecord();
 }
 
-void writeBatchError(CsvWriter& writer, const BatchRowId& id, std::string_view error) {
+void writeBatchError(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
+                     const CsvRecord& record, std::string_view error) {
   writeId(writer, id);
+  writeInputColumns(writer, layout, record);
   writer.text(error);
-  for (int column = 2; column < batchOutputColumnCount; ++column) writer.empty();
+  writeEmptyResultColumns(writer);
   writer.endRecord();
 }
 

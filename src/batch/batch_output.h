@@ -1,16 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "batch/batch_case.h"
 #include "batch/csv_writer.h"
 #include "design/case_calculation.h"
 #include "design/case_records.h"
 
 namespace rodpump {
 
-// The output of a batch run: one header record, then one record per case
-// with every figure of the case, or with the reason the case has none.
+// The output of a batch run: one header record, then one record per case.
+// A record holds the case's id, its input fields as read, the reason it has
+// no figures (error) and then the result columns: the warnings and every
+// figure of the case, all empty for a case without figures.
 
 // How a case is named in the first column: the id the input gave, or else
 // its 1-based row number.
@@ -20,19 +24,29 @@ struct BatchRowId {
   std::uint64_t rowNumber = 0;
 };
 
-// Number of columns of every output record.
-inline constexpr int batchOutputColumnCount = 46;
+// The result columns, from warnings to stressWarning.  The warnings column
+// holds flags separated by ';' for figures that must not be taken at face
+// value (the man page lists them), and is empty when there are none.  Another mode that
+// calculates cases (a search over designs, say) writes the same columns with
+// these three, and puts columns of its own after them.
+void writeResultColumnNames(CsvWriter& writer);
+// The figures as the results screen has them after the range test and the
+// front-lever step: every stored float, the Mills factor only when the Mills
+// method was used, and the allowable stress, 80 % production, rod footages
+// and stress warning from reportFigures.
+void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records);
+void writeEmptyResultColumns(CsvWriter& writer);
+std::size_t resultColumnCount();
 
-void writeBatchHeader(CsvWriter& writer);
-
-// The figures of a case as the results screen has them after the range test
-// and the front-lever step: every stored float, the Mills factor only when
-// the Mills method was used, and the allowable stress, 80 % production, rod
-// footages and stress warning as the results screen derives them.
-void writeBatchResults(CsvWriter& writer, const BatchRowId& id, const CaseOutcome& outcome,
+// The whole record: id, input columns (BatchLayout::echoedPositions, under
+// the names the column set gives them), error, result columns.
+void writeBatchHeader(CsvWriter& writer, const BatchLayout& layout);
+void writeBatchResults(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
+                       const CsvRecord& record, const CaseOutcome& outcome,
                        const CaseRecords& records);
-
-// A case without figures: the id, the reason, and every other column empty.
-void writeBatchError(CsvWriter& writer, const BatchRowId& id, std::string_view error);
+// A case without figures: the id, the inputs, the reason, every result
+// column empty.
+void writeBatchError(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
+                     const CsvRecord& record, std::string_view error);
 
 }  // namespace rodpump

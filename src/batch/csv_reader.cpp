@@ -10,6 +10,11 @@ namespace {
 constexpr std::size_t chunkSize = std::size_t{64} << 10;
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
+// Storage a record keeps between uses: enough for any ordinary row, so that
+// rows of well data never allocate, while a wide one gives its memory back.
+constexpr std::size_t keptTextCapacity = 4096;
+constexpr std::size_t keptFieldCapacity = 1024;
+
 }  // namespace
 
 const char* describeDefect(CsvDefect defect) {
@@ -23,17 +28,29 @@ const char* describeDefect(CsvDefect defect) {
     case CsvDefect::unterminatedQuote:
       return "a quoted field is not closed before the end of the input";
     case CsvDefect::tooLong:
-      return "the record is too long";
+      return "the row is longer than 65536 bytes (its fields and one byte for each), so it was "
+             "not read";
   }
   return "";
 }
 
-CsvReader::CsvReader(ByteSource& source) : source_(source), buffer_(chunkSize) {}
+void CsvRecord::trimStorage() {
+  if (text_.capacity() > keptTextCapacity) std::string().swap(text_);
+  if (fieldEnds_.capacity() > keptFieldCapacity) std::vector<std::uint32_t>().swap(fieldEnds_);
+}
+
+CsvReader::CsvReader(ByteSource& source, ReadWaits* waits)
+    : source_(source), waits_(waits), buffer_(chunkSize) {}
+
+std::size_t CsvReader::readSome(std::size_t at) {
+  if (waits_ != nullptr) waits_->beforeBlockingRead(!source_.waitForInput(pauseWait));
+  return source_.read(buffer_.data() + at, buffer_.size() - at);
+}
 
 bool CsvReader::fill() {
   if (ended_) return false;
   position_ = 0;
-  end_ = source_.read(buffer_.data(), buffer_.size());
+  end_ = readSome(0);
   if (end_ == 0) ended_ = true;
   return end_ != 0;
 }
@@ -42,9 +59,11 @@ void CsvReader::skipByteOrderMark() {
   atStart_ = false;
   // The source may hand over fewer bytes than the mark at a time.
   while (end_ < byteOrderMark.size() && !ended_) {
-    const std::size_t got = source_.read(buffer_.data() + end_, buffer_.size() - end_);
+    const std::size_t got = readSome(end_);
     if (got == 0) ended_ = true;
     end_ += got;
+    // Three bytes that already differ from the mark need not be waited for.
+    if (!byteOrderMark.starts_with(std::string_view(buffer_.data(), end_))) break;
   }
   if (std::string_view(buffer_.data(), end_).starts_with(byteOrderMark))
     position_ = byteOrderMark.size();
@@ -65,32 +84,42 @@ bool CsvReader::next(CsvRecord& record) {
 }
 
 CsvReader::LineResult CsvReader::readLine(CsvRecord& record) {
+  record.trimStorage();
   std::string& text = record.text_;
-  std::vector<std::size_t>& ends = record.fieldEnds_;
+  std::vector<std::uint32_t>& ends = record.fieldEnds_;
   text.clear();
   ends.clear();
   record.defect_ = CsvDefect::none;
 
   auto flag = [&record](CsvDefect defect) {
-    if (record.defect_ == CsvDefect::none) record.defect_ = defect;
+    if (record.defect_ == CsvDefect::none || defect == CsvDefect::tooLong) record.defect_ = defect;
   };
+  // Beyond the limit nothing more is kept; the rest of the record is still
+  // read, to find where the next one starts.
+  bool tooLong = false;
   auto fits = [&] {
-    if (text.size() + ends.size() < maximumRecordSize) return true;
-    flag(CsvDefect::tooLong);
+    if (!tooLong && text.size() + ends.size() < maximumRecordSize) return true;
+    if (!tooLong) {
+      tooLong = true;
+      flag(CsvDefect::tooLong);
+      text.clear();
+      ends.clear();
+      record.trimStorage();
+    }
     return false;
   };
   auto append = [&](char c) {
     if (fits()) text.push_back(c);
   };
   auto endField = [&] {
-    if (fits()) ends.push_back(text.size());
+    if (fits()) ends.push_back(static_cast<std::uint32_t>(text.size()));
   };
 
   enum class State { fieldStart, unquoted, quoted, quoteInQuoted };
   State state = State::fieldStart;
   bool hasContent = false;  // anything but the line end: an empty line is no record
-  bool pendingCarriageReturn = false;
-  // The line end outside quotes: the record is complete, unless the line was empty.
+  // The line end outside quotes: the record is complete, unless the line was
+  // empty.  The LF of a CRLF is an empty line of its own, and skipped.
   auto endOfLine = [&] {
     if (!hasContent) return LineResult::emptyLine;
     endField();
@@ -99,23 +128,12 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record) {
 
   for (;;) {
     if (position_ == end_ && !fill()) {
-      // A carriage return just before the end of the input ends the line.
       if (!hasContent) return LineResult::endOfInput;
       if (state == State::quoted) flag(CsvDefect::unterminatedQuote);
       endField();
       return LineResult::record;
     }
     const char c = buffer_[position_++];
-
-    if (pendingCarriageReturn) {
-      pendingCarriageReturn = false;
-      if (c == '\n') return endOfLine();
-      // A carriage return on its own is part of the field.
-      if (state == State::quoteInQuoted) flag(CsvDefect::textAfterClosingQuote);
-      state = State::unquoted;
-      hasContent = true;
-      append('\r');
-    }
 
     switch (state) {
       case State::fieldStart:
@@ -124,10 +142,8 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record) {
           endField();
           state = State::fieldStart;
           hasContent = true;
-        } else if (c == '\n') {
+        } else if (c == '\n' || c == '\r') {
           return endOfLine();
-        } else if (c == '\r') {
-          pendingCarriageReturn = true;
         } else if (c == '"' && state == State::fieldStart) {
           state = State::quoted;
           hasContent = true;
@@ -151,10 +167,8 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record) {
         } else if (c == ',') {
           endField();
           state = State::fieldStart;
-        } else if (c == '\n') {
+        } else if (c == '\n' || c == '\r') {
           return endOfLine();
-        } else if (c == '\r') {
-          pendingCarriageReturn = true;
         } else {
           flag(CsvDefect::textAfterClosingQuote);
           state = State::unquoted;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,9 +12,9 @@ namespace rodpump {
 
 // Reading comma-separated records (RFC 4180) one at a time from a byte
 // stream: fields may be quoted, a quoted field may hold commas, doubled
-// quotes and line breaks, records end with LF or CRLF, and a UTF-8 byte order
-// mark at the very start is skipped.  Memory stays bounded by the longest
-// record, however long the input.
+// quotes and line breaks, records end with LF, CRLF or a lone CR, and a UTF-8
+// byte order mark at the very start is skipped.  Memory stays bounded by the
+// record size limit, however long the input and however wide its records.
 
 // Where the bytes come from: a file, standard input, a string in a test.
 class ByteSource {
@@ -21,12 +23,31 @@ class ByteSource {
   // Copies up to `capacity` bytes into `buffer` and returns how many; 0 only
   // at the end of the input.  A failure to read throws InputReadError.
   virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+  // Waits up to `timeout` for something to read (or the end); false when
+  // nothing came, i.e. the input has paused.  A source that never makes its
+  // reader wait (a file, a string) answers true at once.
+  virtual bool waitForInput(std::chrono::milliseconds timeout) {
+    static_cast<void>(timeout);
+    return true;
+  }
 };
 
 // The input could not be read; what() gives the reason in plain words.
 class InputReadError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Told each time the reader needs more bytes, before it blocks for them, so
+// that whoever holds records read earlier can pass them on first: with a
+// pipe that pauses, those records would otherwise wait for the next bytes.
+class ReadWaits {
+ public:
+  // `inputPaused`: nothing came within CsvReader::pauseWait.
+  virtual void beforeBlockingRead(bool inputPaused) = 0;
+
+ protected:
+  ~ReadWaits() = default;
 };
 
 // What is wrong with the form of a record.  The fields are still delivered,
@@ -36,14 +57,15 @@ enum class CsvDefect {
   quoteInUnquotedField,   // a '"' inside a field that did not start with one
   textAfterClosingQuote,  // anything but a comma or a line end after a closing '"'
   unterminatedQuote,      // the input ended inside a quoted field
-  tooLong,                // longer than CsvReader::maximumRecordSize; the rest was dropped
+  tooLong,                // beyond CsvReader::maximumRecordSize; no field is kept
 };
 
 // Plain words for a defect, e.g. for an error column.
 const char* describeDefect(CsvDefect defect);
 
 // One record.  The reader refills it in place, so its storage is reused from
-// one record to the next.
+// one record to the next; storage beyond what an ordinary record needs is
+// given back (trimStorage), so one wide record does not pin its memory.
 class CsvRecord {
  public:
   std::size_t size() const { return fieldEnds_.size(); }
@@ -53,19 +75,33 @@ class CsvRecord {
   }
   CsvDefect defect() const { return defect_; }
 
+  // Bytes of the fields plus one for each field: what the size limit counts.
+  std::size_t contentSize() const { return text_.size() + fieldEnds_.size(); }
+  // The memory the record holds, in bytes.
+  std::size_t storageSize() const {
+    return text_.capacity() + fieldEnds_.capacity() * sizeof(std::uint32_t);
+  }
+  // Releases the storage if it is larger than an ordinary record needs.
+  void trimStorage();
+
  private:
   friend class CsvReader;
-  std::string text_;                    // the fields' contents, one after the other
-  std::vector<std::size_t> fieldEnds_;  // where each field ends in text_
+  std::string text_;                      // the fields' contents, one after the other
+  std::vector<std::uint32_t> fieldEnds_;  // where each field ends in text_
   CsvDefect defect_ = CsvDefect::none;
 };
 
 class CsvReader {
  public:
-  // Fields and characters kept of one record; the rest is read and dropped.
-  static constexpr std::size_t maximumRecordSize = std::size_t{1} << 20;
+  // The bytes of a record's fields plus one for each field (so a row of
+  // empty fields counts its commas).  Far beyond any spreadsheet row of well
+  // data, and small enough that thousands of records in flight stay cheap.
+  static constexpr std::size_t maximumRecordSize = std::size_t{64} << 10;
+  // How long a pause of the input must last before ReadWaits hears of it.
+  static constexpr std::chrono::milliseconds pauseWait{20};
 
-  explicit CsvReader(ByteSource& source);
+  explicit CsvReader(ByteSource& source, ReadWaits* waits = nullptr);
+  void setReadWaits(ReadWaits* waits) { waits_ = waits; }
 
   // Reads the next record into `record`.  Empty lines are skipped; false
   // when the input has no more records.
@@ -74,10 +110,12 @@ class CsvReader {
  private:
   enum class LineResult { record, emptyLine, endOfInput };
   LineResult readLine(CsvRecord& record);
-  bool fill();  // false at the end of the input
+  std::size_t readSome(std::size_t at);  // appends to buffer_ from `at`
+  bool fill();                           // false at the end of the input
   void skipByteOrderMark();
 
   ByteSource& source_;
+  ReadWaits* waits_;
   std::vector<char> buffer_;
   std::size_t position_ = 0;
   std::size_t end_ = 0;

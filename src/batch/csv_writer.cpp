@@ -30,7 +30,8 @@ void CsvWriter::put(std::string_view bytes) {
 }
 
 void CsvWriter::startField() {
-  if (!atRecordStart_) put(",");
+  // One byte needs no drain check: the put of the field itself makes it.
+  if (!atRecordStart_) text_.push_back(',');
   atRecordStart_ = false;
 }
 

@@ -23,31 +23,14 @@ namespace {
 constexpr const char* designColumns[] = {"id",         "rank",          "plunger_diameter",
                                          "rod_number", "stroke_length", "strokes_per_minute"};
 
-// The output of batch mode without its first column, the id: the text from
-// the comma that ends the id to the end of the record.  The id is written
-// empty, so the text starts with that comma.
-template <typename WriteBatchRecord>
-void appendBatchColumnsAfterId(std::string& text, WriteBatchRecord write) {
-  std::string record;
-  {
-    CsvWriter writer(record);
-    write(writer, BatchRowId{true, std::string_view(), 0});
-  }
-  text.append(record, record.find(','));
-}
-
+// The header: the design's own columns, then batch mode's error and result
+// columns, so a design row carries every figure batch mode gives its case.
 void writeHeader(std::string& text) {
-  {
-    CsvWriter writer(text);
-    for (const char* name : designColumns) writer.text(name);
-  }
-  std::string header;
-  {
-    CsvWriter writer(header);
-    writeBatchHeader(writer);
-  }
-  // The header's first name is batch mode's "id", which ours replaces.
-  text.append(header, header.find(','));
+  CsvWriter writer(text);
+  for (const char* name : designColumns) writer.text(name);
+  writer.text("error");
+  writeResultColumnNames(writer);
+  writer.endRecord();
 }
 
 // One well of the input, from its reading to its output.
@@ -67,10 +50,11 @@ class WellWriter {
   explicit WellWriter(const DesignLayout& layout) : layout_(layout) {}
 
   void writeError(WellSlot& well, std::string_view error) const {
-    writeLead(well, nullptr, 0);
-    appendBatchColumnsAfterId(well.output, [&](CsvWriter& writer, const BatchRowId& id) {
-      writeBatchError(writer, id, error);
-    });
+    CsvWriter writer(well.output);
+    writeLead(writer, well, nullptr, 0);
+    writer.text(error);
+    writeEmptyResultColumns(writer);
+    writer.endRecord();
     well.failed = true;
   }
 
@@ -80,18 +64,19 @@ class WellWriter {
       return;
     }
     std::uint64_t rank = 0;
+    CsvWriter writer(well.output);
     for (const RankedDesign& design : result.designs) {
-      writeLead(well, &design.choice, ++rank);
-      appendBatchColumnsAfterId(well.output, [&](CsvWriter& writer, const BatchRowId& id) {
-        writeBatchResults(writer, id, design.outcome, design.records);
-      });
+      writeLead(writer, well, &design.choice, ++rank);
+      writer.empty();  // no error
+      writeResultColumns(writer, design.outcome, design.records);
+      writer.endRecord();
     }
   }
 
  private:
   // The id, the rank and the design's inputs, or the id and blanks.
-  void writeLead(WellSlot& well, const DesignChoice* choice, std::uint64_t rank) const {
-    CsvWriter writer(well.output);
+  void writeLead(CsvWriter& writer, const WellSlot& well, const DesignChoice* choice,
+                 std::uint64_t rank) const {
     std::string_view id;
     if (layout_.idOf(well.record, id))
       writer.text(id);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "text/decimal_number.h"
+
 namespace rodpump {
 
 namespace {
@@ -13,14 +15,22 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// strtof rounds a decimal or hexadecimal text to the nearest float and
-// reports a magnitude beyond the float range through ERANGE with HUGE_VALF.
+// strtof rounds a hexadecimal text to the nearest float and reports a
+// magnitude beyond the float range through ERANGE with HUGE_VALF.
 TypedNumber nearestFloat(const std::string& text) {
   errno = 0;
   char* end = nullptr;
   const float value = std::strtof(text.c_str(), &end);
   if (errno == ERANGE && std::isinf(value)) return {TypedNumberOutcome::overflow, 0};
   return {TypedNumberOutcome::accepted, value};
+}
+
+// Only blanks (not tabs) may follow a typed number.
+bool onlySpacesFrom(std::string_view line, std::size_t i) {
+  for (; i < line.size(); ++i) {
+    if (line[i] != ' ') return false;
+  }
+  return true;
 }
 
 // Octal digits as the hexadecimal digits of the same integer.
@@ -49,6 +59,7 @@ TypedNumber parseTypedNumber(std::string_view line) {
   while (i < line.size() && isBlankOrTab(line[i])) ++i;
   if (i == line.size()) return {TypedNumberOutcome::accepted, 0};
 
+  const std::size_t start = i;
   std::string text;
   if (line[i] == '+' || line[i] == '-') text += line[i++];
 
@@ -66,29 +77,16 @@ TypedNumber parseTypedNumber(std::string_view line) {
     }
     if (digits.empty()) return {};
     text += "0x" + digits + "p0";
-  } else {
-    bool anyDigit = false;
-    while (i < line.size() && isDigit(line[i])) text += line[i++], anyDigit = true;
-    if (i < line.size() && line[i] == '.') {
-      text += line[i++];
-      while (i < line.size() && isDigit(line[i])) text += line[i++], anyDigit = true;
-    }
-    if (!anyDigit) return {};
-    if (i < line.size() && (line[i] == 'E' || line[i] == 'e' || line[i] == 'D' || line[i] == 'd')) {
-      ++i;
-      std::string exponent;
-      if (i < line.size() && (line[i] == '+' || line[i] == '-')) exponent += line[i++];
-      std::string exponentDigits;
-      while (i < line.size() && isDigit(line[i])) exponentDigits += line[i++];
-      // An exponent mark without digits counts as an exponent of zero.
-      if (!exponentDigits.empty()) text += "e" + exponent + exponentDigits;
-    }
+    if (!onlySpacesFrom(line, i)) return {};
+    return nearestFloat(text);
   }
 
-  for (; i < line.size(); ++i) {
-    if (line[i] != ' ') return {};
-  }
-  return nearestFloat(text);
+  // The decimal grammar is the one batch mode reads too.
+  const DecimalNumber number = readDecimalNumber(line.substr(start));
+  if (number.outcome == DecimalOutcome::notANumber) return {};
+  if (!onlySpacesFrom(line, start + number.length)) return {};
+  if (number.outcome == DecimalOutcome::overflow) return {TypedNumberOutcome::overflow, 0};
+  return {TypedNumberOutcome::accepted, number.value};
 }
 
 std::optional<std::string> parseTypedWord(std::string_view line) {

@@ -48,11 +48,13 @@ std::size_t multibyteSequence(std::string_view text, std::uint32_t& codePoint) {
 }
 
 // Code points beyond ASCII that still act on the terminal or on the layout
-// of the line: the C1 controls, the line and paragraph separators, and the
-// bidirectional embeddings, overrides and isolates.
+// of the line, or hide in it: the C1 controls, the line and paragraph
+// separators, the bidirectional embeddings, overrides and isolates, and the
+// invisible byte order mark (a second one in a file would else hide inside a
+// column name).
 bool isControlCodePoint(std::uint32_t c) {
   return (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
-         (c >= 0x2066 && c <= 0x2069);
+         (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
 }
 
 }  // namespace
@@ -83,6 +85,18 @@ std::string visibleText(std::string_view text) {
     }
     text.remove_prefix(length);
   }
+  return out;
+}
+
+void appendVisible(std::string& out, std::string_view text) {
+  const bool cut = text.size() > visibleTextLimit;
+  out += visibleText(cut ? text.substr(0, visibleTextLimit) : text);
+  if (cut) out += "...";
+}
+
+std::string visible(std::string_view text) {
+  std::string out;
+  appendVisible(out, text);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,11 @@ namespace rodpump {
 // well-formed UTF-8 stay as they are, so the result of a clean text is the
 // text itself and applying this twice changes nothing more.
 std::string visibleText(std::string_view text);
+
+// The same for a message of one line, say an input file's text quoted in an
+// error: at most `visibleTextLimit` bytes of the text are shown, then "...".
+inline constexpr std::size_t visibleTextLimit = 200;
+void appendVisible(std::string& out, std::string_view text);
+std::string visible(std::string_view text);
 
 }  // namespace rodpump

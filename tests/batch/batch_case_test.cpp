@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
+#include "console/typed_input.h"
 #include "text_source.h"
 
 namespace rodpump {
@@ -29,8 +31,8 @@ constexpr const char* header =
 
 TEST(BatchHeader, NamesInAnyOrderAndCaseOrAProblemNamingTheColumn) {
   struct Row {
-    const char* line;
-    const char* problem;  // empty: the header is good
+    std::string line;
+    std::string problem;  // empty: the header is good
   };
   const Row rows[] = {
       {header, ""},
@@ -43,18 +45,38 @@ TEST(BatchHeader, NamesInAnyOrderAndCaseOrAProblemNamingTheColumn) {
       {"unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
        "specific_gravity,rod_number,rod_type,tubing",
        "missing column \"tensile_strength\""},
-      {"unit_type", "missing column \"pump_depth\""},
+      {"unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+       "specific_gravity,rod_number",
+       "missing columns \"rod_type\", \"tensile_strength\" and \"tubing\""},
+      {"unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+       "specific_gravity,tensile_strength,tubing",
+       "missing columns \"rod_number\" and \"rod_type\""},
+      {"id,tubing",
+       "missing columns \"unit_type\", \"pump_depth\", \"fluid_level\", \"plunger_diameter\", "
+       "\"stroke_length\", \"strokes_per_minute\", \"specific_gravity\", \"rod_number\", "
+       "\"rod_type\" and \"tensile_strength\""},
       {"id,unit_type,pressure,pump_depth", "unknown column \"pressure\""},
+      // Unknown names come before the missing ones, all of them at once.
+      {"id,pressure,unit_type,depth", "unknown columns \"pressure\" and \"depth\""},
       {"unit_type,,pump_depth", "unknown column \"\""},
       {"unit_type,pump_depth,Pump_Depth", "column \"pump_depth\" appears twice"},
       {"id,ID", "column \"id\" appears twice"},
+      // Outside bytes are shown, not obeyed, on a terminal.
+      {"id,\x1b[2Jpump\x07", "unknown column \"\\x1b[2Jpump\\x07\""},
+      {std::string("id,a\0b", 6), "unknown column \"a\\x00b\""},
+      // The reader skips the mark that opens the file; a second one is named
+      // for what it is, not left hidden in a name that looks right.
+      {"\xEF\xBB\xBF\xEF\xBB\xBFid,unit_type",
+       "a byte order mark inside the file (a second one?), at the column \"id\""},
+      {"id,unit\xEF\xBB\xBF_type",
+       "a byte order mark inside the file (a second one?), at the column \"unit_type\""},
   };
   for (const Row& row : rows) {
     Parsed parsed(row.line);
     ASSERT_TRUE(parsed.next()) << row.line;
     BatchLayout layout;
     std::string problem;
-    EXPECT_EQ(layout.readHeader(parsed.record, problem), *row.problem == '\0') << row.line;
+    EXPECT_EQ(layout.readHeader(parsed.record, problem), row.problem.empty()) << row.line;
     EXPECT_EQ(problem, row.problem) << row.line;
   }
 }
@@ -111,12 +133,17 @@ TEST(BatchCase, ReadsEachInputOrSaysWhatIsWrong) {
       {"1,5000,4500,1.5,64,15,1,76,s, 1.2e5 ,4.5", "", 120000, 1.11E-07f},
       {"3,5E3,4.5e3,1.50,64.0,15,1.0,76.0,D,,3.5", "", 115000, 1.54E-07f},
       {"-1,5000,4500,1.5,64,15,1,76,D,,2.375", "", 115000, 3.07E-07f},
+      {"1,+5000,4500,1.5,+64,15,1,76,D,,anchored", "", 115000, 0},
 
       {",5000,4500,1.5,64,15,1,76,D,,anchored", "missing value for unit_type"},
       {"1,  ,4500,1.5,64,15,1,76,D,,anchored", "missing value for pump_depth"},
       {"1,5000ft,4500,1.5,64,15,1,76,D,,anchored", "pump_depth is not a number: 5000ft"},
       {"1,5000,4500,1..5,64,15,1,76,D,,anchored", "plunger_diameter is not a number: 1..5"},
-      {"1,5000,4500,1.5,+64,15,1,76,D,,anchored", "stroke_length is not a number: +64"},
+      {"1,5000,4500,1.5,64,15,1,76,D,,\x1b]0;owned\x07",
+       "tubing is not anchored or one of 1.9, 2.375, 2.875, 3.5, 4.0, 4.5: \\x1b]0;owned\\x07"},
+      {"1,5000,4500,1.5,64,15,1,76,\xC2\x9B"
+       "31m,,anchored",
+       "rod_type is not K, C, D or S: \\xc2\\x9b31m"},
       {"1,5000,4500,1.5,64,0x10,1,76,D,,anchored", "strokes_per_minute is not a number: 0x10"},
       {"1,5000,4500,1.5,64,15,nan,76,D,,anchored", "specific_gravity is not a number: nan"},
       {"1,5000,4500,1.5,64,15,1,inf,D,,anchored", "rod_number is not a number: inf"},
@@ -179,6 +206,90 @@ TEST(BatchCase, NumbersGoToTheNearestFloat) {
     std::string error;
     ASSERT_TRUE(readWellCase(parsed.record, layout, c, error)) << row.text << ": " << error;
     EXPECT_EQ(c.plungerDiameter, row.value) << row.text;
+  }
+}
+
+// Batch mode and the interactive program read a number the same way: one
+// table, run through both.  The interactive prompt's extras (an empty line
+// is 0, &H and &O numbers) are not batch input; neither is a trailing tab,
+// which batch trims and the prompt refuses, so none of those is here.
+TEST(BatchCase, NumbersReadAsTheInteractiveProgramReadsThem) {
+  enum Outcome { value, notANumber, outsideFloatRange };
+  struct Row {
+    const char* text;
+    Outcome outcome;
+    float expected = 0;
+  };
+  const Row rows[] = {
+      {"5000", value, 5000},
+      {"+5000", value, 5000},
+      {"-5000", value, -5000},
+      {"1.5", value, 1.5f},
+      {".5", value, 0.5f},
+      {"5.", value, 5},
+      {"-.25", value, -0.25f},
+      {"1e3", value, 1000},
+      {"1E+3", value, 1000},
+      {"2.5e-1", value, 0.25f},
+      {"1d3", value, 1000},  // the D exponent of older programs
+      {"1D-2", value, 0.01f},
+      {"1e", value, 1},  // a mark without digits: an exponent of zero
+      {"1e+", value, 1},
+      {"1e-50", value, 0},  // below the smallest float: 0, as typed
+      {"-1e-50", value, -0.0f},
+      {"1e-40", value, 1e-40f},  // a subnormal is kept
+      {"16777217", value, 16777216},
+      {"0.1", value, 0.1f},
+      {"1e39", outsideFloatRange},
+      {"-3.5e38", outsideFloatRange},
+      {"1000000000000000000000000000000000000000", outsideFloatRange},
+      {"+", notANumber},
+      {"-", notANumber},
+      {".", notANumber},
+      {"e5", notANumber},
+      {"++5", notANumber},
+      {"1..5", notANumber},
+      {"1.5.", notANumber},
+      {"5000ft", notANumber},
+      {"1;5", notANumber},
+      {"0x10", notANumber},
+      {"inf", notANumber},
+      {"nan", notANumber},
+      {"1 000", notANumber},
+      {"1e5e", notANumber},
+  };
+  for (const Row& row : rows) {
+    // The interactive prompt.
+    const TypedNumber typed = parseTypedNumber(row.text);
+    const TypedNumberOutcome typedOutcome[] = {
+        TypedNumberOutcome::accepted, TypedNumberOutcome::redo, TypedNumberOutcome::overflow};
+    EXPECT_EQ(typed.outcome, typedOutcome[row.outcome]) << row.text;
+    if (row.outcome == value) {
+      EXPECT_EQ(typed.value, row.expected) << row.text;
+      EXPECT_EQ(std::signbit(typed.value), std::signbit(row.expected)) << row.text;
+    }
+
+    // A batch field, blanks around it.
+    Parsed parsed(std::string(header) + "\nW,1,5000,4500, " + row.text +
+                  "\t,64,15,1,76,D,,anchored\n");
+    ASSERT_TRUE(parsed.next());
+    BatchLayout layout;
+    std::string problem;
+    ASSERT_TRUE(layout.readHeader(parsed.record, problem));
+    ASSERT_TRUE(parsed.next());
+    ASSERT_EQ(parsed.record.size(), layout.fieldCount()) << row.text;
+    WellCase c;
+    std::string error;
+    const bool read = readWellCase(parsed.record, layout, c, error);
+    EXPECT_EQ(read, row.outcome == value) << row.text;
+    const char* errors[] = {
+        "", "plunger_diameter is not a number: ", "plunger_diameter is outside the float range: "};
+    EXPECT_EQ(error, row.outcome == value ? "" : errors[row.outcome] + std::string(row.text))
+        << row.text;
+    if (read) {
+      EXPECT_EQ(c.plungerDiameter, row.expected) << row.text;
+      EXPECT_EQ(std::signbit(c.plungerDiameter), std::signbit(row.expected)) << row.text;
+    }
   }
 }
 

@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <new>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "design/display_figures.h"
@@ -64,8 +70,12 @@ std::vector<Row> parseOutput(const std::string& text) {
   return rows;
 }
 
+// The output header of an input with every column: the id, the inputs
+// repeated in the input's order, then error and warnings before the figures.
 constexpr const char* outputHeader =
-    "id,error,in_range,method,Wr,Er,Fc,topRodArea,fo,oneOverKr,skr,foOverSkr,nOverNo,"
+    "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+    "specific_gravity,rod_number,rod_type,tensile_strength,tubing,error,warnings,in_range,method,"
+    "Wr,Er,Fc,topRodArea,fo,oneOverKr,skr,foOverSkr,nOverNo,"
     "nPrimeOverNoPrime,torqueAdjustmentPerTenth,spOverS,f1OverSkr,twoTOverS2kr,f2OverSkr,"
     "f3OverSkr,rodWeightInAir,buoyantRodWeight,wrfOverSkr,torqueAdjustmentFactor,peakLoad,"
     "minimumLoad,peakTorque,polishedRodHorsepower,counterbalanceEffect,maximumStress,"
@@ -76,6 +86,10 @@ constexpr const char* outputHeader =
 constexpr const char* inputHeader =
     "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
     "specific_gravity,rod_number,rod_type,tensile_strength,tubing";
+
+bool isInputColumn(const std::string& name) {
+  return std::string_view(inputHeader).substr(3).find(name) != std::string_view::npos;
+}
 
 // The hand-calculation case: rod 76 with a 1.50 in plunger at 5000 ft, fluid
 // at 4500 ft, 64 in stroke, water, grade D, anchored tubing.
@@ -121,6 +135,27 @@ Interactive calculateInteractively(WellCase c, float foSkrLimit) {
   s.resultsScreen = run.lastScreen();
   EXPECT_NE(s.resultsScreen.find("Is print out desired (y/n)"), std::string::npos);
   return s;
+}
+
+// The case of a row's fields (after the id, in the input header's order)
+// as the interactive entry would hold it.
+WellCase typedCase(const std::string& fieldsAfterId) {
+  std::vector<std::string> f;
+  std::stringstream fields(fieldsAfterId);
+  for (std::string item; std::getline(fields, item, ',');) f.push_back(item);
+  WellCase c;
+  c.unitType = std::stof(f[0]);
+  c.pumpDepth = std::stof(f[1]);
+  c.fluidLevel = std::stof(f[2]);
+  c.plungerDiameter = std::stof(f[3]);
+  c.strokeLength = std::stof(f[4]);
+  c.strokesPerMinute = std::stof(f[5]);
+  c.specificGravity = std::stof(f[6]);
+  c.rodNumber = std::stof(f[7]);
+  c.tensileStrength = tensileStrengthOfGrade(f[8]).value_or(0);
+  if (isTypedStrengthGrade(f[8])) c.tensileStrength = std::stof(f[9]);
+  c.tubingConstant = tubingConstantOfSize(f[10]).value_or(0);
+  return c;
 }
 
 struct NumberColumn {
@@ -383,23 +418,8 @@ TEST(BatchRun, SameFiguresAsTheInteractiveCalculation) {
     const std::vector<Row> rows = parseOutput(r.out);
     ASSERT_EQ(rows.size(), 1u);
 
-    // The case as the interactive entry would hold it.
-    std::vector<std::string> f;
-    std::stringstream fields(k.fields);
-    for (std::string item; std::getline(fields, item, ',');) f.push_back(item);
-    WellCase c;
-    c.unitType = std::stof(f[0]);
-    c.pumpDepth = std::stof(f[1]);
-    c.fluidLevel = std::stof(f[2]);
-    c.plungerDiameter = std::stof(f[3]);
-    c.strokeLength = std::stof(f[4]);
-    c.strokesPerMinute = std::stof(f[5]);
-    c.specificGravity = std::stof(f[6]);
-    c.rodNumber = std::stof(f[7]);
-    c.tensileStrength = tensileStrengthOfGrade(f[8]).value_or(0);
-    if (isTypedStrengthGrade(f[8])) c.tensileStrength = std::stof(f[9]);
-    c.tubingConstant = tubingConstantOfSize(f[10]).value_or(0);
-    expectSameAsInteractive(rows[0], calculateInteractively(c, k.foSkrLimit), k.fields);
+    expectSameAsInteractive(rows[0], calculateInteractively(typedCase(k.fields), k.foSkrLimit),
+                            k.fields);
   }
 }
 
@@ -453,6 +473,27 @@ TEST(BatchRun, CsvEdgeCases) {
        {{"a", ""}, {"b", ""}},
        ""},
       {"byte order mark", "\xEF\xBB\xBF" + H + "\r\n" + good + "\r\n", 0, {{"a", ""}}, ""},
+      {"a doubled byte order mark",
+       "\xEF\xBB\xBF\xEF\xBB\xBF" + H + "\n" + good + "\n",
+       2,
+       {},
+       "rodpump: wells.csv: a byte order mark inside the file (a second one?), at the column "
+       "\"id\"\n"},
+      {"CR-only line ends",
+       H + "\r" + good + "\r" + handCase("b", 15) + "\r",
+       0,
+       {{"a", ""}, {"b", ""}},
+       ""},
+      {"a row beyond the size limit: the row number stands in for its id",
+       H + "\n" + good + "\nbig" + std::string(CsvReader::maximumRecordSize, ',') + "\n" +
+           handCase("c", 15) + "\n",
+       1,
+       {{"a", ""},
+        {"2",
+         "the row is longer than 65536 bytes (its fields and one byte for each), so it was not "
+         "read"},
+        {"c", ""}},
+       "1 of 3"},
       {"no line end after the last row", H + "\n" + good, 0, {{"a", ""}}, ""},
       {"empty lines are skipped and not counted",
        "\n" + headerNoId + "\n\n" + goodNoId + "\n\r\n\n" + goodNoId + "\n\n",
@@ -470,6 +511,12 @@ TEST(BatchRun, CsvEdgeCases) {
        2,
        {},
        "rodpump: wells.csv: unknown column \"pressure\"\n"},
+      {"three missing columns, named at once",
+       "id,unit_type,pump_depth,plunger_diameter,stroke_length,strokes_per_minute,"
+       "specific_gravity,rod_type,tensile_strength\n",
+       2,
+       {},
+       "rodpump: wells.csv: missing columns \"fluid_level\", \"rod_number\" and \"tubing\"\n"},
       {"empty input", "", 2, {}, "rodpump: wells.csv: no header line (the input is empty)\n"},
       {"malformed header",
        "id,\"unit_type\"x\n",
@@ -539,6 +586,8 @@ TEST(BatchRun, CsvEdgeCases) {
         EXPECT_EQ(r.out, "") << what;
         continue;
       }
+      // The input columns moved in after the id; the figures follow error
+      // and warnings.
       ASSERT_TRUE(r.out.starts_with(std::string(outputHeader) + "\n")) << what;
       const std::vector<Row> rows = parseOutput(r.out);
       ASSERT_EQ(rows.size(), k.rows.size()) << what;
@@ -550,7 +599,7 @@ TEST(BatchRun, CsvEdgeCases) {
           EXPECT_EQ(rows[i].at("method"), "RP11L") << what << ", row " << i;
         } else {
           for (const auto& [name, text] : rows[i]) {
-            if (name != "id" && name != "error") {
+            if (!isInputColumn(name) && name != "id" && name != "error") {
               EXPECT_EQ(text, "") << what << ": " << name;
             }
           }
@@ -673,11 +722,16 @@ TEST(BatchRun, WritesResultsWhileTheInputIsStillComing) {
 }
 
 TEST(BatchRun, TheOutputDoesNotDependOnHowTheRowsAreSharedOut) {
-  // Good rows, row errors, empty lines and multi-line ids, mixed so that
+  // Good rows, row errors, empty lines, multi-line ids and ids wide enough
+  // that a block goes out on its size before it has its rows, mixed so that
   // every block boundary falls somewhere different.
   std::string input = std::string(inputHeader) + "\n";
   for (int i = 0; i < 1500; ++i) {
-    const std::string id = i % 97 == 0 ? "\"well\n" + std::to_string(i) + "\"" : std::to_string(i);
+    std::string id = std::to_string(i);
+    if (i % 97 == 0)
+      id = "\"well\n" + id + "\"";
+    else if (i % 53 == 7)
+      id = std::string(40000, 'w') + id;
     if (i % 13 == 0)
       input += id + ",1,5000,4500,1.5,64,15,1,74,D,,anchored\n";  // not in the table
     else if (i % 29 == 0)
@@ -763,6 +817,329 @@ TEST(BatchRun, FilesThatCannotBeRead) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].at("id"), "from a file");
   std::remove(file.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// What a results row says besides its figures: its inputs and its warnings.
+
+TEST(BatchRun, TheReadmeExampleByteForByte) {
+  const char* sourceDir = std::getenv("RODPUMP_SOURCE_DIR");
+  ASSERT_NE(sourceDir, nullptr) << "CTest sets RODPUMP_SOURCE_DIR";
+  std::ifstream file(std::string(sourceDir) + "/README.md");
+  ASSERT_TRUE(file) << sourceDir << "/README.md";
+  std::stringstream readme;
+  readme << file.rdbuf();
+  const std::string text = readme.str();
+  // What the example shows between two of its shell lines.
+  auto between = [&text](const std::string& from, const std::string& to) {
+    const std::size_t start = text.find(from);
+    if (start == std::string::npos) return std::string();
+    const std::size_t end = text.find(to, start + from.size());
+    if (end == std::string::npos) return std::string();
+    return text.substr(start + from.size(), end - start - from.size());
+  };
+  const std::string command = "$ rodpump --batch wells.csv > results.csv\n";
+  const std::string input = between("$ cat wells.csv\n", command);
+  const std::string err = between(command, "$ echo $?\n");
+  const std::string status = between("$ echo $?\n", "$ cat results.csv\n");
+  const std::string output = between("$ cat results.csv\n", "```");
+  ASSERT_FALSE(input.empty());
+  ASSERT_FALSE(output.empty());
+
+  const BatchOutcome r = run(input);
+  EXPECT_EQ(r.out, output);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(std::to_string(r.status) + "\n", status);
+
+  // And the example shows what it says it shows.
+  const std::vector<Row> rows = parseOutput(output);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0].at("warnings"), "");
+  EXPECT_EQ(rows[1].at("warnings"), "mills");
+  EXPECT_EQ(rows[2].at("unit_type"), "2");
+  EXPECT_NE(rows[3].at("error"), "");
+  EXPECT_EQ(rows[3].at("rod_number"), "74");
+  EXPECT_EQ(rows[4].at("warnings"), "mills;rod_stress_over_allowable");
+}
+
+TEST(BatchRun, WarningsFlagFiguresNotToBeTakenAtFaceValue) {
+  struct Case {
+    const char* fields;  // after the id
+    const char* warnings;
+  };
+  const Case cases[] = {
+      {"1,5000,4500,1.5,64,15,1,76,D,,anchored", ""},       // the hand calculation
+      {"1,2000,1800,1.06,20,6,1,76,D,,anchored", "mills"},  // Fo/Skr below 0.1
+      {"2,5000,4500,1.5,64,25,1,76,D,,anchored", "mills"},  // front lever, N/No above 0.5
+      // No unit type that takes the Mills method: the charts beyond their range.
+      {"0,2000,1800,1.06,20,6,1,76,D,,anchored", "outside_charts"},
+      {"1,5000,4500,2.25,64,20,1,76,D,,anchored", "rod_stress_over_allowable"},
+      {"1,2000,1800,1.06,64,30,1,76,D,,anchored", "mills;negative_minimum_load"},
+      // Rods in compression within the charts.
+      {"1,5000,4500,2.25,144,20,1,76,D,,anchored",
+       "rod_stress_over_allowable;negative_minimum_load"},
+      // The stretch of unanchored 1.9 in tubing is more than the stroke.
+      {"1,5000,4500,1.5,20,6,1,76,D,,1.9", "mills;negative_plunger_stroke;negative_production"},
+      {"0,9000,8100,1.5,20,20,1,76,D,,1.9",
+       "outside_charts;rod_stress_over_allowable;negative_plunger_stroke;negative_production"},
+  };
+  std::set<std::string> raised;
+  for (const Case& k : cases) {
+    const BatchOutcome r = run(std::string(inputHeader) + "\nW," + k.fields + "\n");
+    ASSERT_EQ(r.status, batchEveryRowComputed) << k.fields << ": " << r.err;
+    const std::vector<Row> rows = parseOutput(r.out);
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string& warnings = rows[0].at("warnings");
+    EXPECT_EQ(warnings, k.warnings) << k.fields;
+
+    // Each flag follows from the interactive program's own calculation.
+    const Interactive s = calculateInteractively(typedCase(k.fields), strictFoSkrLimit);
+    std::vector<std::string> expected;
+    if (s.millsNotice) expected.push_back("mills");
+    if (!s.inRange && !s.millsNotice) expected.push_back("outside_charts");
+    if (s.resultsScreen.find("**ROD STRESS WARNING**") != std::string::npos)
+      expected.push_back("rod_stress_over_allowable");
+    if (s.results.minimumLoad < 0) expected.push_back("negative_minimum_load");
+    if (s.results.plungerStroke < 0) expected.push_back("negative_plunger_stroke");
+    if (production80(s.results.pumpDisplacement) < 0) expected.push_back("negative_production");
+    std::string joined;
+    for (const std::string& flag : expected) {
+      joined += (joined.empty() ? "" : ";") + flag;
+      raised.insert(flag);
+    }
+    EXPECT_EQ(warnings, joined) << k.fields;
+  }
+  EXPECT_EQ(raised.size(), 6u) << "every flag is raised by some case above";
+
+  // A flag the man page does not explain is a column nobody can read.
+  const char* sourceDir = std::getenv("RODPUMP_SOURCE_DIR");
+  ASSERT_NE(sourceDir, nullptr) << "CTest sets RODPUMP_SOURCE_DIR";
+  std::ifstream file(std::string(sourceDir) + "/rodpump.1");
+  std::stringstream page;
+  page << file.rdbuf();
+  for (const std::string& flag : raised)
+    EXPECT_NE(page.str().find(".B " + flag + "\n"), std::string::npos) << flag;
+}
+
+TEST(BatchRun, ResultRowsRepeatTheirInputsAsRead) {
+  // Columns in an order and spelling of the file's own; fields with blanks,
+  // signs, quotes and bytes a terminal would obey.  Each comes back as read,
+  // under the column's name, in the file's order, the id first.
+  const std::string input =
+      "TUBING,Rod_Type, id ,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,"
+      "strokes_per_minute,specific_gravity,rod_number,tensile_strength\n"
+      "anchored,d,\"well \"\"7\"\", north\", 1 ,+5000,4.5e3,1.50,64,15,1.0,76,\n"
+      "\" Anchored\",D,w2,1,5000,4500,1.5,64,15,1,76,\x1b[31m\x01\n"
+      "4,D,bad tubing,1,5000,4500,1.5,64,15,1,76,\n"
+      "\"two\nlines\",D,short,1,5000\n";
+  const BatchOutcome r = run(input);
+  EXPECT_EQ(r.status, batchSomeRowFailed) << r.err;
+  ASSERT_TRUE(r.out.starts_with(
+      "id,tubing,rod_type,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,"
+      "strokes_per_minute,specific_gravity,rod_number,tensile_strength,error,warnings,in_range,"))
+      << r.out;
+
+  std::vector<std::vector<std::string>> in, out;
+  for (auto [text, records] : {std::pair{&input, &in}, std::pair{&r.out, &out}}) {
+    TextSource source(*text);
+    CsvReader reader(source);
+    for (CsvRecord record; reader.next(record);) {
+      EXPECT_EQ(record.defect(), CsvDefect::none);
+      records->emplace_back();
+      for (std::size_t i = 0; i < record.size(); ++i) records->back().emplace_back(record[i]);
+    }
+  }
+  ASSERT_EQ(out.size(), in.size());
+  const std::string errors[] = {
+      "", "", "tubing is not anchored or one of 1.9, 2.375, 2.875, 3.5, 4.0, 4.5: 4",
+      "the row has 5 fields, the header 12"};
+  for (std::size_t row = 1; row < in.size(); ++row) {
+    const std::vector<std::string>& fields = in[row];
+    ASSERT_EQ(out[row].size(), out[0].size());
+    EXPECT_EQ(out[row][0], fields[2]) << "the id";
+    // The file's columns but the id, as read; a short row's missing ones empty.
+    std::vector<std::string> echoed(out[row].begin() + 1, out[row].begin() + 12);
+    std::vector<std::string> read;
+    for (std::size_t i = 0; i < 12; ++i)
+      if (i != 2) read.push_back(i < fields.size() ? fields[i] : "");
+    EXPECT_EQ(echoed, read) << "row " << row;
+    EXPECT_EQ(out[row][12], errors[row - 1]) << "row " << row;
+  }
+  EXPECT_EQ(out[1][14], "true") << "the first row is calculated";
+  EXPECT_EQ(out[2][14], "true") << "the second row is calculated";
+}
+
+TEST(BatchRun, OutsideBytesAreShownEscapedInMessagesAndTheErrorColumn) {
+  const std::string H = inputHeader;
+  struct Case {
+    const char* what;
+    std::string inputName;
+    std::string input;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a header name that sets the terminal's title", "wells.csv", "id,\x1b]2;owned\x07\n",
+       "rodpump: wells.csv: unknown column \"\\x1b]2;owned\\x07\"\n"},
+      {"a NUL byte and a line break in a header name", "wells.csv",
+       std::string("id,\"a\0b\nc\"\n", 12),
+       "rodpump: wells.csv: unknown column \"a\\x00b\\x0ac\"\n"},
+      {"a C1 control, as UTF-8 and as a Latin-1 byte; other UTF-8 kept", "wells.csv",
+       "id,\xC2\x9B"
+       "2J,\x9B"
+       "2J,Förderhöhe\n",
+       "rodpump: wells.csv: unknown columns \"\\xc2\\x9b2J\", \"\\x9b2J\" and \"Förderhöhe\"\n"},
+      {"the file name", "we\x1b[2Jlls.csv", "", "rodpump: we\\x1b[2Jlls.csv: no header line"},
+  };
+  for (const Case& k : cases) {
+    TextSource source(k.input);
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(source, k.inputName, out, err, strictFoSkrLimit), batchCannotRun) << k.what;
+    EXPECT_TRUE(err.str().starts_with(k.err)) << k.what << ": " << err.str();
+    const std::string message = err.str().substr(0, err.str().size() - 1);
+    EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20;
+    })) << k.what;
+  }
+
+  // A field's bytes in the error column are escaped; its input column keeps
+  // them, being data.
+  const BatchOutcome r = run(H + "\nW,1,50\x1b[8m00,4500,1.5,64,15,1,76,D,,anchored\n" +
+                             std::string("V,1,5000,4500,1.5,64,15,1,76,D,,anch\0red\n", 41));
+  EXPECT_EQ(r.status, batchSomeRowFailed);
+  const std::vector<Row> rows = parseOutput(r.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("error"), "pump_depth is not a number: 50\\x1b[8m00");
+  EXPECT_EQ(rows[0].at("pump_depth"), "50\x1b[8m00");
+  EXPECT_EQ(rows[1].at("error"),
+            "tubing is not anchored or one of 1.9, 2.375, 2.875, 3.5, 4.0, 4.5: anch\\x00red");
+  EXPECT_EQ(rows[1].at("tubing"), std::string("anch\0red", 8));
+}
+
+// ---------------------------------------------------------------------------
+// Rows as they come, and what is left when something runs out.
+
+// The header and three rows, then a pause, as poll would see a pipe whose
+// writer stops for a while; the read after the pause notes what the output
+// already holds, then ends the input.
+class PausingInput : public ByteSource {
+ public:
+  PausingInput(std::string text, std::size_t chunk, const std::ostringstream& out)
+      : text_(std::move(text)), chunk_(chunk), out_(out) {}
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    if (at_ == text_.size()) {
+      EXPECT_TRUE(paused_) << "the reader waited for the pause before it read again";
+      outputAtPause = out_.str();
+      return 0;
+    }
+    const std::size_t n = std::min({capacity, chunk_, text_.size() - at_});
+    std::memcpy(buffer, text_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  bool waitForInput(std::chrono::milliseconds) override {
+    if (at_ < text_.size()) return true;
+    paused_ = true;
+    return false;
+  }
+  std::string outputAtPause;
+
+ private:
+  std::string text_;
+  std::size_t chunk_;
+  const std::ostringstream& out_;
+  std::size_t at_ = 0;
+  bool paused_ = false;
+};
+
+TEST(BatchRun, RowsAreWrittenWhenTheInputPauses) {
+  const std::string input = std::string(inputHeader) + "\n" + handCase("a", 15) + "\n" +
+                            handCase("b", 25) + "\n" + handCase("c", 15, 2) + "\n";
+  const std::string expected = run(input).out;
+  ASSERT_EQ(parseOutput(expected).size(), 3u);
+  const BatchParallelism ways[] = {{1, 256}, {4, 2}, {16, 1}};
+  for (const BatchParallelism& way : ways) {
+    for (const std::size_t chunk : {std::size_t{5}, std::size_t{1} << 16}) {
+      std::ostringstream out, err;
+      PausingInput source(input, chunk, out);
+      EXPECT_EQ(runBatch(source, "wells.csv", out, err, strictFoSkrLimit, way),
+                batchEveryRowComputed);
+      EXPECT_EQ(source.outputAtPause, expected)
+          << way.workers << " x " << way.rowsPerBlock << ", chunks of " << chunk;
+      EXPECT_EQ(out.str(), expected);
+    }
+  }
+}
+
+TEST(BatchRun, RowsThatTrickleInAreWrittenWithoutWaitingForABlock) {
+  // A writer that sends a row every 20 ms never pauses long enough to count
+  // as a pause; its rows still go out within a fraction of a second.
+  class TricklingInput : public ByteSource {
+   public:
+    explicit TricklingInput(const std::ostringstream& out) : out_(out) {}
+    std::size_t read(char* buffer, std::size_t capacity) override {
+      if (sent_ == 30) {
+        outputAtEnd = out_.str();
+        return 0;
+      }
+      if (sent_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const std::string text = (sent_ == 0 ? std::string(inputHeader) + "\n" : "") +
+                               handCase("t" + std::to_string(sent_), 15) + "\n";
+      ++sent_;
+      EXPECT_LE(text.size(), capacity);
+      std::memcpy(buffer, text.data(), std::min(capacity, text.size()));
+      return std::min(capacity, text.size());
+    }
+    std::string outputAtEnd;
+
+   private:
+    const std::ostringstream& out_;
+    int sent_ = 0;
+  };
+  std::ostringstream out, err;
+  TricklingInput source(out);
+  EXPECT_EQ(runBatch(source, "wells.csv", out, err, strictFoSkrLimit), batchEveryRowComputed);
+  // The last read comes 580 ms after the first row; rows sent in the first
+  // 300 ms or so have had time to go out.
+  EXPECT_GE(parseOutput(source.outputAtEnd).size(), 10u) << source.outputAtEnd;
+  EXPECT_EQ(parseOutput(out.str()).size(), 30u);
+}
+
+TEST(BatchRun, OutOfMemoryKeepsEveryRowReadBeforeAndEndsWithStatus2) {
+  // Forty rows and the start of another, then an allocation fails.
+  std::string rowsBefore;
+  for (int i = 1; i <= 40; ++i)
+    rowsBefore += handCase("w" + std::to_string(i), 5 + i % 20, 1 + i % 2) + "\n";
+  const std::string header = std::string(inputHeader) + "\n";
+  class RunsOutOfMemory : public ByteSource {
+   public:
+    RunsOutOfMemory(std::string text, std::size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
+    std::size_t read(char* buffer, std::size_t capacity) override {
+      if (at_ == text_.size()) throw std::bad_alloc();
+      const std::size_t n = std::min({capacity, chunk_, text_.size() - at_});
+      std::memcpy(buffer, text_.data() + at_, n);
+      at_ += n;
+      return n;
+    }
+
+   private:
+    std::string text_;
+    std::size_t chunk_;
+    std::size_t at_ = 0;
+  };
+  const BatchOutcome complete = run(header + rowsBefore);
+  ASSERT_EQ(complete.status, batchEveryRowComputed);
+  const BatchParallelism ways[] = {{1, 256}, {4, 3}, {16, 1}};
+  for (const BatchParallelism& way : ways) {
+    for (const std::size_t chunk : {std::size_t{7}, std::size_t{1} << 16}) {
+      RunsOutOfMemory source(header + rowsBefore + "w41,1,50", chunk);
+      std::ostringstream out, err;
+      EXPECT_EQ(runBatch(source, "wells.csv", out, err, strictFoSkrLimit, way), batchCannotRun);
+      EXPECT_EQ(err.str(),
+                "rodpump: wells.csv: out of memory; the output holds the 40 rows before it\n");
+      EXPECT_TRUE(out.str() == complete.out)
+          << way.workers << " x " << way.rowsPerBlock << ", chunks of " << chunk;
+    }
+  }
 }
 
 }  // namespace rodpump

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,7 +73,13 @@ const std::vector<Row> rows = {
      {{{"a"}},
       {{"\xEF\xBB\xBF"
         "b"}}}},
-    {"lone CR is data", "a\rb,c\n", {{{"a\rb", "c"}}}},
+    // Lone CRs end lines as in files from old spreadsheets: the header and
+    // rows are read, not one long header line.
+    {"lone CR ends the record", "a\rb,c\n", {{{"a"}}, {{"b", "c"}}}},
+    {"CR-only line ends", "id,x\r1,2\r3,4\r", {{{"id", "x"}}, {{"1", "2"}}, {{"3", "4"}}}},
+    {"CR CR LF is a line end and an empty line", "a\r\r\nb\n", {{{"a"}}, {{"b"}}}},
+    {"LF CR is a line end and an empty line", "a\n\rb\n", {{{"a"}}, {{"b"}}}},
+    {"lone CR inside quotes is data", "\"a\rb\"\rc\r", {{{"a\rb"}}, {{"c"}}}},
     {"blanks around a quoted field are not allowed",
      " \"a\",b\n",
      {{{" \"a\"", "b"}, D::quoteInUnquotedField}}},
@@ -82,7 +89,7 @@ const std::vector<Row> rows = {
     {"text after the closing quote",
      "\"ab\"c,d\nok\n",
      {{{"abc", "d"}, D::textAfterClosingQuote}, {{"ok"}}}},
-    {"lone CR after the closing quote", "\"ab\"\rc\n", {{{"ab\rc"}, D::textAfterClosingQuote}}},
+    {"lone CR after the closing quote", "\"ab\"\rc\n", {{{"ab"}}, {{"c"}}}},
     {"unterminated quote swallows the rest",
      "a\n\"open,\nb\n",
      {{{"a"}}, {{"open,\nb\n"}, D::unterminatedQuote}}},
@@ -112,14 +119,54 @@ TEST(CsvReader, FieldsStayValidUntilTheNextRecord) {
   EXPECT_EQ(record.size(), 2u);
 }
 
-TEST(CsvReader, ALongRecordIsCutAndTheNextOneReadWhole) {
-  const std::string huge(CsvReader::maximumRecordSize + 10, 'x');
-  const std::vector<Record> records = readAll("a\n" + huge + ",tail\nnext,1\n", 1 << 16);
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0], (Record{{"a"}}));
-  EXPECT_EQ(records[1].defect, CsvDefect::tooLong);
-  EXPECT_LE(records[1].fields.size(), 1u);
-  EXPECT_EQ(records[2], (Record{{"next", "1"}}));
+TEST(CsvReader, ARecordBeyondTheLimitIsDroppedAndTheNextOneReadWhole) {
+  // The limit counts each field's bytes and one byte per field, so a row of
+  // empty fields is as long as its commas.
+  const std::size_t limit = CsvReader::maximumRecordSize;
+  const std::string quotedHuge = "\"" + std::string(limit, 'x') + "\n,\"\"x\"";
+  struct Row {
+    const char* what;
+    std::string record;
+    bool fits;
+  };
+  const Row rows[] = {
+      {"text just within", std::string(limit - 1, 'x'), true},
+      {"text one byte over", std::string(limit, 'x'), false},
+      {"empty fields just within", std::string(limit - 1, ','), true},
+      {"empty fields one over", std::string(limit, ','), false},
+      {"a million empty fields", std::string(1000000, ','), false},
+      {"a quoted field over lines, with commas and quotes", quotedHuge, false},
+  };
+  for (const Row& row : rows) {
+    for (const std::size_t chunk : {std::size_t{4093}, std::size_t{1} << 16}) {
+      const std::vector<Record> records = readAll("a\n" + row.record + "\r\nnext,1\n", chunk);
+      ASSERT_EQ(records.size(), 3u) << row.what;
+      EXPECT_EQ(records[0], (Record{{"a"}})) << row.what;
+      if (row.fits) {
+        EXPECT_EQ(records[1].defect, CsvDefect::none) << row.what;
+        std::size_t content = records[1].fields.size();
+        for (const std::string& field : records[1].fields) content += field.size();
+        EXPECT_EQ(content, limit) << row.what;
+      } else {
+        EXPECT_EQ(records[1].defect, CsvDefect::tooLong) << row.what;
+        EXPECT_TRUE(records[1].fields.empty()) << row.what << ": nothing of it is kept";
+      }
+      EXPECT_EQ(records[2], (Record{{"next", "1"}})) << row.what;
+    }
+  }
+}
+
+TEST(CsvReader, ARecordGivesBackTheStorageOfAWideOne) {
+  TextSource source("wide" + std::string(60000, ',') + "\nnarrow,1\n");
+  CsvReader reader(source);
+  CsvRecord record;
+  ASSERT_TRUE(reader.next(record));
+  ASSERT_EQ(record.size(), 60001u);
+  const std::size_t wide = record.storageSize();
+  EXPECT_GE(wide, 60000 * sizeof(std::uint32_t));
+  ASSERT_TRUE(reader.next(record));
+  EXPECT_EQ(record[0], "narrow");
+  EXPECT_LT(record.storageSize(), 16384u) << "was " << wide;
 }
 
 TEST(CsvReader, AReadFailureReachesTheCaller) {

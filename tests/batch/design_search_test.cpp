@@ -267,10 +267,12 @@ void expectDesignRows(const std::vector<Row>& rows, const std::vector<BatchCandi
     EXPECT_EQ(csvFloat(row.at("rod_number")), c.rod) << at;
     EXPECT_EQ(csvFloat(row.at("stroke_length")), c.stroke) << at;
     EXPECT_EQ(csvFloat(row.at("strokes_per_minute")), c.spm) << at;
-    for (const std::string& name : batchNames) {
-      if (name == "id") continue;
-      EXPECT_EQ(row.at(name), c.row.at(name)) << at << ": " << name;
-    }
+    // From error on: the columns before it are batch mode's echo of its
+    // inputs, which a design row gives as its own design columns.
+    const auto error = std::find(batchNames.begin(), batchNames.end(), "error");
+    ASSERT_NE(error, batchNames.end());
+    for (auto name = error; name != batchNames.end(); ++name)
+      EXPECT_EQ(row.at(*name), c.row.at(*name)) << at << ": " << *name;
   }
 }
 
@@ -289,7 +291,11 @@ TEST(DesignSearch, HeaderIsTheDesignColumnsThenBatchModesAfterItsId) {
   EXPECT_EQ(batch.names.front(), "id");
   std::vector<std::string> expected = {"id",         "rank",          "plunger_diameter",
                                        "rod_number", "stroke_length", "strokes_per_minute"};
-  expected.insert(expected.end(), batch.names.begin() + 1, batch.names.end());
+  // Batch mode repeats its inputs after the id; a design row has its own
+  // inputs instead, then batch mode's columns from error on.
+  const auto error = std::find(batch.names.begin(), batch.names.end(), "error");
+  ASSERT_NE(error, batch.names.end());
+  expected.insert(expected.end(), error, batch.names.end());
   EXPECT_EQ(design.names, expected);
 }
 
@@ -571,8 +577,13 @@ TEST(DesignSearch, HandCalculationDesignHasTheWorkedExampleFigures) {
           row.at("stroke_length") != "64" || row.at("strokes_per_minute") != "15")
         continue;
       ++found;
-      for (const std::string& name : batch.names)
+      // Every column the two share: the id, the design's inputs that batch
+      // mode repeats, and everything from error on.
+      for (const std::string& name : batch.names) {
+        if (row.count(name) == 0) continue;
         EXPECT_EQ(row.at(name), expected.at(name)) << grid.what << ": " << name;
+      }
+      EXPECT_EQ(row.count("peakTorque"), 1u);
     }
     EXPECT_EQ(found, 1) << grid.what;
   }

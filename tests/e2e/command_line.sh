@@ -85,7 +85,9 @@ printf '%s\n' unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,st
   1,6000,5000,2.5,88,10,1,76,D,,anchored >"$work/wells.csv"
 while read -r method arguments; do
   # shellcheck disable=SC2086 # the arguments are split on purpose
-  got=$("$program" $arguments "$work/wells.csv" 2>&1 | sed -n 2p | cut -d, -f4)
+  got=$("$program" $arguments "$work/wells.csv" 2>&1 |
+    awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "method") column = i }
+             NR == 2 { print $column }')
   if [ "$got" = "$method" ]; then echo "ok   [$arguments]: $method"; else
     echo "FAIL [$arguments FILE]: method \"$got\", expected $method"
     failures=$((failures + 1))

@@ -111,7 +111,7 @@ printf '%s\n' unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,st
   1,5000,4500,1.5,64,15,1,76,D,,anchored >"$work/caller/wells.csv"
 run_program "" --batch wells.csv
 status=$?
-if [ $status -ne 0 ] || ! grep -q '^1,,true,RP11L,' "$work/out"; then
+if [ $status -ne 0 ] || ! grep -q '^1,1,5000,4500,1.5,64,15,1,76,D,,anchored,,,true,RP11L,' "$work/out"; then
   fail "./run --batch wells.csv in the caller's directory: status $status"
 else
   echo "ok   the program runs in the caller's directory"

@@ -35,6 +35,7 @@ TEST(VisibleText, ControlBytesBecomeVisibleAndCharactersStay) {
       {"malformed UTF-8: a lone continuation, an overlong slash, a surrogate, a cut sequence",
        "\x80 \xc0\xaf \xed\xa0\x80 \xe2\x82", "\\x80 \\xc0\\xaf \\xed\\xa0\\x80 \\xe2\\x82"},
       {"text that already shows an escape", "\\x1b[2J", "\\x1b[2J"},
+      {"a byte order mark inside a name", "\xef\xbb\xbfid", "\\xef\\xbb\\xbfid"},
       {"nothing", "", ""},
   };
   for (const Case& c : cases) {

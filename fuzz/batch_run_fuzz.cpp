@@ -1,0 +1,165 @@
+// Feeds arbitrary bytes to the whole batch run, CSV in and CSV out, and
+// checks the laws every run must obey: one output row per input record, the
+// same number of fields on every row, an exit status that agrees with the
+// error column, no nan or inf among the figures, each row's input columns as
+// the input gave them, and the same output however the rows are shared out
+// among the workers or the bytes cut into reads.
+//
+// The first byte chooses the run: bit 0 puts the well-case header before the
+// rest, so that the fuzzer spends its time on rows; bit 1 picks the extended
+// mode.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/batch_case.h"
+#include "batch/batch_run.h"
+#include "batch/csv_reader.h"
+
+namespace rodpump {
+namespace {
+
+constexpr std::string_view wellCaseHeader =
+    "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+    "specific_gravity,rod_number,rod_type,tensile_strength,tubing\n";
+
+// The bytes of the input, handed over at most `chunk` at a time.
+class Bytes : public ByteSource {
+ public:
+  Bytes(std::string_view text, std::size_t chunk) : text_(text), chunk_(chunk) {}
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    const std::size_t n = std::min({capacity, chunk_, text_.size() - at_});
+    std::memcpy(buffer, text_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t chunk_;
+  std::size_t at_ = 0;
+};
+
+using Fields = std::vector<std::string>;
+
+// The records of a text, and which of them are malformed.
+std::vector<Fields> readAll(std::string_view text, std::vector<bool>& defective) {
+  Bytes bytes(text, text.size() + 1);
+  CsvReader reader(bytes);
+  CsvRecord record;
+  std::vector<Fields> records;
+  defective.clear();
+  while (reader.next(record)) {
+    defective.push_back(record.defect() != CsvDefect::none);
+    Fields fields;
+    for (std::size_t i = 0; i < record.size(); ++i) fields.emplace_back(record[i]);
+    records.push_back(std::move(fields));
+  }
+  return records;
+}
+
+struct Run {
+  int status;
+  std::string out;
+  std::string err;
+  bool operator==(const Run&) const = default;
+};
+
+Run run(std::string_view input, float limit, BatchParallelism parallelism, std::size_t chunk) {
+  Bytes bytes(input, chunk);
+  std::ostringstream out, err;
+  const int status = runBatch(bytes, "fuzz.csv", out, err, limit, parallelism);
+  return {status, out.str(), err.str()};
+}
+
+void require(bool condition, const char* law) {
+  if (condition) return;
+  std::fprintf(stderr, "broken law: %s\n", law);
+  std::abort();
+}
+
+bool isNotFinite(std::string_view field) {
+  std::string lower(field);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower.find("nan") != std::string::npos || lower.find("inf") != std::string::npos;
+}
+
+}  // namespace
+}  // namespace rodpump
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace rodpump;
+  if (size == 0) return 0;
+  std::string input;
+  if (data[0] & 1) input = wellCaseHeader;
+  input.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const float limit = (data[0] & 2) ? extendedFoSkrLimit : strictFoSkrLimit;
+
+  const Run reference = run(input, limit, {1, 256}, input.size() + 1);
+  require(run(input, limit, {3, 1}, 1) == reference,
+          "rows one to a block on three workers, read byte by byte, give the same run");
+  require(run(input, limit, {2, 5}, 7) == reference,
+          "blocks of five on two workers, reads of seven bytes, give the same run");
+  require(reference.status == batchEveryRowComputed || reference.status == batchSomeRowFailed ||
+              reference.status == batchCannotRun,
+          "the status is one of the three");
+
+  std::vector<bool> inputDefective;
+  const std::vector<Fields> in = readAll(input, inputDefective);
+  if (reference.status == batchCannotRun) {
+    require(reference.out.empty(), "a run that cannot start writes nothing");
+    require(!reference.err.empty(), "a run that cannot start says why");
+    return 0;
+  }
+  std::vector<bool> outputDefective;
+  const std::vector<Fields> out = readAll(reference.out, outputDefective);
+  require(std::find(outputDefective.begin(), outputDefective.end(), true) == outputDefective.end(),
+          "the output is well-formed CSV");
+  require(!in.empty() && !out.empty(), "a run that starts has a header in and out");
+  require(out.size() == in.size(), "one output row per input record");
+
+  // Where the columns are, from the layout the run itself used.
+  Bytes headerBytes(input, input.size() + 1);
+  CsvReader headerReader(headerBytes);
+  CsvRecord header;
+  require(headerReader.next(header), "the header reads again");
+  BatchLayout layout;
+  std::string problem;
+  require(layout.readHeader(header, problem), "the header that started the run is good");
+  const std::size_t echoed = layout.echoedPositions().size();
+  const std::size_t errorColumn = 1 + echoed;
+  require(out[0].size() > errorColumn + 2 && out[0][errorColumn] == "error" &&
+              out[0][errorColumn + 1] == "warnings",
+          "error and warnings follow the input columns");
+
+  bool anyError = false;
+  for (std::size_t row = 1; row < out.size(); ++row) {
+    const Fields& fields = out[row];
+    require(fields.size() == out[0].size(), "every row has the header's number of fields");
+    const bool failed = !fields[errorColumn].empty();
+    anyError |= failed;
+    require(!inputDefective[row] || failed, "a malformed record is an error row");
+    std::size_t at = 0;
+    for (const std::size_t position : layout.echoedPositions()) {
+      const std::string expected = position < in[row].size() ? in[row][position] : "";
+      require(fields[1 + at++] == expected, "a row repeats its input fields as read");
+    }
+    for (std::size_t column = errorColumn + 1; column < fields.size(); ++column) {
+      require(!failed || fields[column].empty(), "an error row has no results");
+      require(!isNotFinite(fields[column]), "no figure is nan or inf");
+    }
+    if (!failed)
+      require(fields[errorColumn + 2] == "true" || fields[errorColumn + 2] == "false",
+              "a calculated row says whether it is in range");
+  }
+  require(anyError == (reference.status == batchSomeRowFailed),
+          "status 1 exactly when some row has an error");
+  return 0;
+}
