@@ -23,33 +23,13 @@
 #include "batch/batch_case.h"
 #include "batch/batch_output.h"
 #include "batch/csv_writer.h"
+#include "batch/input_file.h"
 #include "design/case_calculation.h"
 #include "text/visible_text.h"
 
 namespace rodpump {
 
 namespace {
-
-// Bytes straight from a file descriptor, without a second buffer in between.
-class FileDescriptorSource : public ByteSource {
- public:
-  explicit FileDescriptorSource(int fd) : fd_(fd) {}
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    for (;;) {
-      const ssize_t got = ::read(fd_, buffer, capacity);
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) throw InputReadError(std::strerror(errno));
-    }
-  }
-  bool waitForInput(std::chrono::milliseconds timeout) override {
-    pollfd descriptor{fd_, POLLIN, 0};
-    // A failure of poll itself is for read() to report.
-    return ::poll(&descriptor, 1, static_cast<int>(timeout.count())) != 0;
-  }
-
- private:
-  int fd_;
-};
 
 void appendNumber(std::string& text, float value) {
   char digits[32];
@@ -499,20 +479,10 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
 
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                    float foSkrLimit) {
-  if (path == "-") {
-    FileDescriptorSource standardInput(STDIN_FILENO);
-    return runBatch(standardInput, "standard input", out, diagnostics, foSkrLimit);
-  }
-  const std::string name(path);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    diagnostics << "rodpump: cannot read " << visible(name) << ": " << std::strerror(errno) << '\n';
-    return batchCannotRun;
-  }
-  FileDescriptorSource file(fd);
-  const int status = runBatch(file, name, out, diagnostics, foSkrLimit);
-  ::close(fd);
-  return status;
+  return runOnInputFile(path, diagnostics, batchCannotRun,
+                        [&](ByteSource& input, std::string_view inputName) {
+                          return runBatch(input, inputName, out, diagnostics, foSkrLimit);
+                        });
 }
 
 }  // namespace rodpump

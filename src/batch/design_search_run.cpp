@@ -15,6 +15,7 @@
 #include "batch/design_request.h"
 #include "batch/design_search.h"
 #include "batch/input_file.h"
+#include "text/visible_text.h"
 
 namespace rodpump {
 
@@ -214,8 +215,10 @@ unsigned workerCount(unsigned requested) {
 
 }  // namespace
 
-int runDesignSearch(ByteSource& input, std::string_view inputName, std::ostream& out,
+int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream& out,
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism) {
+  // The name comes from the command line: shown with its control characters visible.
+  const std::string inputName = visible(inputPath);
   auto fail = [&](std::string_view reason) {
     diagnostics << "rodpump: " << inputName << ": " << reason << '\n';
     return batchCannotRun;

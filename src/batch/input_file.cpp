@@ -1,11 +1,15 @@
 #include "batch/input_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+
+#include "text/visible_text.h"
 
 namespace rodpump {
 
@@ -21,6 +25,11 @@ class FileDescriptorSource : public ByteSource {
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno != EINTR) throw InputReadError(std::strerror(errno));
     }
+  }
+  bool waitForInput(std::chrono::milliseconds timeout) override {
+    pollfd descriptor{fd_, POLLIN, 0};
+    // A failure of poll itself is for read() to report.
+    return ::poll(&descriptor, 1, static_cast<int>(timeout.count())) != 0;
   }
 
  private:
@@ -38,7 +47,7 @@ int runOnInputFile(std::string_view path, std::ostream& diagnostics, int cannotO
   const std::string name(path);
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    diagnostics << "rodpump: cannot read " << name << ": " << std::strerror(errno) << '\n';
+    diagnostics << "rodpump: cannot read " << visible(name) << ": " << std::strerror(errno) << '\n';
     return cannotOpenStatus;
   }
   struct Closer {

@@ -10,9 +10,10 @@ namespace rodpump {
 
 // Runs `run` on the bytes of the file at `path`, or of standard input when
 // `path` is "-", with the name to use in messages ("standard input" or the
-// path).  A file that cannot be opened gets "rodpump: cannot read <path>:
-// <reason>" on `diagnostics` and `cannotOpenStatus`; otherwise the result of
-// `run` is returned.
+// path).  The bytes come straight from the file descriptor, and a reader can
+// wait a while for more of them (a pipe whose writer pauses).  A file that cannot be opened gets
+// "rodpump: cannot read <path>: <reason>" on `diagnostics` and `cannotOpenStatus`; otherwise the
+// result of `run` is returned.
 int runOnInputFile(std::string_view path, std::ostream& diagnostics, int cannotOpenStatus,
                    const std::function<int(ByteSource& input, std::string_view inputName)>& run);
 
