@@ -22,6 +22,7 @@
 #include "batch/batch_case.h"
 #include "batch/batch_run.h"
 #include "batch/csv_reader.h"
+#include "chunked_bytes.h"
 
 namespace rodpump {
 namespace {
@@ -30,28 +31,11 @@ constexpr std::string_view wellCaseHeader =
     "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
     "specific_gravity,rod_number,rod_type,tensile_strength,tubing\n";
 
-// The bytes of the input, handed over at most `chunk` at a time.
-class Bytes : public ByteSource {
- public:
-  Bytes(std::string_view text, std::size_t chunk) : text_(text), chunk_(chunk) {}
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    const std::size_t n = std::min({capacity, chunk_, text_.size() - at_});
-    std::memcpy(buffer, text_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t chunk_;
-  std::size_t at_ = 0;
-};
-
 using Fields = std::vector<std::string>;
 
 // The records of a text, and which of them are malformed.
 std::vector<Fields> readAll(std::string_view text, std::vector<bool>& defective) {
-  Bytes bytes(text, text.size() + 1);
+  ChunkedBytes bytes(text, text.size() + 1);
   CsvReader reader(bytes);
   CsvRecord record;
   std::vector<Fields> records;
@@ -73,7 +57,7 @@ struct Run {
 };
 
 Run run(std::string_view input, float limit, BatchParallelism parallelism, std::size_t chunk) {
-  Bytes bytes(input, chunk);
+  ChunkedBytes bytes(input, chunk);
   std::ostringstream out, err;
   const int status = runBatch(bytes, "fuzz.csv", out, err, limit, parallelism);
   return {status, out.str(), err.str()};
@@ -126,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(out.size() == in.size(), "one output row per input record");
 
   // Where the columns are, from the layout the run itself used.
-  Bytes headerBytes(input, input.size() + 1);
+  ChunkedBytes headerBytes(input, input.size() + 1);
   CsvReader headerReader(headerBytes);
   CsvRecord header;
   require(headerReader.next(header), "the header reads again");

@@ -15,26 +15,10 @@
 
 #include "batch/csv_reader.h"
 #include "batch/csv_writer.h"
+#include "chunked_bytes.h"
 
 namespace rodpump {
 namespace {
-
-// The bytes of the input, handed over at most `chunk` at a time.
-class Bytes : public ByteSource {
- public:
-  Bytes(std::string_view text, std::size_t chunk) : text_(text), chunk_(chunk) {}
-  std::size_t read(char* buffer, std::size_t capacity) override {
-    const std::size_t n = std::min({capacity, chunk_, text_.size() - at_});
-    std::memcpy(buffer, text_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t chunk_;
-  std::size_t at_ = 0;
-};
 
 struct Record {
   std::vector<std::string> fields;
@@ -43,7 +27,7 @@ struct Record {
 };
 
 std::vector<Record> readAll(std::string_view text, std::size_t chunk) {
-  Bytes bytes(text, chunk);
+  ChunkedBytes bytes(text, chunk);
   CsvReader reader(bytes);
   CsvRecord record;
   std::vector<Record> records;
