@@ -4,8 +4,8 @@
 #include <cctype>
 #include <string>
 
-#include "text/visible_text.h"
 #include "screens/settings_items.h"
+#include "text/visible_text.h"
 
 namespace rodpump {
 
