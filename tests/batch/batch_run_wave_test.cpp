@@ -243,9 +243,9 @@ TEST(BatchWave, RowsItCannotSolveHaveTheReasonAndNoWaveFigures) {
 }
 
 // Four rod strings (one tapered of grade S on unanchored tubing), both unit types, speeds from
-// slow to beyond the charts, part-filled barrels and several damping factors, with a few rows
-// neither part can use among them.
-std::string mixedSweep() {
+// slow to beyond the charts, part-filled barrels (which take a grid four times as fine, and so
+// sixteen times the work) and several damping factors, with a few rows neither part can use.
+std::string mixedSweep(bool partFilledBarrels = true) {
   // plunger_diameter|rod_number|rod_type,tensile_strength,tubing
   const char* strings[] = {"1.5|76|D,,anchored", "1.75|86|K,,2.875", "1.25|54|C,,anchored",
                            "2.25|97|S,105000,2.375"};
@@ -262,7 +262,8 @@ std::string mixedSweep() {
     const std::string rest = s.substr(s.find('|') + 1);
     input += "m" + std::to_string(i) + "," + std::to_string(1 + (i / 4) % 2) + ",6000,5200," +
              plunger + "," + strokes[(i / 8) % 2] + "," + speeds[i % 3] + ",0.95," + rod + "," +
-             rest + "," + dampings[(i / 3) % 3] + "," + fillages[(i / 9) % 3] + "\n";
+             rest + "," + dampings[(i / 3) % 3] + "," +
+             (partFilledBarrels ? fillages[(i / 9) % 3] : "") + "\n";
   }
   input += "e1,1,5000,4500,1.5,0,15,1,76,D,,anchored,,\n";
   input += "e2,1,4000,4500,1.5,64,15,1,76,D,,anchored,,\n";
@@ -307,26 +308,44 @@ TEST(BatchWave, AMixedSweepHasNoNanOrInfinity) {
   EXPECT_GT(partFilled, 0u);
 }
 
-TEST(BatchWave, TheOutputDoesNotDependOnHowTheRowsAreSharedOut) {
-  const std::string input = mixedSweep();
-  const Outcome reference = runWave(input, "", {1, 1});
-  const BatchParallelism ways[] = {{4, 3}, {0, 0}};
-  for (const BatchParallelism& way : ways) {
-    const Outcome r = runWave(input, "", way);
-    EXPECT_EQ(r.status, reference.status) << way.workers << " x " << way.rowsPerBlock;
-    EXPECT_EQ(r.err, reference.err) << way.workers << " x " << way.rowsPerBlock;
-    EXPECT_TRUE(r.out == reference.out) << way.workers << " x " << way.rowsPerBlock;
-  }
+std::map<std::string, std::string> filesWithContent(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& path : filesIn(folder)) files[path.filename().string()] = fileContent(path);
+  return files;
 }
-
-// ---------------------------------------------------------------------------
-// The card files.
 
 std::set<std::string> namesIn(const std::filesystem::path& folder) {
   std::set<std::string> names;
   for (const auto& path : filesIn(folder)) names.insert(path.filename().string());
   return names;
 }
+
+TEST(BatchWave, TheOutputAndTheCardsDoNotDependOnHowTheRowsAreSharedOut) {
+  // Two rows of one id among them: the later one's card is kept however the rows are shared.
+  const std::string input = mixedSweep(false) + handRow("m3", "9", "", "") + "\n";
+  TemporaryDirectory cards;
+  const auto folder = [&](const std::string& name) {
+    std::filesystem::create_directory(cards.path() / name);
+    return (cards.path() / name).string();
+  };
+  const Outcome reference = runWave(input, folder("reference"), {1, 1});
+  const auto referenceCards = filesWithContent(cards.path() / "reference");
+  EXPECT_EQ(referenceCards.size(), 2 * 36u);
+  EXPECT_EQ(referenceCards.at("m3.csv"),
+            composeCardCsv(solveDirectly(workedExampleCase(9)).result));
+  const BatchParallelism ways[] = {{4, 3}, {16, 1}, {0, 0}};
+  for (const BatchParallelism& way : ways) {
+    const std::string name = std::to_string(way.workers) + "x" + std::to_string(way.rowsPerBlock);
+    const Outcome r = runWave(input, folder(name), way);
+    EXPECT_EQ(r.status, reference.status) << name;
+    EXPECT_EQ(r.err, reference.err) << name;
+    EXPECT_TRUE(r.out == reference.out) << name;
+    EXPECT_TRUE(filesWithContent(cards.path() / name) == referenceCards) << name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The card files.
 
 TEST(BatchCards, EverySolvedRowHasItsSheetAndPointsInsideTheFolderAndNowhereElse) {
   TemporaryDirectory root;
