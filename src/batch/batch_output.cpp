@@ -153,7 +153,7 @@ struct WaveColumn {
   const char* name;
   float WaveResult::*figure;
 };
-constexpr WaveColumn waveColumns[] = {
+constexpr WaveColumn waveResultColumns[] = {
     {"wave_peakLoad", &WaveResult::peakLoad},
     {"wave_minimumLoad", &WaveResult::minimumLoad},
     {"wave_peakTorque", &WaveResult::peakTorque},
@@ -177,24 +177,24 @@ void writeRowStart(CsvWriter& writer, const BatchRowId& id, const BatchLayout& l
 
 }  // namespace
 
-std::size_t waveColumnCount() { return std::size(waveColumns); }
+std::size_t waveColumnCount() { return std::size(waveResultColumns); }
 
 void writeWaveColumnNames(CsvWriter& writer) {
-  for (const WaveColumn& column : waveColumns) writer.text(column.name);
+  for (const WaveColumn& column : waveResultColumns) writer.text(column.name);
 }
 
 void writeWaveColumns(CsvWriter& writer, const WaveResult& result) {
-  for (const WaveColumn& column : waveColumns) writer.number(result.*column.figure);
+  for (const WaveColumn& column : waveResultColumns) writer.number(result.*column.figure);
 }
 
 void writeEmptyWaveColumns(CsvWriter& writer) {
-  for (std::size_t i = 0; i < std::size(waveColumns); ++i) writer.empty();
+  for (std::size_t i = 0; i < std::size(waveResultColumns); ++i) writer.empty();
 }
 
 bool waveColumnsAreFinite(const WaveResult& result) {
-  return std::all_of(std::begin(waveColumns), std::end(waveColumns), [&](const WaveColumn& column) {
-    return std::isfinite(result.*column.figure);
-  });
+  return std::all_of(
+      std::begin(waveResultColumns), std::end(waveResultColumns),
+      [&](const WaveColumn& column) { return std::isfinite(result.*column.figure); });
 }
 
 std::size_t resultColumnCount() { return resultColumns.size(); }
