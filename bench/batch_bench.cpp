@@ -18,7 +18,9 @@ namespace {
 
 class GeneratedCases : public ByteSource {
  public:
-  explicit GeneratedCases(long rows) : rows_(rows) {
+  // `mixed`: every row of another speed, stroke and rod string than the one before, so that a
+  // few hundred rows already cover the sweep (the wave model's cost depends on all three).
+  explicit GeneratedCases(long rows, bool mixed = false) : rows_(rows), mixed_(mixed) {
     pending_ =
         "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
         "specific_gravity,rod_number,rod_type,tensile_strength,tubing\n";
@@ -51,10 +53,10 @@ class GeneratedCases : public ByteSource {
                                             {"54", "1.25", "C,,anchored"},
                                             {"97", "2.25", "S,105000,2.375"}};
     const long i = made_++;
-    const int stroke = 30 + static_cast<int>(i % 139);       // 30 ... 168 in
-    const int speed = 4 + static_cast<int>((i / 139) % 17);  // 4 ... 20 strokes/min
-    const RodString& rod = strings[(i / 2363) % 4];
-    const int unitType = 1 + static_cast<int>((i / 9452) % 2);
+    const int stroke = 30 + static_cast<int>(mixed_ ? i * 37 % 139 : i % 139);  // 30 ... 168 in
+    const int speed = 4 + static_cast<int>(mixed_ ? i % 17 : i / 139 % 17);  // 4 ... 20 strokes/min
+    const RodString& rod = strings[mixed_ ? i / 17 % 4 : i / 2363 % 4];
+    const int unitType = 1 + static_cast<int>(mixed_ ? i / 68 % 2 : i / 9452 % 2);
     pending_ = "w" + std::to_string(i) + "," + std::to_string(unitType) + ",5000,4500," +
                rod.plunger + "," + std::to_string(stroke) + "," + std::to_string(speed) + ",1," +
                rod.rodNumber + "," + rod.gradeStrengthTubing + "\n";
@@ -62,6 +64,7 @@ class GeneratedCases : public ByteSource {
   }
 
   long rows_;
+  bool mixed_;
   long made_ = 0;
   std::string pending_;
   std::size_t at_ = 0;
@@ -83,16 +86,17 @@ class CountingBuffer : public std::streambuf {
   }
 };
 
-void runGenerated(benchmark::State& state, BatchParallelism parallelism) {
+void runGenerated(benchmark::State& state, BatchParallelism parallelism,
+                  const BatchWaveOptions& wave = {}) {
   const long rows = state.range(0);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    GeneratedCases input(rows);
+    GeneratedCases input(rows, wave.enabled);
     CountingBuffer sink;
     std::ostream out(&sink);
     std::ostringstream diagnostics;
     const int status =
-        runBatch(input, "generated", out, diagnostics, strictFoSkrLimit, parallelism);
+        runBatch(input, "generated", out, diagnostics, strictFoSkrLimit, parallelism, wave);
     if (status != batchEveryRowComputed) state.SkipWithError("a generated row failed");
     bytes = sink.bytes;
   }
@@ -106,6 +110,13 @@ BENCHMARK(BM_BatchRun)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->U
 // A single calculating thread: the cost of one row on one processor.
 void BM_BatchRunOneWorker(benchmark::State& state) { runGenerated(state, {1, 256}); }
 BENCHMARK(BM_BatchRunOneWorker)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// rodpump --batch --wave: every row solved with the wave model too, on every processor and on
+// one, a few hundred rows of the sweep.
+void BM_BatchRunWave(benchmark::State& state) { runGenerated(state, {}, {true, ""}); }
+BENCHMARK(BM_BatchRunWave)->Arg(340)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_BatchRunWaveOneWorker(benchmark::State& state) { runGenerated(state, {1, 0}, {true, ""}); }
+BENCHMARK(BM_BatchRunWaveOneWorker)->Arg(340)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -32,7 +32,7 @@ constexpr int outputFailedStatus = 2;
 
 constexpr std::string_view usageText =
     "Usage: rodpump [-h|--help] [-V|--version]\n"
-    "       rodpump --batch [--mode rp11l|extended] [FILE]\n"
+    "       rodpump --batch [--mode rp11l|extended] [--wave [--cards DIR]] [FILE]\n"
     "       rodpump --design [--mode rp11l|extended] [FILE]\n"
     "\n"
     "Design calculator for sucker-rod pumping wells by the API RP 11L method.\n"
@@ -50,6 +50,12 @@ constexpr std::string_view usageText =
     "                   (the CSV input and output are described below)\n"
     "  --mode rp11l     accept the RP 11L charts up to Fo/Skr = 0.5 (the default)\n"
     "  --mode extended  accept cases up to Fo/Skr = 0.6\n"
+    "  --wave           with --batch: solve each case with the damped wave\n"
+    "                   equation of its rod string too (the predicted\n"
+    "                   dynamometer card) and add the wave model's columns\n"
+    "  --cards DIR      with --wave: write each solved case's card sheet and card\n"
+    "                   points as DIR/ID.svg and DIR/ID.csv (ID: the row's id\n"
+    "                   as a safe file name, else its row number); DIR must exist\n"
     "A value may also follow its option after \"=\" (--mode=extended); \"--\" ends\n"
     "the options, so that a FILE after it may begin with \"-\".\n"
     "\n"
@@ -70,6 +76,10 @@ constexpr std::string_view usageText =
     "  tubing              anchored, or the size in inches 1.9, 2.375, 2.875, 3.5,\n"
     "                      4.0, 4.5\n"
     "  id                  optional, written first in the output\n"
+    "  damping             with --wave, optional: the wave model's damping factor,\n"
+    "                      0 or above (blank: 0.1)\n"
+    "  pump_fillage        with --wave, optional: the share of the plunger's stroke\n"
+    "                      that fills with liquid, above 0 and up to 1 (blank: 1)\n"
     "Each row is a case of its own.  Empty lines are skipped and not counted.\n"
     "\n"
     "Batch output, one row per case (units in brackets):\n"
@@ -89,14 +99,22 @@ constexpr std::string_view usageText =
     "  production80 [bbl/day], the feet of each rod size: footage_10_8,\n"
     "  footage_9_8, footage_8_8, footage_7_8, footage_6_8, footage_5_8,\n"
     "  footage_4_8 [ft], and stressWarning (true or false).  The other figures\n"
-    "  have no unit.\n"
+    "  have no unit.  With --wave the wave model's columns follow:\n"
+    "  wave_peakLoad [lb], wave_minimumLoad [lb], wave_peakTorque [in-lb],\n"
+    "  wave_polishedRodHorsepower [hp], wave_grossPlungerStroke [in],\n"
+    "  wave_plungerStroke [in], wave_pumpDisplacement [bbl/day],\n"
+    "  wave_maximumStress and wave_minimumStress [psi] (over the tapers' tops).\n"
     "Figures are those of the results screen, after the range test and the\n"
     "front-lever step, each the shortest decimal that reads back to the same\n"
     "float.  A row that cannot be calculated has the reason in its error column\n"
     "and every result column empty.  The man page says what each warning means.\n"
+    "A row whose RP 11L figures stand but which the wave model cannot solve keeps\n"
+    "them, has \"wave model: \" and the reason in error and its wave columns\n"
+    "empty, and counts as a row with an error.\n"
     "Exit status: 0 every row calculated, 1 some row has an error, 2 a usage\n"
-    "error, a header that does not fit, an unreadable input, unwritable output\n"
-    "or a lack of memory (the rows before it are written).\n"
+    "error, a header that does not fit, an unreadable input, unwritable output,\n"
+    "a card file not written or a lack of memory (the rows before it are\n"
+    "written).\n"
     "\n"
     "Design input: a header line, then one well per line.  Required: unit_type,\n"
     "pump_depth, fluid_level, specific_gravity, rod_type, tubing (all as in\n"
@@ -138,6 +156,7 @@ struct CommandLine {
   std::string_view actionOption;  // the option that chose the action, as it was typed
   std::string_view batchFile = "-";
   float foSkrLimit = strictFoSkrLimit;
+  BatchWaveOptions wave;
 };
 
 // The problem with an argument, or nothing when it is fine.
@@ -156,6 +175,19 @@ Problem setMode(CommandLine& command, std::string_view mode) {
   return std::nullopt;
 }
 
+Problem setWave(CommandLine& command, std::string_view) {
+  command.wave.enabled = true;
+  return std::nullopt;
+}
+
+constexpr std::string_view cardsHint = "a folder that exists";
+
+Problem setCards(CommandLine& command, std::string_view folder) {
+  if (folder.empty()) return "option \"--cards\" needs a value: " + std::string(cardsHint);
+  command.wave.cardDirectory = folder;
+  return std::nullopt;
+}
+
 // An option either chooses the action of the run (and takes no value) or is
 // a setting of the actions it goes with.
 struct Option {
@@ -165,6 +197,7 @@ struct Option {
   std::string_view valueHint;  // a setting's values, for messages; empty when it takes none
   Actions goesWith;            // the actions a setting applies to
   Problem (*set)(CommandLine&, std::string_view value);
+  std::string_view needs = {};  // another setting that must be given with this one
 };
 
 constexpr Option options[] = {
@@ -174,6 +207,8 @@ constexpr Option options[] = {
     {"--design", 0, Action::design, {}, 0, nullptr},
     {"--mode", 0, Action::interactive, "rp11l or extended",
      only(Action::batch) | only(Action::design), setMode},
+    {"--wave", 0, Action::interactive, {}, only(Action::batch), setWave},
+    {"--cards", 0, Action::interactive, cardsHint, only(Action::batch), setCards, "--wave"},
 };
 
 // The actions that read a FILE named after the options.
@@ -259,6 +294,13 @@ Problem readArguments(int argc, char** argv, CommandLine& command) {
     if (option.chooses == Action::interactive && !(option.goesWith & only(command.action)))
       return "option " + quoted(setting.typed) + " goes with " + optionsChoosing(option.goesWith) +
              " only";
+  }
+  for (const GivenOption& setting : given) {
+    const std::string_view needed = setting.option->needs;
+    if (needed.empty()) continue;
+    if (std::none_of(given.begin(), given.end(),
+                     [&](const GivenOption& other) { return other.option->name == needed; }))
+      return "option " + quoted(setting.typed) + " needs " + std::string(needed);
   }
   if (file) {
     if (!(fileGoesWith & only(command.action))) return "unexpected argument " + quoted(*file);
@@ -350,7 +392,8 @@ int runCommandLine(int argc, char** argv) {
     case Action::version:
       return writeStandardOutput("rodpump " RODPUMP_VERSION "\n");
     case Action::batch:
-      return runBatchOnFile(command.batchFile, std::cout, std::cerr, command.foSkrLimit);
+      return runBatchOnFile(command.batchFile, std::cout, std::cerr, command.foSkrLimit,
+                            command.wave);
     case Action::design:
       return runDesignSearchOnFile(command.batchFile, std::cout, std::cerr, command.foSkrLimit);
     case Action::interactive:

@@ -227,4 +227,35 @@ bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& 
          readTubing(layout.field(record, BatchInput::tubing), wellCase, error);
 }
 
+bool readWaveInputs(const CsvRecord& record, const BatchLayout& layout, float& damping,
+                    float& pumpFillage, std::string& error) {
+  struct Setting {
+    WaveInput input;
+    float& value;
+    float fallback;
+  };
+  const Setting settings[] = {{WaveInput::damping, damping, defaultDamping},
+                              {WaveInput::pumpFillage, pumpFillage, defaultPumpFillage}};
+  for (const Setting& setting : settings) {
+    const std::size_t column = static_cast<std::size_t>(setting.input);
+    const std::string_view field = layout.field(record, column);
+    setting.value = setting.fallback;
+    if (trimBlanks(field).empty()) continue;
+    if (!readNumberField(field, waveCaseColumns[column].name, setting.value, error)) return false;
+  }
+  if (!(damping >= 0)) {
+    error.assign("damping must be 0 or above: ");
+    appendVisible(error,
+                  trimBlanks(layout.field(record, static_cast<std::size_t>(WaveInput::damping))));
+    return false;
+  }
+  if (!(pumpFillage > 0 && pumpFillage <= 1)) {
+    error.assign("pump_fillage must be above 0 and at most 1: ");
+    appendVisible(
+        error, trimBlanks(layout.field(record, static_cast<std::size_t>(WaveInput::pumpFillage))));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace rodpump

@@ -55,6 +55,22 @@ inline constexpr std::array<InputColumn, batchInputCount> wellCaseColumns = {{
     {"tubing", true},
 }};
 
+// The columns of a file of well cases in a run with the wave model: the
+// well-case columns, then its own two, both optional.
+enum class WaveInput : std::size_t {
+  damping = batchInputCount,  // the damping factor nu, blank for the default
+  pumpFillage,                // share of the plunger's intake travel that fills, blank for 1
+};
+inline constexpr float defaultDamping = 0.1f;
+inline constexpr float defaultPumpFillage = 1;
+inline constexpr std::array<InputColumn, batchInputCount + 2> waveCaseColumns = [] {
+  std::array<InputColumn, batchInputCount + 2> columns{};
+  for (std::size_t i = 0; i < batchInputCount; ++i) columns[i] = wellCaseColumns[i];
+  columns[static_cast<std::size_t>(WaveInput::damping)] = {"damping", false};
+  columns[static_cast<std::size_t>(WaveInput::pumpFillage)] = {"pump_fillage", false};
+  return columns;
+}();
+
 // Where each column of a column set sits in the records of one file.  The
 // set is that of the well cases unless another is given (say the well-case
 // columns with some of their own added); the well-case inputs are found in
@@ -116,6 +132,12 @@ class BatchLayout {
 // (text/visible_text.h).
 bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& wellCase,
                   std::string& error);
+
+// The wave model's own inputs of a record read with waveCaseColumns: a
+// missing column or a blank field takes the default; a damping factor below
+// 0 or a fillage outside (0, 1] is refused, with the reason in `error`.
+bool readWaveInputs(const CsvRecord& record, const BatchLayout& layout, float& damping,
+                    float& pumpFillage, std::string& error);
 
 // The readers of single fields that readWellCase is made of, for other
 // files of wells (the design search's) to read their fields the same way.

@@ -1,6 +1,9 @@
 #include "batch/batch_output.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <iterator>
 #include <string_view>
 
 #include "design/report_figures.h"
@@ -145,7 +148,54 @@ void writeInputColumns(CsvWriter& writer, const BatchLayout& layout, const CsvRe
     writer.text(position < record.size() ? record[position] : std::string_view());
 }
 
+// The wave model's figures, in the order written.
+struct WaveColumn {
+  const char* name;
+  float WaveResult::*figure;
+};
+constexpr WaveColumn waveResultColumns[] = {
+    {"wave_peakLoad", &WaveResult::peakLoad},
+    {"wave_minimumLoad", &WaveResult::minimumLoad},
+    {"wave_peakTorque", &WaveResult::peakTorque},
+    {"wave_polishedRodHorsepower", &WaveResult::polishedRodHorsepower},
+    {"wave_grossPlungerStroke", &WaveResult::grossPlungerStroke},
+    {"wave_plungerStroke", &WaveResult::netPlungerStroke},
+    {"wave_pumpDisplacement", &WaveResult::pumpDisplacement},
+    {"wave_maximumStress", &WaveResult::maximumStress},
+    {"wave_minimumStress", &WaveResult::minimumStress},
+};
+
+void writeRowStart(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
+                   const CsvRecord& record, std::string_view error) {
+  writeId(writer, id);
+  writeInputColumns(writer, layout, record);
+  if (error.empty())
+    writer.empty();
+  else
+    writer.text(error);
+}
+
 }  // namespace
+
+std::size_t waveColumnCount() { return std::size(waveResultColumns); }
+
+void writeWaveColumnNames(CsvWriter& writer) {
+  for (const WaveColumn& column : waveResultColumns) writer.text(column.name);
+}
+
+void writeWaveColumns(CsvWriter& writer, const WaveResult& result) {
+  for (const WaveColumn& column : waveResultColumns) writer.number(result.*column.figure);
+}
+
+void writeEmptyWaveColumns(CsvWriter& writer) {
+  for (std::size_t i = 0; i < std::size(waveResultColumns); ++i) writer.empty();
+}
+
+bool waveColumnsAreFinite(const WaveResult& result) {
+  return std::all_of(
+      std::begin(waveResultColumns), std::end(waveResultColumns),
+      [&](const WaveColumn& column) { return std::isfinite(result.*column.figure); });
+}
 
 std::size_t resultColumnCount() { return resultColumns.size(); }
 
@@ -168,30 +218,41 @@ void writeEmptyResultColumns(CsvWriter& writer) {
   for (std::size_t i = 0; i < resultColumns.size(); ++i) writer.empty();
 }
 
-void writeBatchHeader(CsvWriter& writer, const BatchLayout& layout) {
+void writeBatchHeader(CsvWriter& writer, const BatchLayout& layout, bool waveColumns) {
   writer.text("id");
   for (const std::size_t position : layout.echoedPositions()) writer.text(layout.nameAt(position));
   writer.text("error");
   writeResultColumnNames(writer);
+  if (waveColumns) writeWaveColumnNames(writer);
   writer.endRecord();
 }
 
 void writeBatchResults(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
                        const CsvRecord& record, const CaseOutcome& outcome,
                        const CaseRecords& records) {
-  writeId(writer, id);
-  writeInputColumns(writer, layout, record);
-  writer.empty();
+  writeRowStart(writer, id, layout, record, {});
   writeResultColumns(writer, outcome, records);
   writer.endRecord();
 }
 
+void writeBatchWaveResults(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
+                           const CsvRecord& record, const CaseOutcome& outcome,
+                           const CaseRecords& records, const WaveResult* wave,
+                           std::string_view waveError) {
+  writeRowStart(writer, id, layout, record, wave != nullptr ? std::string_view() : waveError);
+  writeResultColumns(writer, outcome, records);
+  if (wave != nullptr)
+    writeWaveColumns(writer, *wave);
+  else
+    writeEmptyWaveColumns(writer);
+  writer.endRecord();
+}
+
 void writeBatchError(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
-                     const CsvRecord& record, std::string_view error) {
-  writeId(writer, id);
-  writeInputColumns(writer, layout, record);
-  writer.text(error);
+                     const CsvRecord& record, std::string_view error, bool waveColumns) {
+  writeRowStart(writer, id, layout, record, error);
   writeEmptyResultColumns(writer);
+  if (waveColumns) writeEmptyWaveColumns(writer);
   writer.endRecord();
 }
 

@@ -8,6 +8,7 @@
 #include "batch/csv_writer.h"
 #include "design/case_calculation.h"
 #include "design/case_records.h"
+#include "wave/wave_solver.h"
 
 namespace rodpump {
 
@@ -38,15 +39,34 @@ void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const Cas
 void writeEmptyResultColumns(CsvWriter& writer);
 std::size_t resultColumnCount();
 
+// The wave model's columns, after the result columns in a run that has the
+// model: its polished-rod loads, gearbox torque, polished-rod horsepower,
+// gross and net plunger strokes, pump displacement, and the highest and
+// lowest stress over the tapers' tops.
+void writeWaveColumnNames(CsvWriter& writer);
+void writeWaveColumns(CsvWriter& writer, const WaveResult& result);
+void writeEmptyWaveColumns(CsvWriter& writer);
+std::size_t waveColumnCount();
+// Whether every figure the wave columns take from `result` is a finite number.
+bool waveColumnsAreFinite(const WaveResult& result);
+
 // The whole record: id, input columns (BatchLayout::echoedPositions, under
-// the names the column set gives them), error, result columns.
-void writeBatchHeader(CsvWriter& writer, const BatchLayout& layout);
+// the names the column set gives them), error, result columns and, in a run
+// with the wave model, its columns.
+void writeBatchHeader(CsvWriter& writer, const BatchLayout& layout, bool waveColumns = false);
 void writeBatchResults(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
                        const CsvRecord& record, const CaseOutcome& outcome,
                        const CaseRecords& records);
+// A row of a run with the wave model whose RP 11L figures were calculated:
+// those figures, then the wave model's, or, when `wave` is null, its columns
+// empty and the reason in the error column.
+void writeBatchWaveResults(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
+                           const CsvRecord& record, const CaseOutcome& outcome,
+                           const CaseRecords& records, const WaveResult* wave,
+                           std::string_view waveError);
 // A case without figures: the id, the inputs, the reason, every result
-// column empty.
+// column empty (the wave model's too, when the run has them).
 void writeBatchError(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
-                     const CsvRecord& record, std::string_view error);
+                     const CsvRecord& record, std::string_view error, bool waveColumns = false);
 
 }  // namespace rodpump

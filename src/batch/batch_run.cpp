@@ -22,10 +22,13 @@
 
 #include "batch/batch_case.h"
 #include "batch/batch_output.h"
+#include "batch/card_files.h"
+#include "batch/card_sheet.h"
 #include "batch/csv_writer.h"
 #include "batch/input_file.h"
 #include "design/case_calculation.h"
 #include "text/visible_text.h"
+#include "wave/wave_solver.h"
 
 namespace rodpump {
 
@@ -35,6 +38,14 @@ void appendNumber(std::string& text, float value) {
   char digits[32];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
   text.append(digits, result.ptr);
+}
+
+// Whether a header names one of the wave model's own inputs.
+bool namesWaveInput(const CsvRecord& header) {
+  for (std::size_t i = 0; i < header.size(); ++i)
+    for (std::size_t input = batchInputCount; input < waveCaseColumns.size(); ++input)
+      if (equalIgnoringCase(trimBlanks(header[i]), waveCaseColumns[input].name)) return true;
+  return false;
 }
 
 // Why a case that was read has no figures, or false when it has them.
@@ -58,26 +69,108 @@ bool calculationError(const CaseOutcome& outcome, const WellCase& wellCase, std:
   return false;
 }
 
+// What every row of a run is calculated with.
+struct RowSettings {
+  float foSkrLimit;
+  bool wave;                // the wave model too
+  const CardFolder* cards;  // where the card files go; null for none
+};
+
+// The card files of a block's rows: written under temporary names by the
+// calculating thread, renamed over their names when the block is written,
+// in input order, so that of two rows with the same id the later one's card
+// is the one kept.
+struct BlockCards {
+  std::vector<StagedCard> staged;
+  std::uint64_t failures = 0;
+  std::string firstFailure;
+
+  void fail(const std::string& reason) {
+    if (failures++ == 0) firstFailure = reason;
+  }
+  void clear() {
+    staged.clear();
+    failures = 0;
+    firstFailure.clear();
+  }
+};
+
+constexpr std::string_view waveErrorLead = "wave model: ";
+
 // The records of one calculating thread, reused from row to row.  Each case
 // starts from zero records: nothing carries over from the row before.
 class CaseRows {
  public:
-  CaseRows(const BatchLayout& layout, float foSkrLimit) : layout_(layout), limit_(foSkrLimit) {}
+  CaseRows(const BatchLayout& layout, const RowSettings& settings)
+      : layout_(layout), settings_(settings) {}
 
   // Writes the output record of one input record; false when it has an error.
-  bool write(const CsvRecord& record, std::uint64_t rowNumber, CsvWriter& writer) {
+  bool write(const CsvRecord& record, std::uint64_t rowNumber, CsvWriter& writer,
+             BlockCards& cards) {
     BatchRowId id;
     id.rowNumber = rowNumber;
     id.hasText = layout_.idOf(record, id.text);
     if (!calculate(record)) {
-      writeBatchError(writer, id, layout_, record, error_);
+      writeBatchError(writer, id, layout_, record, error_, settings_.wave);
       return false;
     }
-    writeBatchResults(writer, id, layout_, record, outcome_, records_);
-    return true;
+    if (!settings_.wave) {
+      writeBatchResults(writer, id, layout_, record, outcome_, records_);
+      return true;
+    }
+    const WaveResult* wave = solveWaveModel(record);
+    if (wave != nullptr && settings_.cards != nullptr) stageCards(id, *wave, cards);
+    writeBatchWaveResults(writer, id, layout_, record, outcome_, records_, wave, error_);
+    return wave != nullptr;
   }
 
  private:
+  // The wave model's figures of the case just calculated, or null with the
+  // reason in error_.  The counterbalance is the RP 11L design's, after the
+  // range test and the front-lever step, as the results screen has it.
+  const WaveResult* solveWaveModel(const CsvRecord& record) {
+    float damping = defaultDamping;
+    float fillage = defaultPumpFillage;
+    if (!readWaveInputs(record, layout_, damping, fillage, error_)) {
+      error_.insert(0, waveErrorLead);
+      return nullptr;
+    }
+    waveCase_ = waveCaseOf(records_.wellCase, damping, fillage);
+    wave_.emplace(solveWave(waveCase_, records_.results.counterbalanceEffect));
+    if (!wave_->solved()) {
+      error_.assign(waveErrorLead).append(wave_->error().message);
+      return nullptr;
+    }
+    if (!waveColumnsAreFinite(wave_->result())) {
+      error_.assign(waveErrorLead)
+          .append("the figures of this case lie outside the range of the calculation");
+      return nullptr;
+    }
+    return &wave_->result();
+  }
+
+  // Writes the row's card sheet and card points under temporary names.  A
+  // row without an id, or with a blank one, is named by its row number.
+  void stageCards(const BatchRowId& id, const WaveResult& wave, BlockCards& cards) {
+    const std::string name = id.hasText && !trimBlanks(id.text).empty()
+                                 ? std::string(id.text)
+                                 : std::to_string(id.rowNumber);
+    const std::string stem = safeFileName(name);
+    const std::string sheet = composeCardSheet(name, waveCase_, wave, records_.results);
+    const std::string points = composeCardCsv(wave);
+    const std::pair<std::string_view, const std::string&> files[] = {{".svg", sheet},
+                                                                     {".csv", points}};
+    for (const auto& [extension, content] : files) {
+      StagedCard staged;
+      std::string problem;
+      if (settings_.cards->stage(stem + std::string(extension), content, id.rowNumber, staged,
+                                 problem))
+        cards.staged.push_back(std::move(staged));
+      else
+        cards.fail(problem);
+    }
+  }
+
   bool calculate(const CsvRecord& record) {
     if (record.defect() != CsvDefect::none) {
       error_.assign(describeDefect(record.defect()));
@@ -92,14 +185,16 @@ class CaseRows {
     }
     records_ = CaseRecords{};
     if (!readWellCase(record, layout_, records_.wellCase, error_)) return false;
-    outcome_ = calculateCase(records_, limit_);
+    outcome_ = calculateCase(records_, settings_.foSkrLimit);
     return !calculationError(outcome_, records_.wellCase, error_);
   }
 
   const BatchLayout& layout_;
-  const float limit_;
+  const RowSettings settings_;
   CaseRecords records_;
   CaseOutcome outcome_;
+  WaveCase waveCase_;
+  std::optional<WaveOutcome> wave_;
   std::string error_;
 };
 
@@ -133,6 +228,7 @@ struct Block {
   std::size_t completeRows = 0;   // rows whose output is whole
   std::size_t completeBytes = 0;  // the output of those rows
   std::uint64_t failedRows = 0;
+  BlockCards cards;
   StopReason failure;  // the block could not be finished
   bool done = false;   // guarded by the workers' mutex
 };
@@ -146,9 +242,11 @@ void calculateBlock(Block& block, CaseRows& rows) {
   block.failure = StopReason();
   try {
     block.output.clear();
+    block.cards.clear();
     CsvWriter writer(block.output);
     for (std::size_t i = 0; i < block.count; ++i) {
-      if (!rows.write(block.records[i], block.firstRow + i, writer)) ++block.failedRows;
+      if (!rows.write(block.records[i], block.firstRow + i, writer, block.cards))
+        ++block.failedRows;
       ++block.completeRows;
       block.completeBytes = block.output.size();
     }
@@ -184,12 +282,13 @@ class BlockRing {
 // blocks are calculated on the reading thread as they are handed over.
 class BlockWorkers {
  public:
-  BlockWorkers(unsigned count, std::size_t blockCount, const BatchLayout& layout, float foSkrLimit)
-      : queue_(blockCount), ownRows_(layout, foSkrLimit) {
+  BlockWorkers(unsigned count, std::size_t blockCount, const BatchLayout& layout,
+               const RowSettings& settings)
+      : queue_(blockCount), ownRows_(layout, settings) {
     try {
       threads_.reserve(count);
       for (unsigned i = 0; i < count; ++i)
-        threads_.emplace_back([this, &layout, foSkrLimit] { work(layout, foSkrLimit); });
+        threads_.emplace_back([this, &layout, settings] { work(layout, settings); });
     } catch (const std::exception&) {
       // std::system_error from the thread limit, std::bad_alloc: fewer threads.
     }
@@ -226,8 +325,8 @@ class BlockWorkers {
   }
 
  private:
-  void work(const BatchLayout& layout, float foSkrLimit) {
-    CaseRows rows(layout, foSkrLimit);
+  void work(const BatchLayout& layout, const RowSettings& settings) {
+    CaseRows rows(layout, settings);
     for (;;) {
       Block* block;
       {
@@ -272,15 +371,18 @@ constexpr std::chrono::milliseconds longestHold{100};
 // not grow with the input, nor with the width of its rows.
 class RowPipeline final : public ReadWaits {
  public:
-  RowPipeline(std::ostream& out, const BatchLayout& layout, float foSkrLimit,
+  RowPipeline(std::ostream& out, const BatchLayout& layout, const RowSettings& settings,
               BatchParallelism parallelism)
       : out_(out),
-        rowsPerBlock_(std::max<std::size_t>(parallelism.rowsPerBlock, 1)),
+        cardFolder_(settings.cards),
+        rowsPerBlock_(parallelism.rowsPerBlock != 0 ? parallelism.rowsPerBlock
+                      : settings.wave               ? 1
+                                                    : 256),
         // Enough blocks to keep every worker busy while the oldest is written.
         blocks_(2 * workerCount(parallelism.workers) + 2),
         free_(blocks_.size()),
         inFlight_(blocks_.size()),
-        workers_(workerCount(parallelism.workers), blocks_.size(), layout, foSkrLimit) {
+        workers_(workerCount(parallelism.workers), blocks_.size(), layout, settings) {
     for (Block& block : blocks_) {
       block.records.resize(rowsPerBlock_);
       free_.push(&block);
@@ -333,6 +435,8 @@ class RowPipeline final : public ReadWaits {
   std::uint64_t rowsWritten() const { return rowsWritten_; }
   std::uint64_t failedRows() const { return failedRows_; }
   const StopReason& stopReason() const { return stopReason_; }
+  std::uint64_t cardFailures() const { return cardFailures_; }
+  const std::string& firstCardFailure() const { return firstCardFailure_; }
 
  private:
   Block& current() {
@@ -369,6 +473,7 @@ class RowPipeline final : public ReadWaits {
     workers_.waitFor(*block);
     // After a block that could not be finished nothing more is written, so
     // the output stays the input's rows in order, only cut short.
+    settleCards(*block, !gap_);
     if (!gap_) {
       out_.write(block->output.data(), static_cast<std::streamsize>(block->completeBytes));
       rowsWritten_ += block->completeRows;
@@ -384,6 +489,29 @@ class RowPipeline final : public ReadWaits {
     free_.push(block);
   }
 
+  // Renames the cards of the block's written rows over their names, and
+  // removes the rest.
+  void settleCards(Block& block, bool written) {
+    if (cardFolder_ == nullptr) return;
+    const std::uint64_t end = block.firstRow + block.completeRows;
+    if (written) noteCardFailures(block.cards.failures, block.cards.firstFailure);
+    for (const StagedCard& card : block.cards.staged) {
+      if (!written || card.row >= end) {
+        cardFolder_->discard(card);
+        continue;
+      }
+      std::string problem;
+      if (!cardFolder_->commit(card, problem)) noteCardFailures(1, problem);
+    }
+    block.cards.clear();
+  }
+
+  void noteCardFailures(std::uint64_t count, const std::string& first) {
+    if (count == 0) return;
+    if (cardFailures_ == 0) firstCardFailure_ = first;
+    cardFailures_ += count;
+  }
+
   void flushOutput() {
     out_.flush();
     unflushed_ = false;
@@ -391,6 +519,7 @@ class RowPipeline final : public ReadWaits {
   }
 
   std::ostream& out_;
+  const CardFolder* cardFolder_;
   const std::size_t rowsPerBlock_;
   std::vector<Block> blocks_;
   BlockRing free_;
@@ -401,6 +530,8 @@ class RowPipeline final : public ReadWaits {
   std::uint64_t rowsWritten_ = 0;
   std::uint64_t failedRows_ = 0;
   StopReason stopReason_;
+  std::uint64_t cardFailures_ = 0;
+  std::string firstCardFailure_;
   bool gap_ = false;  // a block is missing rows: none after it may be written
   bool unflushed_ = false;
   std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
@@ -410,7 +541,8 @@ class RowPipeline final : public ReadWaits {
 }  // namespace
 
 int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
-             std::ostream& diagnostics, float foSkrLimit, BatchParallelism parallelism) {
+             std::ostream& diagnostics, float foSkrLimit, BatchParallelism parallelism,
+             const BatchWaveOptions& wave) {
   const std::string name = visible(inputName);
   auto fail = [&](std::string_view reason) {
     diagnostics << "rodpump: " << name << ": " << reason << '\n';
@@ -421,23 +553,42 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
   std::uint64_t rows = 0;
   std::uint64_t rowsWritten = 0;
   std::uint64_t failedRows = 0;
+  std::uint64_t cardFailures = 0;
+  std::string firstCardFailure;
   try {
+    // The folder is checked before anything is read, so that a mistyped one
+    // costs no calculation.
+    CardFolder cardFolder;
+    if (wave.enabled && !wave.cardDirectory.empty()) {
+      std::string problem;
+      if (!cardFolder.open(wave.cardDirectory, problem)) {
+        diagnostics << "rodpump: " << problem << '\n';
+        return batchCannotRun;
+      }
+    }
     CsvReader reader(input);
     CsvRecord header;
     if (!reader.next(header)) return fail("no header line (the input is empty)");
     if (header.defect() != CsvDefect::none)
       return fail(std::string("the header line is malformed: ") + describeDefect(header.defect()));
-    BatchLayout layout;
+    BatchLayout layout(wave.enabled ? std::span<const InputColumn>(waveCaseColumns)
+                                    : std::span<const InputColumn>(wellCaseColumns));
     std::string problem;
-    if (!layout.readHeader(header, problem)) return fail(problem);
+    if (!layout.readHeader(header, problem)) {
+      if (!wave.enabled && namesWaveInput(header))
+        problem.append(" (damping and pump_fillage are read with --wave only)");
+      return fail(problem);
+    }
     {
       std::string text;
       CsvWriter writer(text);
-      writeBatchHeader(writer, layout);
+      writeBatchHeader(writer, layout, wave.enabled);
       out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
 
-    RowPipeline pipeline(out, layout, foSkrLimit, parallelism);
+    const RowSettings settings{foSkrLimit, wave.enabled,
+                               cardFolder.isOpen() ? &cardFolder : nullptr};
+    RowPipeline pipeline(out, layout, settings, parallelism);
     reader.setReadWaits(&pipeline);
     try {
       while (pipeline.accepting() && reader.next(pipeline.incoming())) pipeline.add();
@@ -452,12 +603,18 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
     rowsWritten = pipeline.rowsWritten();
     failedRows = pipeline.failedRows();
     stopReason = pipeline.stopReason();
+    cardFailures = pipeline.cardFailures();
+    firstCardFailure = pipeline.firstCardFailure();
   } catch (const InputReadError& e) {
     readError = e.what();
   } catch (const std::exception& e) {
     stopReason.set(e);
   }
   out.flush();
+  if (cardFailures > 0)
+    diagnostics << "rodpump: " << name << ": " << cardFailures
+                << (cardFailures == 1 ? " card file" : " card files")
+                << " not written; the first: " << firstCardFailure << '\n';
   if (!readError.empty()) {
     diagnostics << "rodpump: cannot read " << name << ": " << readError << '\n';
     return batchCannotRun;
@@ -471,17 +628,18 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
     diagnostics << "rodpump: cannot write the results\n";
     return batchCannotRun;
   }
-  if (failedRows == 0) return batchEveryRowComputed;
-  diagnostics << "rodpump: " << name << ": rows with an error: " << failedRows << " of " << rows
-              << " (see the error column)\n";
-  return batchSomeRowFailed;
+  if (failedRows > 0)
+    diagnostics << "rodpump: " << name << ": rows with an error: " << failedRows << " of " << rows
+                << " (see the error column)\n";
+  if (cardFailures > 0) return batchCannotRun;
+  return failedRows == 0 ? batchEveryRowComputed : batchSomeRowFailed;
 }
 
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                   float foSkrLimit) {
+                   float foSkrLimit, const BatchWaveOptions& wave) {
   return runOnInputFile(path, diagnostics, batchCannotRun,
                         [&](ByteSource& input, std::string_view inputName) {
-                          return runBatch(input, inputName, out, diagnostics, foSkrLimit);
+                          return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, wave);
                         });
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "batch/csv_reader.h"
@@ -22,18 +23,41 @@ inline constexpr int batchCannotRun = 2;
 // by side and written in their order.  The output does not depend on these.
 struct BatchParallelism {
   unsigned workers = 0;  // calculating threads; 0: one per processor
-  std::size_t rowsPerBlock = 256;
+  // 0: 256 rows, or a row a block with the wave model, whose rows take
+  // milliseconds each, so that a file of a few hundred rows still keeps
+  // every processor busy.
+  std::size_t rowsPerBlock = 0;
+};
+
+// The wave model in a batch run.
+struct BatchWaveOptions {
+  // Solve each case that the RP 11L part calculated with the wave equation
+  // of its rod string too (wave/wave_solver.h), and add its columns.
+  bool enabled = false;
+  // With `enabled`: the folder that receives each solved case's card sheet
+  // (SVG) and card points (CSV); empty for none.  It must exist.
+  std::string cardDirectory;
 };
 
 // Reads the cases from `input` and writes the results to `out`.  Problems of
 // the whole run go to `diagnostics` as "rodpump: <inputName>: <reason>";
 // problems of one case go to that case's error column.  Returns one of the
 // exit statuses above.
+//
+// With the wave model, a row whose RP 11L part fails is an error row as
+// without it; a row whose RP 11L part is calculated but whose wave part
+// fails (bad damping or fillage, inputs the model refuses, a card that does
+// not settle) keeps its RP 11L figures, has the wave model's reason in its
+// error column and its wave columns empty, and counts as a row with an
+// error.  Card files that cannot be written leave their rows as they are;
+// the run goes on, and ends with a line on `diagnostics` that counts them
+// and gives the first reason, and batchCannotRun.
 int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
-             std::ostream& diagnostics, float foSkrLimit, BatchParallelism parallelism = {});
+             std::ostream& diagnostics, float foSkrLimit, BatchParallelism parallelism = {},
+             const BatchWaveOptions& wave = {});
 
 // The same on a file, or on standard input when `path` is "-".
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                   float foSkrLimit);
+                   float foSkrLimit, const BatchWaveOptions& wave = {});
 
 }  // namespace rodpump

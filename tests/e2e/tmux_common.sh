@@ -22,6 +22,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A session that lives as long as the test, so that the server does not exit
+# whenever a scenario's own session ends: a new session started while the
+# last one's server is still shutting down fails with "server exited
+# unexpectedly".
+tm new-session -d -s keeper "exec sleep 100000" || { echo "FAIL: tmux cannot start"; exit 1; }
 
 failures=0
 fail() {
