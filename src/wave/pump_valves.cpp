@@ -97,7 +97,10 @@ PumpStep Pump::step(long double freePosition, long double loadGain, Displacement
     return loaded(Fo);
   }
   if (s.load <= 0.0f) {
-    if (phase_ == PumpPhase::release) liquidTop_ = heldAt(0.0f);
+    if (phase_ == PumpPhase::release) {
+      liquidTop_ = heldAt(0.0f);
+      ++travellingValveOpenings_;
+    }
     phase_ = PumpPhase::discharge;
     return loaded(0.0f);
   }

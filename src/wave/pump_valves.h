@@ -46,6 +46,9 @@ class Pump {
   // Where the travelling valve last opened after the top of a stroke, ft down: from there to the
   // bottom of the stroke the plunger passes through liquid, which is what the pump delivers.
   Displacement liquidTop() const { return liquidTop_; }
+  // How often the travelling valve has opened so far: a stroke in which it did not open
+  // delivered nothing.
+  long travellingValveOpenings() const { return travellingValveOpenings_; }
 
  private:
   // Holds the plunger to the tubing's stretch from `anchor` (where the load was `anchorLoad`),
@@ -64,6 +67,7 @@ class Pump {
   Displacement strokeTop_ = 0;     // highest point of the stroke so far
   Displacement cushionStart_ = 0;  // where the gas starts to hold the plunger back
   Displacement liquidTop_ = 0;
+  long travellingValveOpenings_ = 0;
 };
 
 }  // namespace rodpump

@@ -78,6 +78,7 @@ struct Stroke {
   std::vector<long double> taperHigh;  // tension at each taper's top, lb
   std::vector<long double> taperLow;
   std::vector<CardPoint> card;
+  bool travellingValveOpened = false;  // the pump delivered in this stroke
 };
 
 bool isFinite(long double x) { return std::fabs(x) <= std::numeric_limits<float>::max(); }
@@ -178,6 +179,7 @@ WaveOutcome solveWave(const WaveCase& w, float counterbalanceEffect, const WaveN
     const bool measured = settled;
     Stroke s(tapers.size());
     s.card.reserve(cardPoints);
+    const long openingsBefore = pump.travellingValveOpenings();
     int nextCardPoint = 0;
     for (int n = 0; n < stepsPerCycle; ++n) {
       const Displacement topNext = topPosition[n + 1];
@@ -224,6 +226,7 @@ WaveOutcome solveWave(const WaveCase& w, float counterbalanceEffect, const WaveN
       grid.advance();
     }
 
+    s.travellingValveOpened = pump.travellingValveOpenings() != openingsBefore;
     if (!isFinite(s.peakLoad) || !isFinite(s.minimumLoad))
       return WaveError{WaveFault::outOfRange,
                        "the loads of this case lie outside the range of the calculation"};
@@ -248,8 +251,12 @@ WaveOutcome solveWave(const WaveCase& w, float counterbalanceEffect, const WaveN
     r.polishedRodHorsepower = static_cast<float>(work / 12.0f * N / 33000.0f);
     r.grossPlungerStroke =
         static_cast<float>(12.0f * (last.plungerDeepest - last.plungerShallowest));
+    // The pump delivers from where the travelling valve opened down to the bottom; in a stroke
+    // in which it did not open (a plunger that only trembles) it delivers nothing.
     const long double liquidTop = pump.liquidTop();
-    r.netPlungerStroke = static_cast<float>(12.0f * (last.plungerDeepest - liquidTop));
+    r.netPlungerStroke = last.travellingValveOpened
+                             ? static_cast<float>(12.0f * (last.plungerDeepest - liquidTop))
+                             : 0.0f;
     const long double Sp = r.netPlungerStroke;
     r.pumpDisplacement = static_cast<float>(D * D * 0.1166f * Sp * N);
     r.maximumTorque = static_cast<float>(last.maximumTorque);

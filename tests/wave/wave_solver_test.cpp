@@ -201,6 +201,23 @@ TEST(WaveTorque, PeakIsTheLargerMagnitudeOfTheNetTorque) {
   }
 }
 
+// The pump delivers only what the plunger travels through liquid, never more than the whole
+// travel: also far beyond any real pumping speed, where the rods only tremble at the pump and
+// the travelling valve never opens, so nothing is delivered.
+TEST(WavePlungerStroke, NetStrokeIsNeverLongerThanTheWholeTravel) {
+  struct Row {
+    float strokesPerMinute;
+    float fillage;
+  };
+  for (const Row row : {Row{15, 1}, Row{15, 0.7f}, Row{200, 1}, Row{1000, 1}}) {
+    SCOPED_TRACE(row.strokesPerMinute);
+    const WaveResult r = solvedWave(workedExampleCase(row.strokesPerMinute), 0.1f, row.fillage);
+    EXPECT_GE(r.netPlungerStroke, 0.0f);
+    EXPECT_LE(r.netPlungerStroke, r.grossPlungerStroke);
+    EXPECT_EQ(r.pumpDisplacement == 0.0f, r.netPlungerStroke == 0.0f);
+  }
+}
+
 TEST(WaveInput, RefusesACaseItCannotSolveWithAReason) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
