@@ -132,10 +132,12 @@ case $scenario in
     # the shell reports for that signal, 128 + its number.  A sanitizer
     # build would report SEGV, BUS and FPE itself and exit with its own
     # status; here they take the default action, as in the installed program.
-    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0
+    # The setting goes on the program's command line: the panes take their
+    # environment from the tmux server, which was started before it.
+    asan_options=ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0
     while read -r how what signal; do
       signal=${signal:-$what}
-      start_program
+      start_program env "$asan_options"
       if wait_for_text "for the design of beam pumping systems"; then
         check_terminal_taken "$how $signal"
         case $how in
