@@ -27,20 +27,12 @@ finish() {
 
 # A missing text ends the session, since every later key would answer the
 # wrong question.
-wait_or_finish() { wait_for_text "$1" || finish; }
 
 # The pane shows the text now.
 expect_text() {
   tm capture-pane -p -t rp | grep -qF -- "$1" || fail "the pane does not show \"$1\""
 }
 
-# Answers a typed prompt once it is on the pane: the line, then Enter.  The
-# pane capture drops trailing blanks, so prompts are given without them.
-answer() {
-  wait_or_finish "$1"
-  tm send-keys -t rp -l -- "$2"
-  tm send-keys -t rp Enter
-}
 
 # The settings menu waiting for a selection (its prompt at the end of the pane).
 wait_for_settings_menu() {
@@ -59,26 +51,7 @@ wait_for_settings_menu() {
 tm new-session -d -s rp -x 100 -y 30 \
   "sh -c 'cd \"$work\" && RODPUMP_PRINTER=\"$printer\" \"$program\"; echo \$? > \"$work/status\"; echo rodpump-has-ended; exec sleep 600'"
 
-wait_or_finish "This program runs for Valid API rod strings"
-tm send-keys -t rp x
-wait_or_finish "***NOTICE***"
-tm send-keys -t rp x
-wait_or_finish "2-Calculate with absolute RP11-L compatibility"
-tm send-keys -t rp 2
-
-answer "Enter 1 for Conventional (RP11-L) or 2 for (Alt.) Front Lever unit" 1
-answer "Enter Date" "12/20/26"
-answer "Enter Operators Name" "Smith, J."
-answer "Enter Well Name" "Well 7"
-answer "Enter Depth of Pump" 5000
-answer "Enter Pumping Fluid Level" 4500
-answer "Enter Plunger Size" 1.5
-answer "Enter Stroke Length" 64
-answer "Enter API Rod Designation" 76
-answer "Enter Rod Type- K,C,D,S" D
-answer "Enter Spec. Grav. of Fluid" 1
-answer "Enter strokes per min." 15
-answer "1.9, 2.375, 2.875, 3.5, 4.0, 4.5" y
+enter_hand_calculation_case
 
 wait_for_settings_menu
 expect_text "                   6-Stroke length          64"

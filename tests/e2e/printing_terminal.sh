@@ -27,13 +27,6 @@ finish() {
   echo "scenario $scenario passed"
   exit 0
 }
-wait_or_finish() { wait_for_text "$1" || finish; }
-
-answer() {
-  wait_or_finish "$1"
-  tm send-keys -t rp -l -- "$2"
-  tm send-keys -t rp Enter
-}
 
 # The program in a 100x30 pane, in the work directory (where an undelivered
 # page is saved) with the stand-in first on PATH.  The wrapper records the
@@ -46,25 +39,7 @@ start_program() {
 }
 
 enter_and_print() {
-  wait_or_finish "This program runs for Valid API rod strings"
-  tm send-keys -t rp x
-  wait_or_finish "***NOTICE***"
-  tm send-keys -t rp x
-  wait_or_finish "2-Calculate with absolute RP11-L compatibility"
-  tm send-keys -t rp 2
-  answer "Enter 1 for Conventional (RP11-L) or 2 for (Alt.) Front Lever unit" 1
-  answer "Enter Date" "12/20/26"
-  answer "Enter Operators Name" "Smith, J."
-  answer "Enter Well Name" "Well 7"
-  answer "Enter Depth of Pump" 5000
-  answer "Enter Pumping Fluid Level" 4500
-  answer "Enter Plunger Size" 1.5
-  answer "Enter Stroke Length" 64
-  answer "Enter API Rod Designation" 76
-  answer "Enter Rod Type- K,C,D,S" D
-  answer "Enter Spec. Grav. of Fluid" 1
-  answer "Enter strokes per min." 15
-  answer "1.9, 2.375, 2.875, 3.5, 4.0, 4.5" y
+  enter_hand_calculation_case
   wait_or_finish "Select parameter to change or n"
   tm send-keys -t rp n Enter
   wait_or_finish "Do you want to display the RP11-L intermediate design factors, (y/n)?"
