@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "design/case_calculation.h"
+#include "worked_example.h"
 
 namespace rodpump {
 
@@ -8,21 +9,6 @@ namespace rodpump {
 // batch mode run it: the lookups, the RP 11L steps, the range decision and
 // whatever adjustments it asks for.
 namespace {
-
-WellCase handCalculationCase(float strokesPerMinute, float unitType) {
-  WellCase c;
-  c.unitType = unitType;
-  c.pumpDepth = 5000;
-  c.fluidLevel = 4500;
-  c.plungerDiameter = 1.5f;
-  c.strokeLength = 64;
-  c.rodNumber = 76;
-  c.rodType = "D";
-  c.tensileStrength = 115000;
-  c.specificGravity = 1;
-  c.strokesPerMinute = strokesPerMinute;
-  return c;
-}
 
 void runCase(benchmark::State& state, const WellCase& c) {
   CaseRecords records{c, {}, 0, {}};
@@ -35,13 +21,11 @@ void runCase(benchmark::State& state, const WellCase& c) {
 }
 
 // In range, conventional unit: the RP 11L result stands.
-void BM_ConventionalInRange(benchmark::State& state) { runCase(state, handCalculationCase(15, 1)); }
+void BM_ConventionalInRange(benchmark::State& state) { runCase(state, workedExampleCase(15, 1)); }
 BENCHMARK(BM_ConventionalInRange);
 
 // Out of range, front-lever unit: the longest path (Mills, then the factors).
-void BM_FrontLeverOutOfRange(benchmark::State& state) {
-  runCase(state, handCalculationCase(25, 2));
-}
+void BM_FrontLeverOutOfRange(benchmark::State& state) { runCase(state, workedExampleCase(25, 2)); }
 BENCHMARK(BM_FrontLeverOutOfRange);
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include "design/case_calculation.h"
+#include "design/range_handling.h"
 #include "wave/wave_solver.h"
+#include "worked_example.h"
 
 namespace rodpump {
 namespace {
@@ -8,15 +11,10 @@ namespace {
 // The worked example (rod 76, 1.50 in plunger at 5000 ft, 64 in at 15 strokes a minute) solved
 // until its card repeats, from the string at rest.
 void BM_WaveWorkedExample(benchmark::State& state) {
-  WaveCase w;
-  w.pumpDepth = 5000;
-  w.fluidLevel = 4500;
-  w.plungerDiameter = 1.5f;
-  w.strokeLength = 64;
-  w.strokesPerMinute = 15;
-  w.specificGravity = 1;
-  w.rodNumber = 76;
-  const float counterbalanceEffect = 10295.9f;  // the case's RP 11L CBE
+  CaseRecords records{workedExampleCase(15), {}, 0, {}};
+  calculateCase(records, strictFoSkrLimit);
+  const WaveCase w = waveCaseOf(records.wellCase);
+  const float counterbalanceEffect = records.results.counterbalanceEffect;  // the RP 11L CBE
   for (auto _ : state) {
     WaveOutcome out = solveWave(w, counterbalanceEffect);
     if (!out.solved()) state.SkipWithError(out.error().message.c_str());

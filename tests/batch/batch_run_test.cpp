@@ -1110,21 +1110,15 @@ TEST(BatchRun, OutOfMemoryKeepsEveryRowReadBeforeAndEndsWithStatus2) {
   for (int i = 1; i <= 40; ++i)
     rowsBefore += handCase("w" + std::to_string(i), 5 + i % 20, 1 + i % 2) + "\n";
   const std::string header = std::string(inputHeader) + "\n";
-  class RunsOutOfMemory : public ByteSource {
+  // The text, and then an allocation that fails where its end would be read.
+  class RunsOutOfMemory : public TextSource {
    public:
-    RunsOutOfMemory(std::string text, std::size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
+    using TextSource::TextSource;
     std::size_t read(char* buffer, std::size_t capacity) override {
-      if (at_ == text_.size()) throw std::bad_alloc();
-      const std::size_t n = std::min({capacity, chunk_, text_.size() - at_});
-      std::memcpy(buffer, text_.data() + at_, n);
-      at_ += n;
+      const std::size_t n = TextSource::read(buffer, capacity);
+      if (n == 0) throw std::bad_alloc();
       return n;
     }
-
-   private:
-    std::string text_;
-    std::size_t chunk_;
-    std::size_t at_ = 0;
   };
   const BatchOutcome complete = run(header + rowsBefore);
   ASSERT_EQ(complete.status, batchEveryRowComputed);
