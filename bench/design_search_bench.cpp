@@ -4,9 +4,9 @@
 #include <string>
 
 #include "batch/batch_run.h"
-#include "batch/csv_reader.h"
-#include "batch/design_request.h"
+#include "batch/design_columns.h"
 #include "batch/design_search_run.h"
+#include "csv/csv_reader.h"
 
 namespace rodpump {
 

@@ -21,8 +21,8 @@
 
 #include "batch/batch_case.h"
 #include "batch/batch_run.h"
-#include "batch/csv_reader.h"
 #include "chunked_bytes.h"
+#include "csv/csv_reader.h"
 
 namespace rodpump {
 namespace {

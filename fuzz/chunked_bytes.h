@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "batch/csv_reader.h"
+#include "csv/csv_reader.h"
 
 namespace rodpump {
 

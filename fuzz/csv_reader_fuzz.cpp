@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/csv_reader.h"
-#include "batch/csv_writer.h"
 #include "chunked_bytes.h"
+#include "csv/csv_reader.h"
+#include "csv/csv_writer.h"
 
 namespace rodpump {
 namespace {

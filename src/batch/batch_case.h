@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/csv_reader.h"
+#include "csv/csv_reader.h"
 #include "design/well_case.h"
 
 namespace rodpump {

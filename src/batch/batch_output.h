@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "batch/batch_case.h"
-#include "batch/csv_writer.h"
+#include "csv/csv_writer.h"
 #include "design/case_calculation.h"
 #include "design/case_records.h"
 #include "wave/wave_solver.h"

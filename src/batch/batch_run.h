@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "batch/csv_reader.h"
+#include "csv/csv_reader.h"
 #include "design/range_handling.h"
 
 namespace rodpump {

@@ -11,10 +11,10 @@
 
 #include "batch/batch_output.h"
 #include "batch/batch_run.h"
-#include "batch/csv_writer.h"
-#include "batch/design_request.h"
-#include "batch/design_search.h"
-#include "batch/input_file.h"
+#include "batch/design_columns.h"
+#include "csv/csv_writer.h"
+#include "csv/input_file.h"
+#include "search/design_search.h"
 #include "text/visible_text.h"
 
 namespace rodpump {

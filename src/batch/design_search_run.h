@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "batch/csv_reader.h"
+#include "csv/csv_reader.h"
 
 namespace rodpump {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "batch/card_sheet.h"
+#include "cards/card_sheet.h"
 #include "csv_table.h"
 #include "design/case_calculation.h"
 #include "design/range_handling.h"

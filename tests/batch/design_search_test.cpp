@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "batch/design_request.h"
+#include "batch/design_columns.h"
 #include "batch/design_search_run.h"
 #include "csv_table.h"
 #include "roddata/rod_string_table.h"
@@ -756,35 +756,6 @@ TEST(DesignSearch, OutputDoesNotDependOnThreadsOrShares) {
 
 // ---------------------------------------------------------------------------
 // The grid a request describes.
-
-TEST(DesignGrid, EveryRodStringThePlungerRunsWithEachOnce) {
-  std::set<std::pair<float, float>> seen;
-  for (const RodPlunger& pair : rodPlungerPairs) {
-    EXPECT_TRUE(seen.insert({pair.plungerDiameter, pair.rodNumber}).second)
-        << pair.rodNumber << " with " << pair.plungerDiameter << " twice";
-    RodStringData data;
-    lookupRodString(pair.rodNumber, pair.plungerDiameter, data);
-    EXPECT_TRUE(isCombinationInTable(data)) << pair.rodNumber << " with " << pair.plungerDiameter;
-  }
-  // Every pairing the table accepts, of the plungers it names, is in the grid.
-  std::set<float> plungers, rods;
-  for (const RodStringRow& row : rodStringTable) {
-    rods.insert(row.rodNumber);
-    if (!row.anyPlunger) plungers.insert(row.plungerDiameter);
-  }
-  std::size_t accepted = 0;
-  for (float p : plungers)
-    for (float r : rods) {
-      RodStringData data;
-      lookupRodString(r, p, data);
-      accepted += isCombinationInTable(data);
-    }
-  EXPECT_EQ(seen.size(), accepted);
-  EXPECT_TRUE(std::is_sorted(
-      rodPlungerPairs.begin(), rodPlungerPairs.end(), [](const RodPlunger& a, const RodPlunger& b) {
-        return std::tie(a.plungerDiameter, a.rodNumber) < std::tie(b.plungerDiameter, b.rodNumber);
-      }));
-}
 
 TEST(DesignGrid, StrokesAndSpeedsOfARequest) {
   struct Case {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/csv_reader.h"
+#include "csv/csv_reader.h"
 #include "text_source.h"
 
 namespace rodpump {

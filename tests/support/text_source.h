@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "batch/csv_reader.h"
+#include "csv/csv_reader.h"
 
 namespace rodpump {
 

@@ -1,4 +1,4 @@
-#include "batch/design_search.h"
+#include "search/design_search.h"
 
 #include <algorithm>
 #include <charconv>

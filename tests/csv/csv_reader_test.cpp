@@ -1,4 +1,4 @@
-#include "batch/csv_reader.h"
+#include "csv/csv_reader.h"
 
 #include <gtest/gtest.h>
 

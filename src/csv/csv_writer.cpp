@@ -1,4 +1,4 @@
-#include "batch/csv_writer.h"
+#include "csv/csv_writer.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "batch/csv_writer.h"
+#include "csv/csv_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "batch/csv_reader.h"
+#include "csv/csv_reader.h"
 #include "text_source.h"
 
 namespace rodpump {

@@ -1,4 +1,4 @@
-#include "batch/card_files.h"
+#include "cards/card_files.h"
 
 #include <gtest/gtest.h>
 

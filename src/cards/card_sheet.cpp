@@ -1,4 +1,4 @@
-#include "batch/card_sheet.h"
+#include "cards/card_sheet.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "batch/input_file.h"
+#include "csv/input_file.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "batch/card_files.h"
+#include "cards/card_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,62 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/csv_reader.h"
 #include "design/well_case.h"
 #include "roddata/rod_string_table.h"
 
 namespace rodpump {
 
-// The input of a design search: one well per record, the production it must
-// reach and the limits its design must keep.  The search chooses the plunger,
-// the rod string, the stroke length and the pumping speed.
-
-enum class DesignInput {
-  id,  // optional, echoed in the output
-  unitType,
-  pumpDepth,
-  fluidLevel,
-  specificGravity,
-  tubing,
-  rodType,
-  tensileStrength,  // optional column; needed for rod type S
-  targetProduction,
-  // Optional from here on: a missing column or a blank field takes the default.
-  maxPeakTorque,
-  maxPeakLoad,
-  stressFactor,
-  strokeLengths,
-  minSpm,
-  maxSpm,
-  spmStep,
-  allowMills,
-  top,
-  rankBy,
-};
-inline constexpr std::size_t designInputCount = 19;
-
-// Header names, in the order of DesignInput.  Matched without regard to case.
-inline constexpr std::array<std::string_view, designInputCount> designInputNames = {
-    "id",
-    "unit_type",
-    "pump_depth",
-    "fluid_level",
-    "specific_gravity",
-    "tubing",
-    "rod_type",
-    "tensile_strength",
-    "target_production",
-    "max_peak_torque",
-    "max_peak_load",
-    "stress_factor",
-    "stroke_lengths",
-    "min_spm",
-    "max_spm",
-    "spm_step",
-    "allow_mills",
-    "top",
-    "rank_by",
-};
+// The input of a design search: one well, the production it must reach and
+// the limits its design must keep.  The search chooses the plunger, the rod
+// string, the stroke length and the pumping speed.
 
 // What orders the designs that meet a well's target, the smallest first.
 enum class RankKey { peakTorque, polishedRodHorsepower, peakLoad, maximumStress, strokesPerMinute };
@@ -158,39 +110,5 @@ struct DesignRequest {
     return rodPlungerPairCount * strokeLengths.size() * speeds.size();
   }
 };
-
-// Where each input column sits in the records of one file.
-class DesignLayout {
- public:
-  // Reads the header record.  An unknown name, a name given twice or a
-  // missing required column is a problem of the whole file: false, with the
-  // problem in plain words naming the column.
-  bool readHeader(const CsvRecord& header, std::string& problem);
-
-  std::size_t fieldCount() const { return fieldCount_; }
-  // The field of `input` in a record with the header's number of fields;
-  // empty when the file has no such column.
-  std::string_view field(const CsvRecord& record, DesignInput input) const {
-    const std::size_t at = positions_[static_cast<std::size_t>(input)];
-    return at == absent ? std::string_view() : record[at];
-  }
-  // The id of a record, or nothing when the file has no id column or the
-  // record is too short to hold it.
-  bool idOf(const CsvRecord& record, std::string_view& id) const;
-
- private:
-  static constexpr std::size_t absent = static_cast<std::size_t>(-1);
-  std::array<std::size_t, designInputCount> positions_{};
-  std::size_t fieldCount_ = 0;
-};
-
-// Fills `request` from a record that has the header's number of fields.  On
-// the first input that is missing, does not read or is out of bounds (in the
-// order of DesignInput, then the size of the grid), returns false with the
-// reason in `error`.  The well's columns read as in batch mode.  The speeds
-// run from min_spm up by spm_step to max_spm (reached when within a
-// ten-thousandth of a step, to absorb the decimal step's rounding).
-bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
-                       std::string& error);
 
 }  // namespace rodpump

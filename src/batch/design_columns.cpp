@@ -1,4 +1,4 @@
-#include "batch/design_request.h"
+#include "batch/design_columns.h"
 
 #include <charconv>
 #include <cmath>

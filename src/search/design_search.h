@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "batch/design_request.h"
 #include "design/case_calculation.h"
 #include "design/case_records.h"
+#include "search/design_request.h"
 
 namespace rodpump {
 
