@@ -40,7 +40,6 @@ struct UnitKinematics::LinkState {
   Vec pin;        // crank pin Q
   Vec pinRate;    // dQ / dtheta
   Vec equalizer;  // equalizer bearing E
-  double equalizerAngle;
 };
 
 UnitsOutcome<UnitKinematics> UnitKinematics::linkage(const UnitGeometry& g) {
@@ -107,15 +106,21 @@ UnitKinematics::LinkState UnitKinematics::state(double theta) const {
   LinkState st;
   st.pin = {crankX_ + g.R * turn_ * pinUp_ * s, crankY_ + g.R * pinUp_ * c};
   st.pinRate = {g.R * turn_ * pinUp_ * c, -g.R * pinUp_ * s};
-  const double J = std::hypot(st.pin.x, st.pin.y);
-  st.equalizerAngle = std::atan2(st.pin.y, st.pin.x) + branch_ * lawOfCosines(g.C, J, g.P);
-  st.equalizer = {g.C * std::cos(st.equalizerAngle), g.C * std::sin(st.equalizerAngle)};
+  // The equalizer is the pin's direction turned by the triangle's angle chi at the centre
+  // bearing, toward the beam's side of the pitman.
+  const double J = std::sqrt(st.pin.x * st.pin.x + st.pin.y * st.pin.y);
+  const double cosChi = std::clamp((g.C * g.C + J * J - g.P * g.P) / (2 * g.C * J), -1.0, 1.0);
+  const double sinChi = branch_ * std::sqrt(1 - cosChi * cosChi);
+  const double scale = g.C / J;
+  st.equalizer = {scale * (st.pin.x * cosChi - st.pin.y * sinChi),
+                  scale * (st.pin.y * cosChi + st.pin.x * sinChi)};
   return st;
 }
 
 double UnitKinematics::beamAngle(double theta) const {
-  const double e = state(theta).equalizerAngle;
-  return geometry_.lever == LeverClass::classI ? e - pi : e;
+  const Vec e = state(theta).equalizer;
+  const double angle = std::atan2(e.y, e.x);
+  return geometry_.lever == LeverClass::classI ? angle - pi : angle;
 }
 
 double UnitKinematics::position(double theta) const {
