@@ -1,0 +1,92 @@
+#include "units/gearbox_torque.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace rodpump {
+namespace {
+
+// The counterbalance's torque per unit of counterbalance at theta: sin(theta + tau) for the
+// cranks' weights, the torque factor for an air cylinder.
+double counterbalanceArm(const UnitKinematics& unit, double theta) {
+  if (unit.counterbalancing() == Counterbalancing::air) return unit.torqueFactor(theta);
+  return std::sin(theta + unit.crankOffset());
+}
+
+}  // namespace
+
+UnitsOutcome<Counterbalance> counterbalanceOf(const UnitKinematics& unit, double value) {
+  if (!std::isfinite(value) || value < 0)
+    return UnitsError{UnitsFault::negativeCounterbalance,
+                      "the counterbalance must be 0 or more, not " + std::to_string(value)};
+  return Counterbalance(unit.counterbalancing(), value);
+}
+
+double netTorque(const UnitKinematics& unit, const Counterbalance& counterbalance, double theta,
+                 double load) {
+  return unit.torqueFactor(theta) * (load - unit.structuralUnbalance()) -
+         counterbalance.value() * counterbalanceArm(unit, theta);
+}
+
+double peakNetTorque(const UnitKinematics& unit, const Counterbalance& counterbalance,
+                     std::span<const LoadAtAngle> card) {
+  double peak = 0;
+  for (const LoadAtAngle& p : card)
+    peak = std::max(peak, std::abs(netTorque(unit, counterbalance, p.crankAngle, p.load)));
+  return peak;
+}
+
+UnitsOutcome<Counterbalance> balancedCounterbalance(const UnitKinematics& unit,
+                                                    std::span<const LoadAtAngle> card) {
+  if (card.empty())
+    return UnitsError{UnitsFault::emptyCard, "a card with no points cannot be balanced"};
+  // The torque at each point is rods - c arm; the geometry is evaluated once.
+  std::vector<double> rods(card.size()), arm(card.size());
+  double largestRods = 0, largestArm = 0;
+  for (std::size_t i = 0; i < card.size(); ++i) {
+    rods[i] = unit.torqueFactor(card[i].crankAngle) * (card[i].load - unit.structuralUnbalance());
+    arm[i] = counterbalanceArm(unit, card[i].crankAngle);
+    largestRods = std::max(largestRods, std::abs(rods[i]));
+    largestArm = std::max(largestArm, std::abs(arm[i]));
+  }
+  const auto peak = [&](double c) {
+    double p = 0;
+    for (std::size_t i = 0; i < rods.size(); ++i) p = std::max(p, std::abs(rods[i] - c * arm[i]));
+    return p;
+  };
+  if (largestArm == 0) return counterbalanceOf(unit, 0);
+  // Beyond 2 max|rods| / max|arm| the peak is at least c max|arm| - max|rods| > peak(0).
+  double low = 0, high = 2 * largestRods / largestArm;
+  const double ratio = (std::sqrt(5.0) - 1) / 2;
+  double a = high - ratio * (high - low), b = low + ratio * (high - low);
+  double peakA = peak(a), peakB = peak(b);
+  while (high - low > 1e-12 * std::max(high, 1.0)) {
+    if (peakA <= peakB) {
+      high = b;
+      b = a, peakB = peakA;
+      a = high - ratio * (high - low);
+      peakA = peak(a);
+    } else {
+      low = a;
+      a = b, peakA = peakB;
+      b = low + ratio * (high - low);
+      peakB = peak(b);
+    }
+  }
+  const double best = peak(low) <= peak(high) ? low : high;
+  return counterbalanceOf(unit, best);
+}
+
+double counterbalanceEffect(const UnitKinematics& unit, const Counterbalance& counterbalance) {
+  if (counterbalance.kind() == Counterbalancing::air)
+    return unit.structuralUnbalance() + counterbalance.value();
+  const double quarter = std::numbers::pi / 2;
+  return unit.structuralUnbalance() + counterbalance.value() *
+                                          std::sin(quarter + unit.crankOffset()) /
+                                          unit.torqueFactor(quarter);
+}
+
+}  // namespace rodpump
