@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace rodpump {
+
+// The text of --help: the options, then batch and design mode's columns and
+// exit statuses.
+std::string_view helpText();
+
+// The line of --version.
+std::string_view versionLine();
+
+}  // namespace rodpump
