@@ -29,6 +29,7 @@ constexpr int inputEndedStatus = 1;
 constexpr int fatalErrorStatus = 70;
 // Standard output could not be written; the same status as in batch mode.
 constexpr int outputFailedStatus = 2;
+constexpr int inputFailedStatus = 2;
 
 constexpr std::string_view usageText =
     "Usage: rodpump [-h|--help] [-V|--version]\n"
@@ -367,6 +368,10 @@ int runInteractive() {
     std::cout.flush();
     std::cerr << "rodpump: the input ended before the program did\n";
     return inputEndedStatus;
+  } catch (const InputFailed& e) {
+    std::cout.flush();
+    std::cerr << "rodpump: cannot read standard input: " << e.what() << '\n';
+    return inputFailedStatus;
   } catch (const OutputFailed& e) {
     // Nobody can see the screens, so the session ended at the first one lost.
     return reportOutputFailure(e.what());
