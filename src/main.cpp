@@ -22,6 +22,8 @@ namespace {
 
 constexpr int inputEndedStatus = 1;
 constexpr int fatalErrorStatus = 70;
+// Standard input could not be read (closed, or a folder); as in batch mode.
+constexpr int inputFailedStatus = 2;
 
 [[noreturn]] void onTerminate() {
   restoreTerminalNow();
@@ -67,6 +69,10 @@ int runInteractive() {
     std::cout.flush();
     std::cerr << "rodpump: the input ended before the program did\n";
     return inputEndedStatus;
+  } catch (const InputFailed& e) {
+    std::cout.flush();
+    std::cerr << "rodpump: cannot read standard input: " << e.what() << '\n';
+    return inputFailedStatus;
   } catch (const OutputFailed& e) {
     // Nobody can see the screens, so the session ended at the first one lost.
     return reportOutputFailure(std::cerr, e.what());

@@ -186,7 +186,7 @@ std::string Console::readTypedLine(std::string_view prompt) {
   std::string line;
   if (std::optional<std::string> whole = backend_.readWholeLine()) {
     line = whole->substr(0, maxTypedLineLength);
-    for (char c : line) put(Channel::screen, c == '\t' ? ' ' : c);
+    for (char c : line) put(Channel::screen, typedCharacterAsShown(c));
     endLine();
     return line;
   }
@@ -211,7 +211,7 @@ std::string Console::readTypedLine(std::string_view prompt) {
                            key[0] != 127;
     if (!printable || line.size() >= maxTypedLineLength) continue;
     line += key[0];
-    put(Channel::screen, key[0] == '\t' ? ' ' : key[0]);
+    put(Channel::screen, typedCharacterAsShown(key[0]));
     present();
   }
   endLine();
@@ -237,7 +237,7 @@ void Console::askNumber(std::string_view prompt, float& target) {
 void Console::askWord(std::string_view prompt, std::string& target) {
   for (;;) {
     if (std::optional<std::string> word = parseTypedWord(readTypedLine(prompt))) {
-      target = std::move(*word);
+      target = typedTextAsKept(*word);
       return;
     }
     writeText("Redo from start");
@@ -246,7 +246,7 @@ void Console::askWord(std::string_view prompt, std::string& target) {
 }
 
 void Console::askLine(std::string_view prompt, std::string& target) {
-  target = readTypedLine(prompt);
+  target = typedTextAsKept(readTypedLine(prompt));
 }
 
 }  // namespace rodpump

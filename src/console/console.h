@@ -124,6 +124,7 @@ class Console {
   std::string pollKey();
   std::string waitForKey();
   void askNumber(std::string_view prompt, float& target);
+  // The text answers keep each control character as '?' (typedTextAsKept).
   void askWord(std::string_view prompt, std::string& target);
   void askLine(std::string_view prompt, std::string& target);
 

@@ -44,13 +44,28 @@ void StreamConsole::writeScreenIfChanged() {
   }
 }
 
+namespace {
+
+// A file buffer reports a failed read by throwing from underflow, with the
+// system's error in the exception's code.
+int nextByte(std::streambuf* source) {
+  if (source == nullptr) return std::char_traits<char>::eof();
+  try {
+    return source->sbumpc();
+  } catch (const std::ios_base::failure& e) {
+    throw InputFailed(e.code().value() != 0 ? e.code().message() : "the input stream failed");
+  }
+}
+
+}  // namespace
+
 std::string StreamConsole::nextLine() {
   std::string line;
   bool any = false;
   int last = 0;
   std::streambuf* source = input_.rdbuf();
   for (;;) {
-    int c = source != nullptr ? source->sbumpc() : std::char_traits<char>::eof();
+    const int c = nextByte(source);
     if (c == std::char_traits<char>::eof()) {
       if (!any) {
         input_.setstate(std::ios::eofbit);

@@ -39,7 +39,8 @@ class StreamConsole : public ConsoleBackend {
   void writeScreenIfChanged();
 
  private:
-  // The next input line without its line end; throws InputEnded at the end.
+  // The next input line without its line end; throws InputEnded at the end
+  // and InputFailed when the input cannot be read.
   std::string nextLine();
 
   std::istream& input_;
@@ -51,6 +52,16 @@ class StreamConsole : public ConsoleBackend {
 // Raised when the output stream of a StreamConsole fails; what() is the
 // reason, in the system's words ("No space left on device").
 class OutputFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Raised when the input stream of a StreamConsole cannot be read (a closed
+// descriptor, a folder given as standard input, a device's read error);
+// what() is the reason in the system's words ("Is a directory").  No answer
+// can come, so the session cannot go on; unlike InputEnded the input did
+// not end, it failed.
+class InputFailed : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

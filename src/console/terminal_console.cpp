@@ -11,6 +11,8 @@
 #include <cstring>
 #include <thread>
 
+#include "console/terminal_type.h"
+
 namespace rodpump {
 
 // Present only in sanitizer builds: a sanitizer that stops the program on a
@@ -264,6 +266,17 @@ std::string terminalTooSmallNotice(int columns, int lines) {
 
 TerminalConsole::TerminalConsole() {
   if (cursesActive) throw TerminalUnavailable("the terminal is already in use");
+  // The size is the terminal's own, also after a resize.  Curses lets LINES
+  // and COLUMNS in the environment override it, at the start and at every
+  // resize, so a shell that exported them once, or a program run from a
+  // window of another size, would pin the screen at that size and could
+  // refuse a large enough terminal as too small.  Nothing else here reads
+  // them.
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
+  if (std::optional<std::string> problem = terminalTypeProblem()) {
+    throw TerminalUnavailable(*problem);
+  }
   saved.haveShellModes = tcgetattr(STDIN_FILENO, &saved.shellModes) == 0;
   terminal_ = newterm(nullptr, stdout, stdin);
   if (terminal_ == nullptr) {

@@ -34,7 +34,8 @@ bool terminalIsLargeEnough(int columns, int lines);
 // The words shown instead of the screen while the terminal is too small.
 std::string terminalTooSmallNotice(int columns, int lines);
 
-// Raised when the terminal cannot be driven (an unknown TERM, for one).
+// Raised when the terminal cannot be driven: an unknown TERM, or a type that
+// cannot place its cursor.
 class TerminalUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -1,5 +1,6 @@
 #include "console/typed_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,10 @@ namespace rodpump {
 namespace {
 
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool isControl(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 32 || code == 127;
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -113,6 +118,17 @@ std::optional<std::string> parseTypedWord(std::string_view line) {
     if (!isBlankOrTab(line[rest])) return std::nullopt;
   }
   return item;
+}
+
+std::string typedTextAsKept(std::string_view text) {
+  std::string kept(text);
+  std::replace_if(kept.begin(), kept.end(), isControl, '?');
+  return kept;
+}
+
+char typedCharacterAsShown(char c) {
+  if (c == '\t') return ' ';
+  return isControl(c) ? '?' : c;
 }
 
 }  // namespace rodpump

@@ -29,4 +29,15 @@ TypedNumber parseTypedNumber(std::string_view line);
 // trailing blanks removed.  Nothing means the line must be typed again.
 std::optional<std::string> parseTypedWord(std::string_view line);
 
+// A typed text answer (a date, a name, a word) as it is kept: each control
+// character (the C0 controls, tab and ESC among them, and DEL) becomes '?',
+// which is how a terminal shows it, so that a screen, standard output or a
+// printed page never carries a byte that the user did not see as a
+// character.  Other bytes are kept.
+std::string typedTextAsKept(std::string_view text);
+
+// The character a typed line is echoed with: a tab as a blank, any other
+// control character as '?'.
+char typedCharacterAsShown(char c);
+
 }  // namespace rodpump

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -221,6 +222,25 @@ std::string inSeconds(std::chrono::milliseconds limit) {
   return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
+// A printer file that cannot be opened, in the user's words.  ENXIO (and
+// ENODEV) say that nothing is at the other end: for a named pipe, no reader
+// (a non-blocking open for writing fails rather than wait for one); for a
+// device node, no device behind it (a printer that is unplugged or switched
+// off, a port whose driver is not loaded).
+std::string whyPrinterFileDidNotOpen(const std::string& path, int error) {
+  struct stat status {};
+  const bool found = stat(path.c_str(), &status) == 0;
+  if (found && (error == ENXIO || error == ENODEV)) {
+    if (S_ISFIFO(status.st_mode)) {
+      return "the printer file " + path + " is a named pipe that nothing is reading";
+    }
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+      return "the printer device " + path + " is not there (" + errorText(error) + ")";
+    }
+  }
+  return "the printer file " + path + " could not be opened (" + errorText(error) + ")";
+}
+
 // Appends the page to a file or device: a printer port, a named pipe or an
 // ordinary file that collects pages.  The descriptor is non-blocking and the
 // writing has the delivery time limit, so a named pipe nobody reads or a
@@ -229,12 +249,7 @@ std::string appendToPrinterFile(const std::string& path, std::string_view page,
                                 DeliveryWait& wait) {
   FileDescriptor fd(::open(
       path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0644));
-  if (!fd.open()) {
-    if (errno == ENXIO) {
-      return "the printer file " + path + " is a named pipe that nothing is reading";
-    }
-    return "the printer file " + path + " could not be opened (" + errorText(errno) + ")";
-  }
+  if (!fd.open()) return whyPrinterFileDidNotOpen(path, errno);
   int error = 0;
   while (!page.empty() && error == 0) {
     const ssize_t n = write(fd.get(), page.data(), page.size());

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/stream_console.h"
 #include "golden_screen.h"
 #include "scripted_console.h"
 
@@ -292,6 +294,77 @@ TEST(AskLine, StoresTheWholeLineAsTyped) {
   EXPECT_EQ(s.console.screen().row(0), "Enter Operators Name   Smith, J. \"B\" ,");
   EXPECT_EQ(s.console.screen().cursorRow, 1);
   EXPECT_EQ(s.console.column(Channel::screen), 0);
+}
+
+// A text answer typed on standard input, where any byte can arrive: every
+// control character is kept as the '?' a terminal shows for it, in the
+// answer, on the screen and in what is written to standard output, so an
+// escape sequence in a name can neither retitle a window nor clear a screen
+// or split a printed page.
+TEST(AskLine, KeepsEachControlCharacterOfATypedTextAsAQuestionMark) {
+  struct Case {
+    std::string typed;
+    std::string stored;
+    std::string echoed;  // the screen row after the prompt "> "
+  };
+  const Case cases[] = {
+      {"Smith, J.", "Smith, J.", "> Smith, J."},
+      {"\x1b]2;title\a", "?]2;title?", "> ?]2;title?"},
+      {"\x1b[2JSmith", "?[2JSmith", "> ?[2JSmith"},
+      {"Well\f7", "Well?7", "> Well?7"},
+      {"bell\a\a", "bell??", "> bell??"},
+      {"tab\there", "tab?here", "> tab here"},  // echoed as the line editor echoes a tab
+      {std::string("nul\0end", 7), "nul?end", "> nul?end"},
+      {"del\x7f", "del?", "> del?"},
+      {"in\rside\x01\x1f", "in?side??", "> in?side??"},
+      {"Pe\xc3\xb1"
+       "a",
+       "Pe\xc3\xb1"
+       "a",
+       "> Pe\xc3\xb1"
+       "a"},  // UTF-8 text is not a control
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.typed + "\n");
+    std::ostringstream out;
+    StreamConsole streams(in, out);
+    Console console(streams);
+    std::string stored = "before";
+    console.askLine("> ", stored);
+    streams.writeScreenIfChanged();
+    const std::string shown = testing::PrintToString(c.typed);
+    EXPECT_EQ(stored, c.stored) << shown;
+    EXPECT_EQ(console.screen().row(0), c.echoed) << shown;
+    for (char byte : out.str()) {
+      const auto code = static_cast<unsigned char>(byte);
+      EXPECT_TRUE(byte == '\n' || (code >= 32 && code != 127))
+          << shown << ": standard output carries byte " << int(code);
+    }
+  }
+}
+
+// The word grammar is read on the line as typed (tabs are blanks, quotes
+// hold commas); only the word kept has its control characters replaced.
+TEST(AskWord, KeepsEachControlCharacterOfTheWordAsAQuestionMark) {
+  struct Case {
+    std::string typed;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {" \tD\t ", "D"},
+      {"\"\x1b[1mK\"", "?[1mK"},
+      {"\a", "?"},
+      {"y\x1b", "y?"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.typed + "\n");
+    std::ostringstream out;
+    StreamConsole streams(in, out);
+    Console console(streams);
+    std::string stored = "before";
+    console.askWord("> ", stored);
+    EXPECT_EQ(stored, c.stored) << testing::PrintToString(c.typed);
+  }
 }
 
 TEST(LineEditor, EditsWithBackspaceIgnoresOtherKeysAndStopsAt255Characters) {

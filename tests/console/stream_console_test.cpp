@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace rodpump {
@@ -80,6 +84,67 @@ TEST(StreamConsole, ATypedLineIsTheWholeLineWithoutItsLineEnd) {
     }
     EXPECT_THROW(s.console.readWholeLine(), InputEnded)
         << "input " << testing::PrintToString(c.input);
+  }
+}
+
+// An input whose read fails as a closed descriptor's does, by the file
+// buffer's exception; `error` is its code (0: none given).
+class FailingInput : public std::streambuf {
+ public:
+  explicit FailingInput(int error) : error_(error) {}
+
+ protected:
+  int_type underflow() override {
+    throw std::ios_base::failure("read error", std::error_code(error_, std::generic_category()));
+  }
+
+ private:
+  int error_;
+};
+
+// A read that fails is not the end of the input: the reason goes with it,
+// for a key and for a typed line alike.
+TEST(StreamConsole, AnInputThatCannotBeReadStopsTheSessionWithTheReason) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  struct Failure {
+    const char* name;
+    std::function<std::unique_ptr<std::istream>()> open;
+    const char* reason;
+  };
+  std::vector<std::unique_ptr<std::streambuf>> buffers;
+  const Failure failures[] = {
+      {"a folder", [&] { return std::make_unique<std::ifstream>(folder); }, "Is a directory"},
+      {"a closed descriptor",
+       [&] {
+         buffers.push_back(std::make_unique<FailingInput>(EBADF));
+         return std::make_unique<std::istream>(buffers.back().get());
+       },
+       "Bad file descriptor"},
+      {"no reason given",
+       [&] {
+         buffers.push_back(std::make_unique<FailingInput>(0));
+         return std::make_unique<std::istream>(buffers.back().get());
+       },
+       "the input stream failed"},
+  };
+  using Read = std::function<void(StreamConsole&)>;
+  const Read reads[] = {[](StreamConsole& c) { c.readKey(true); },
+                        [](StreamConsole& c) { c.readWholeLine(); }};
+  for (const Failure& f : failures) {
+    for (const Read& read : reads) {
+      std::unique_ptr<std::istream> in = f.open();
+      ASSERT_TRUE(*in) << f.name;
+      std::ostringstream out;
+      StreamConsole console(*in, out);
+      console.present(screenWith({"Enter Date"}));
+      try {
+        read(console);
+        ADD_FAILURE() << f.name << ": no InputFailed";
+      } catch (const InputFailed& e) {
+        EXPECT_STREQ(e.what(), f.reason) << f.name;
+      }
+      EXPECT_EQ(out.str(), "Enter Date\n" + separator) << f.name << ": the screen asked first";
+    }
   }
 }
 

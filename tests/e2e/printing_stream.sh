@@ -6,7 +6,8 @@
 # environment that chooses its queue; a pipe whose reader goes away mid-page;
 # a spooler that hangs, the notice it brings and SIGINT during the wait (the
 # page is saved, the spooler is gone, the program ends by the signal); and a
-# spooler whose messages carry escape sequences and NUL bytes.
+# spooler whose messages carry escape sequences and NUL bytes; typed names
+# that carry them.
 #
 # Usage: printing_stream.sh PATH_TO_RODPUMP
 set -u
@@ -160,6 +161,31 @@ says "$dir/out" 'lp: \x1b[2J\x1b]0;owned\x07\x00 gone' ||
   fail "the screen does not show the message with its control characters visible"
 [ "$(tr -dc '\000\007\033' < "$dir/out" | wc -c)" -eq 0 ] || fail "control bytes reached the output"
 [ -n "$(saved_pages "$dir")" ] || fail "the page was not saved"
+[ $failures -eq $before ] && echo "ok   $scenario"
+
+# Typed names that hold escape sequences and control characters: a window
+# title (ESC ] 2 ; ... BEL), a screen clear, a form feed, a bell.  Each is
+# kept as the "?" a terminal shows for it, so none reaches standard output or
+# the page, which still ends in its one form feed.
+scenario="control characters in the typed names"
+before=$failures
+dir=$work/typed
+mkdir "$dir"
+printf '%s\n' x x 2 1 $'12/20\f/26' $'\e]2;owned\aSmith, J.\e[2J' $'Well\a 7\t\x7f' \
+  5000 4500 1.5 64 76 D 1 15 y n n y 0 0 > "$dir/answers"
+(cd "$dir" && RODPUMP_PRINTER="$dir/page" timeout 60 "$program" < "$dir/answers" > out 2> err)
+status=$?
+[ $status -eq 0 ] || fail "exit status $status"
+# Every byte but a printable one and the line ends: none on standard output,
+# only the final form feed on the page.
+[ "$(tr -d '\n -~' < "$dir/out" | wc -c)" -eq 0 ] ||
+  fail "control bytes reached standard output: $(tr -d '\n -~' < "$dir/out" | od -An -c | head -2)"
+[ "$(tr -d '\r\n -~' < "$dir/page" | od -An -c | tr -d ' ')" = '\f' ] ||
+  fail "the page holds control bytes: $(tr -d '\r\n -~' < "$dir/page" | od -An -c | head -2)"
+for shown in '?]2;owned?Smith, J.?[2J' '12/20?/26' 'Well? 7??'; do
+  grep -qF -- "$shown" "$dir/out" || fail "standard output does not show \"$shown\""
+  grep -qF -- "$shown" "$dir/page" || fail "the page does not show \"$shown\""
+done
 [ $failures -eq $before ] && echo "ok   $scenario"
 
 if [ "$failures" -ne 0 ]; then

@@ -70,6 +70,13 @@ printf 'x\nx\n' | run "input ends at the main menu" 1 'Select' "$ended"
 printf 'x\nx\n1\n' | run "input ends in the rod percentage pages" 1 '.' "$ended"
 printf 'x\nx\n2\n1\n' | run "input ends at a typed answer" 1 '.' "$ended"
 
+# A standard input that cannot be read is not one that ended: the reason
+# goes with it, and the status is 2, after the first screen.
+run "closed standard input" 2 'This program runs for Valid API rod strings' \
+  '^rodpump: cannot read standard input: Bad file descriptor$' <&-
+run "a folder as standard input" 2 'This program runs for Valid API rod strings' \
+  '^rodpump: cannot read standard input: Is a directory$' < "$work"
+
 # A case left half typed: "0" (or Enter) as the pump depth goes back to the
 # main menu at once; past that question, Enter answers each of the rest and
 # "0" in the settings menu goes back.  The last "0" ends the program only at

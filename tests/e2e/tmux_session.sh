@@ -12,6 +12,12 @@
 #                   and the terminal handed back
 #   small_terminal  a terminal shrunk below 80x25 shows a notice, swallows
 #                   keys, and gives the session back untouched when enlarged
+#   plain_terminals a terminal type that cannot place its cursor (dumb, one
+#                   like xterm but without cursor addressing) or that is
+#                   unknown runs the session as plain text, saying why
+#   exported_size   LINES and COLUMNS exported smaller than the window do not
+#                   make an 80x25 pane too small; its real size counts, also
+#                   after a resize
 # Exit status 77 means tmux is missing and the test is skipped.
 set -u
 
@@ -43,7 +49,8 @@ wait_for_file() {
   return 1
 }
 
-# Starts the program in a new 100x30 pane.  The wrapper shell records the
+# Starts the program in a new pane of pane_columns x pane_lines (100x30
+# unless the scenario sets them).  The wrapper shell records the
 # terminal modes before and after, the exit status, and leaves a marker on the
 # pane once the program has ended.  Its INT and QUIT traps (commands, so the
 # program itself gets the default actions) keep the wrapper alive through
@@ -51,7 +58,7 @@ wait_for_file() {
 # Words given are put before the program's path (a command that starts it).
 start_program() {
   rm -f "$work"/before "$work"/after "$work"/status
-  tm new-session -d -s rp -x 100 -y 30 \
+  tm new-session -d -s rp -x "${pane_columns:-100}" -y "${pane_lines:-30}" \
     "sh -c 'trap \"true\" INT QUIT; ulimit -c 0; stty -g > \"$work/before\"; $* \"$program\"; echo \$? > \"$work/status\"; stty -g > \"$work/after\"; echo rodpump-has-ended; exec sleep 600'"
 }
 
@@ -207,6 +214,57 @@ CASES
         tm capture-pane -p -t rp | grep -qF "Enlarge" && fail "the notice stayed after enlarging"
         tm send-keys -t rp 0
         check_ended_cleanly 0 '"0" after the terminal was enlarged again'
+      fi
+    fi
+    stop_session
+    ;;
+
+  plain_terminals)
+    # A type like xterm in every way but cursor addressing, from a terminal
+    # database of the test's own.
+    printf 'rodpump-no-cup|xterm without cursor addressing,\n\tcup@, use=xterm-256color,\n' >"$work/no-cup.src"
+    tic -o "$work/terminfo" "$work/no-cup.src" 2>/dev/null || fail "tic cannot compile the type without cursor addressing"
+    # The TERM of the pane, and the reason the program gives for plain text.
+    while read -r type reason; do
+      start_program env TERMINFO="$work/terminfo" TERM="$type"
+      if wait_for_text "This program runs for Valid API rod strings"; then
+        # The plain-text screens end with a line of 80 dashes, and nothing
+        # of the terminal was taken over.
+        tm capture-pane -p -t rp | grep -qx -- "$(printf '%080d' 0 | tr 0 -)" ||
+          fail "TERM=$type: the title screen is not written as plain text"
+        [ "$(pane_modes)" = "$shell_pane_modes" ] ||
+          fail "TERM=$type: the pane's display modes were changed to \"$(pane_modes)\""
+        tm capture-pane -p -J -S - -t rp |
+          grep -qF -- "rodpump: $reason; using plain text on the standard streams" ||
+          fail "TERM=$type: the program did not say \"$reason\""
+        # Each key is a line of its own on plain streams.
+        tm send-keys -t rp x Enter
+        wait_for_text "***NOTICE***" && tm send-keys -t rp x Enter
+        wait_for_text "0-Exit program" && tm send-keys -t rp 0 Enter
+        if wait_for_file "$work/status"; then
+          [ "$(cat "$work/status")" = 0 ] || fail "TERM=$type: exit status $(cat "$work/status"), expected 0"
+          cmp -s "$work/before" "$work/after" || fail "TERM=$type: the terminal modes were changed"
+        fi
+      fi
+      stop_session
+    done <<'CASES'
+dumb                   a terminal of type "dumb" cannot place its cursor
+rodpump-no-cup         a terminal of type "rodpump-no-cup" cannot place its cursor
+no-such-terminal-type  cannot drive a terminal of type "no-such-terminal-type"
+CASES
+    ;;
+
+  exported_size)
+    pane_columns=80 pane_lines=25
+    start_program env LINES=5 COLUMNS=20
+    if go_to_main_menu; then
+      tm capture-pane -p -t rp | grep -qF "Enlarge" && fail "an 80x25 pane was called too small"
+      tm resize-window -t rp -x 70 -y 20
+      wait_for_words "this one is 70 columns by 20 lines. Enlarge it to continue."
+      tm resize-window -t rp -x 80 -y 25
+      if wait_for_text "0-Exit program"; then
+        tm send-keys -t rp 0
+        check_ended_cleanly 0 '"0" with LINES and COLUMNS exported'
       fi
     fi
     stop_session

@@ -5,13 +5,19 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -215,6 +221,58 @@ TEST(SystemPrinter, PrinterPipeThatTakesNothingDoesNotHoldTheProgram) {
   EXPECT_EQ(stuck.problem, "the printer " + pipePath + " did not take the page within 1 second");
   EXPECT_EQ(fileContent(stuck.savedTo), longPage);
   EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+// Nothing at the other end of the printer file: the problem names what the
+// file is, a device with no device behind it (a printer unplugged, a port
+// without its driver) or a named pipe without a reader, and the page is
+// saved.  The device is a node of a character-device number no driver takes
+// (240 is set aside for local use), which needs the right to make device
+// nodes.
+TEST(SystemPrinter, PrinterFileWithNothingBehindItIsNamedForWhatItIs) {
+  TemporaryDirectory dir;
+  struct Case {
+    const char* name;
+    std::function<int(const std::string&)> make;  // 0, or the errno of a failure
+    std::string problem;                          // after the path
+  };
+  const Case cases[] = {
+      {"device",
+       [](const std::string& path) {
+         return mknod(path.c_str(), S_IFCHR | 0600, makedev(240, 7)) == 0 ? 0 : errno;
+       },
+       " is not there (No such device or address)"},
+      {"pipe", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0 ? 0 : errno; },
+       " is a named pipe that nothing is reading"},
+      {"socket",
+       [](const std::string& path) {
+         const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         path.copy(address.sun_path, sizeof address.sun_path - 1);
+         const int bound = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+         const int error = bound == 0 ? 0 : errno;
+         close(s);
+         return error;
+       },
+       " could not be opened (No such device or address)"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / c.name;
+    if (const int error = c.make(path)) {
+      if (error == EPERM && std::string(c.name) == "device") {
+        std::cout << "no right to make a device node; the device case is not run\n";
+        continue;
+      }
+      FAIL() << c.name << ": " << std::strerror(error);
+    }
+    const std::string what = std::string(c.name) == "device" ? "device " : "file ";
+    const PageDelivery delivery =
+        SystemPrinter(path, {"lp", dir.path().string(), std::chrono::seconds(1)}).deliver(page);
+    EXPECT_FALSE(delivery.delivered) << c.name;
+    EXPECT_EQ(delivery.problem, "the printer " + what + path + c.problem) << c.name;
+    EXPECT_EQ(fileContent(delivery.savedTo), page) << c.name;
+  }
 }
 
 // Neither the printer nor a file: the problem says both, and no file is named.
