@@ -47,10 +47,10 @@ TEST(RodGrid, StaysWithinTheStabilityLimitInEveryTaper) {
     for (const RodStringRow& row : rodStringTable) {
       const std::vector<Taper> tapers = tapersOf(dataOf(row), 4000);
       const std::vector<int> perTaper = cellsPerTaper(tapers, cells);
-      const float dt = stableTimeStep(tapers, perTaper);
+      const double dt = stableTimeStep(tapers, perTaper);
       for (std::size_t k = 0; k < tapers.size(); ++k) {
         const double dx = static_cast<double>(tapers[k].length) / perTaper[k];
-        EXPECT_LE(tapers[k].waveSpeed * static_cast<double>(dt) / dx, 1.0)
+        EXPECT_LE(tapers[k].waveSpeed * dt / dx, 1.0)
             << "rod " << row.rodNumber << " taper " << k << " cells " << cells;
       }
     }
@@ -82,7 +82,7 @@ TEST(RodGrid, HangsAtRestUnderItsWeightAndALoad) {
   for (int n = 0; n < 2000; ++n) {
     grid.stepInterior();
     const BottomResponse r = grid.bottomResponse();
-    grid.setEnds(0, static_cast<Displacement>(r.freePosition + r.loadGain * load));
+    grid.setEnds(0, r.freePosition + r.loadGain * load);
     drift = std::max(drift, std::fabs(static_cast<double>(grid.tensionBelow(0)) - weight - load));
     grid.advance();
   }
