@@ -20,6 +20,18 @@ const RodStringRow& straightRowOf(int sizeIndex) {
   std::abort();
 }
 
+// The step of `2 pairs` nodes, each on its own from the three arrays of displacements and its
+// coefficients, with nothing carried from one node to the next and no array overlapping another,
+// so that the compiler steps two nodes at a time; the even count leaves no odd node over.
+void stepNodes(int pairs, double carry, const double* __restrict u, const double* __restrict back,
+               double* __restrict ahead, const double* __restrict below,
+               const double* __restrict above, const double* __restrict fall) {
+  const int nodes = 2 * pairs;
+  for (int i = 0; i < nodes; ++i)
+    ahead[i] = u[i] + (carry * (u[i] - back[i]) +
+                       ((below[i] * (u[i + 1] - u[i]) - above[i] * (u[i] - u[i - 1])) + fall[i]));
+}
+
 }  // namespace
 
 std::vector<Taper> tapersOf(const RodStringData& rodString, double pumpDepth) {
@@ -106,9 +118,18 @@ RodGrid::RodGrid(const std::vector<Taper>& tapers, const std::vector<int>& cells
   }
   totalWeight_ = total;
   stiffness_.push_back(0);  // no segment below the last node
-  previous_.assign(mass_.size(), 0);
-  current_.assign(mass_.size(), 0);
-  next_.assign(mass_.size(), 0);
+  for (std::size_t i = 0; i <= segments; ++i) {
+    pullBelow_.push_back(stepOverMass_[i] * stiffness_[i]);
+    pullAbove_.push_back(i > 0 ? stepOverMass_[i] * stiffness_[i - 1] : 0);
+    fallPerStep_.push_back(stepOverMass_[i] * weight_[i]);
+  }
+  // One node of padding past the bottom, for a step of the nodes in pairs.
+  pullBelow_.push_back(0);
+  pullAbove_.push_back(0);
+  fallPerStep_.push_back(0);
+  previous_.assign(mass_.size() + 1, 0);
+  current_.assign(mass_.size() + 1, 0);
+  next_.assign(mass_.size() + 1, 0);
 }
 
 void RodGrid::hangAtRest(double topPosition, double bottomLoad) {
@@ -127,17 +148,11 @@ void RodGrid::hangAtRest(double topPosition, double bottomLoad) {
 }
 
 void RodGrid::stepInterior() {
-  const double* u = current_.data();
-  const double* back = previous_.data();
-  double* ahead = next_.data();
-  double tensionAbove = stiffness_[0] * (u[1] - u[0]);
-  const int last = bottomNode();
-  for (int i = 1; i < last; ++i) {
-    const double tensionBelow = stiffness_[i] * (u[i + 1] - u[i]);
-    const double force = (tensionBelow - tensionAbove) + weight_[i];
-    ahead[i] = u[i] + carry_ * (u[i] - back[i]) + stepOverMass_[i] * force;
-    tensionAbove = tensionBelow;
-  }
+  // The interior nodes in pairs: when their count is odd the bottom node is stepped too (reading
+  // the padding past it), and the pump's step then takes its place.
+  const int pairs = bottomNode() / 2;
+  stepNodes(pairs, carry_, current_.data() + 1, previous_.data() + 1, next_.data() + 1,
+            pullBelow_.data() + 1, pullAbove_.data() + 1, fallPerStep_.data() + 1);
 }
 
 double RodGrid::interiorSquaredTravel() const {

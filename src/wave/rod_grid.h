@@ -101,13 +101,19 @@ class RodGrid {
   // carry = (1 - c dt/2) / (1 + c dt/2): the central differences of m u'' + c m u' = force,
   // written so that the rounding of the coefficients touches only the change of u, never u.
   double carry_;
-  double perStepSquared_;                // 1 / dt^2
-  double dampingPerTwoSteps_;            // c / (2 dt)
-  std::vector<double> depth_;            // ft
-  std::vector<double> stiffness_;        // segment below each node, EA / dx, lb/ft
-  std::vector<double> mass_;             // node, slug
-  std::vector<double> weight_;           // node, buoyant, lb
-  std::vector<double> stepOverMass_;     // dt^2 / (m (1 + c dt/2)), ft/lb
+  double perStepSquared_;             // 1 / dt^2
+  double dampingPerTwoSteps_;         // c / (2 dt)
+  std::vector<double> depth_;         // ft
+  std::vector<double> stiffness_;     // segment below each node, EA / dx, lb/ft
+  std::vector<double> mass_;          // node, slug
+  std::vector<double> weight_;        // node, buoyant, lb
+  std::vector<double> stepOverMass_;  // dt^2 / (m (1 + c dt/2)), ft/lb
+  // The same times EA / dx of the segment below and above, and times the node's weight: what
+  // the step of an interior node multiplies.  These and the displacements have one node of
+  // padding past the bottom.
+  std::vector<double> pullBelow_;
+  std::vector<double> pullAbove_;
+  std::vector<double> fallPerStep_;      // ft
   std::vector<double> halfMassBelow_;    // upper half of the segment below a node, slug
   std::vector<double> halfWeightBelow_;  // and its buoyant weight, lb
   std::vector<int> taperTop_;
