@@ -10,4 +10,6 @@ double PolishedRodMotion::position(double theta) const {
 
 double PolishedRodMotion::torqueFactor(double theta) const { return stroke / 2 * std::sin(theta); }
 
+double PolishedRodMotion::acceleration(double theta) const { return stroke / 2 * std::cos(theta); }
+
 }  // namespace rodpump

@@ -14,6 +14,10 @@ struct PolishedRodMotion {
   // Polished-rod travel per radian of crank, in: S/2 sin theta.  A load F on the rod asks the
   // crank for a torque of F times this.
   double torqueFactor(double theta) const;
+
+  // Upward acceleration of the rod per radian of crank squared, in: S/2 cos theta; times the
+  // square of the crank's speed in radians a second it is in/s^2.
+  double acceleration(double theta) const;
 };
 
 }  // namespace rodpump

@@ -132,14 +132,15 @@ RodGrid::RodGrid(const std::vector<Taper>& tapers, const std::vector<int>& cells
   next_.assign(mass_.size() + 1, 0);
 }
 
-void RodGrid::hangAtRest(double topPosition, double bottomLoad) {
+void RodGrid::hangAtRest(double topPosition, double bottomLoad, double upwardAcceleration) {
   const int last = bottomNode();
-  // Tension of each segment: the load and every node weight below it.
+  // Tension of each segment: the load and every node weight below it, and the force that
+  // accelerates those nodes with the top.
   std::vector<double> tension(last);
-  double below = bottomLoad + weight_[last];
+  double below = bottomLoad + weight_[last] + mass_[last] * upwardAcceleration;
   for (int j = last - 1; j >= 0; --j) {
     tension[j] = below;
-    below += weight_[j];
+    below += weight_[j] + mass_[j] * upwardAcceleration;
   }
   current_[0] = topPosition;
   for (int j = 0; j < last; ++j) current_[j + 1] = current_[j] + tension[j] / stiffness_[j];

@@ -64,7 +64,9 @@ class RodGrid {
 
   // Sets the string at rest, hanging from node 0 at `topPosition` with `bottomLoad` lb pulling
   // its lower end down.
-  void hangAtRest(double topPosition, double bottomLoad);
+  // With `upwardAcceleration`, ft/s^2, the string is stretched as it is when the whole of it
+  // accelerates with its top at that rate, as at the bottom of a slow stroke.
+  void hangAtRest(double topPosition, double bottomLoad, double upwardAcceleration = 0);
 
   // Advances every node but the two ends.
   void stepInterior();

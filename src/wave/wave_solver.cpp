@@ -314,10 +314,18 @@ WaveOutcome solveWave(const WaveCase& w, float counterbalanceEffect, const WaveN
 
   RodGrid rods(setup.tapers, setup.cells, setup.timeStep, setup.buoyancy, setup.damping);
   Pump pump(setup.fluidLoad, setup.tubingCompliance, w.pumpFillage);
-  const StrokeMotion motion =
-      motionOverStroke(PolishedRodMotion{w.strokeLength}, setup.stepsPerCycle);
+  const PolishedRodMotion rodMotion{w.strokeLength};
+  const StrokeMotion motion = motionOverStroke(rodMotion, setup.stepsPerCycle);
   const double cbe = counterbalanceEffect;
-  rods.hangAtRest(0, 0);
+  // The first stroke starts from the string stretched by its weight and by the force that
+  // accelerates it with the polished rod at the bottom of the stroke, the pump open: what the
+  // card comes to at a slow stroke, and so a nearer start to it than the string at rest.  Near
+  // and beyond the string's own first frequency the rods no longer follow the polished rod, and
+  // the string starts at rest.
+  const double crankSpeed = 2 * std::numbers::pi * w.strokesPerMinute / 60;         // rad/s
+  const double firstMode = std::numbers::pi * setup.waveSpeed / (2 * w.pumpDepth);  // rad/s
+  const double followsRod = crankSpeed < firstMode / 2 ? 1 : 0;
+  rods.hangAtRest(0, 0, followsRod * crankSpeed * crankSpeed * rodMotion.acceleration(0) / 12);
 
   // Strokes run until the card settles; the stroke after that is the one measured.
   std::optional<Stroke> last;

@@ -90,5 +90,26 @@ TEST(RodGrid, HangsAtRestUnderItsWeightAndALoad) {
   EXPECT_NEAR(grid.current(grid.bottomNode()), stretch, 1e-4 * stretch);
 }
 
+// A string accelerating upward with its top at a carries, besides its weight, the force m a of
+// every rod below: its stretch is that of a string weighing w (B + a / g) a foot.
+TEST(RodGrid, HangsStretchedByTheForceThatAcceleratesIt) {
+  RodStringData rod;
+  lookupRodString(86, 1.75f, rod);
+  const double depth = 6000, buoyancy = 0.872, load = 0;
+  const std::vector<Taper> tapers = tapersOf(rod, depth);
+  const std::vector<int> cells = cellsPerTaper(tapers, 60);
+  for (double acceleration : {0.0, 3.0, 10.0}) {
+    RodGrid grid(tapers, cells, stableTimeStep(tapers, cells), buoyancy, 0.5);
+    grid.hangAtRest(0, load, acceleration);
+    double stretch = 0, below = load;
+    for (auto t = tapers.rbegin(); t != tapers.rend(); ++t) {
+      const double q = t->weightPerFoot * (buoyancy + acceleration / gravity);
+      stretch += (below + q * t->length / 2) * t->length / t->stiffness;
+      below += q * t->length;
+    }
+    EXPECT_NEAR(grid.current(grid.bottomNode()), stretch, 1e-4 * stretch) << acceleration;
+  }
+}
+
 }  // namespace
 }  // namespace rodpump
