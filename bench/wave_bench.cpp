@@ -9,11 +9,13 @@ namespace rodpump {
 namespace {
 
 // The worked example (rod 76, 1.50 in plunger at 5000 ft, 64 in at 15 strokes a minute) solved
-// until its card repeats, from the string at rest.
+// until its card repeats, with a full barrel and (the argument, in percent) a part-filled one,
+// whose pound takes a grid four times as fine.
 void BM_WaveWorkedExample(benchmark::State& state) {
   CaseRecords records{workedExampleCase(15), {}, 0, {}};
   calculateCase(records, strictFoSkrLimit);
-  const WaveCase w = waveCaseOf(records.wellCase);
+  const WaveCase w =
+      waveCaseOf(records.wellCase, 0.1f, static_cast<float>(state.range(0)) / 100.0f);
   const float counterbalanceEffect = records.results.counterbalanceEffect;  // the RP 11L CBE
   for (auto _ : state) {
     WaveOutcome out = solveWave(w, counterbalanceEffect);
@@ -21,7 +23,7 @@ void BM_WaveWorkedExample(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
 }
-BENCHMARK(BM_WaveWorkedExample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveWorkedExample)->Arg(100)->Arg(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rodpump

@@ -4,16 +4,12 @@
 
 namespace rodpump {
 
-float PolishedRodMotion::position(float theta) const {
-  const long double S = stroke;
-  const long double t = theta;
-  return static_cast<float>(S / 2.0f * (1.0f - std::cos(t)));
+double PolishedRodMotion::position(double theta) const {
+  return stroke / 2 * (1 - std::cos(theta));
 }
 
-float PolishedRodMotion::torqueFactor(float theta) const {
-  const long double S = stroke;
-  const long double t = theta;
-  return static_cast<float>(S / 2.0f * std::sin(t));
-}
+double PolishedRodMotion::torqueFactor(double theta) const { return stroke / 2 * std::sin(theta); }
+
+double PolishedRodMotion::acceleration(double theta) const { return stroke / 2 * std::cos(theta); }
 
 }  // namespace rodpump

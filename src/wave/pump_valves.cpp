@@ -5,43 +5,38 @@ namespace rodpump {
 namespace {
 
 // Share of the gas-filled travel over which the squeezed gas lets the load go.
-constexpr float cushionShare = 0.1f;
+constexpr double cushionShare = 0.1;
 
 }  // namespace
 
-Pump::Pump(float fluidLoad, float tubingCompliance, float fillage)
+Pump::Pump(double fluidLoad, double tubingCompliance, double fillage)
     : fluidLoad_(fluidLoad), tubingCompliance_(tubingCompliance), fillage_(fillage) {}
 
-void Pump::hold(Displacement anchor, float anchorLoad, float compliance) {
+void Pump::hold(double anchor, double anchorLoad, double compliance) {
   anchor_ = anchor;
   anchorLoad_ = anchorLoad;
   compliance_ = compliance;
 }
 
-PumpStep Pump::heldStep(long double freePosition, long double loadGain) const {
+PumpStep Pump::heldStep(double freePosition, double loadGain) const {
   // The node's equation with the load anchorLoad + (anchor - position) / compliance, solved for
   // the new position; multiplied through by the compliance so that 0 holds the plunger still.
-  const long double C = compliance_;
-  const long double g = loadGain;
-  const long double z = (C * (freePosition + g * anchorLoad_) + g * anchor_) / (C + g);
-  const Displacement position = static_cast<Displacement>(z);
-  const long double held = position;
-  return {position, static_cast<float>((held - freePosition) / g)};
+  const double C = compliance_;
+  const double g = loadGain;
+  const double position = (C * (freePosition + g * anchorLoad_) + g * anchor_) / (C + g);
+  return {position, (position - freePosition) / g};
 }
 
-PumpStep Pump::step(long double freePosition, long double loadGain, Displacement position) {
-  const long double Fo = fluidLoad_;
-  const auto loaded = [&](long double load) {
-    return PumpStep{static_cast<Displacement>(freePosition + loadGain * load),
-                    static_cast<float>(load)};
-  };
+PumpStep Pump::step(double freePosition, double loadGain, double position) {
+  const double Fo = fluidLoad_;
+  const auto loaded = [&](double load) { return PumpStep{freePosition + loadGain * load, load}; };
   switch (phase_) {
     case PumpPhase::discharge: {
-      const PumpStep s = loaded(0.0f);
+      const PumpStep s = loaded(0);
       if (s.position >= position) return s;
       // The plunger turns up: the travelling valve shuts.
       phase_ = PumpPhase::pickup;
-      hold(position, 0.0f, tubingCompliance_);
+      hold(position, 0, tubingCompliance_);
       break;
     }
     case PumpPhase::intake: {
@@ -49,17 +44,16 @@ PumpStep Pump::step(long double freePosition, long double loadGain, Displacement
       if (s.position < strokeTop_) strokeTop_ = s.position;
       if (s.position <= position) return s;
       // The plunger turns down: the standing valve shuts.
-      if (fillage_ == 1.0f || fluidLoad_ == 0.0f) {
+      if (fillage_ == 1 || fluidLoad_ == 0) {
         phase_ = PumpPhase::release;
         hold(position, fluidLoad_, tubingCompliance_);
         break;
       }
       phase_ = PumpPhase::compression;
-      const long double top = strokeTop_;
-      const long double gas = (1.0f - fillage_) * (static_cast<long double>(intakeStart_) - top);
-      cushionStart_ = static_cast<Displacement>(top + (1.0f - cushionShare) * gas);
+      const double gas = (1 - fillage_) * (intakeStart_ - strokeTop_);
+      cushionStart_ = strokeTop_ + (1 - cushionShare) * gas;
       // Over the cushion the load falls from Fo to 0, with the tubing's stretch in series.
-      compliance_ = static_cast<float>(cushionShare * gas / Fo + tubingCompliance_);
+      compliance_ = cushionShare * gas / Fo + tubingCompliance_;
       return s;
     }
     case PumpPhase::compression: {
@@ -81,10 +75,7 @@ PumpStep Pump::step(long double freePosition, long double loadGain, Displacement
   }
 
   // Where the held plunger's load reaches `load`, between steps.
-  const auto heldAt = [&](long double load) {
-    const long double C = compliance_;
-    return static_cast<Displacement>(anchor_ + (anchorLoad_ - load) * C);
-  };
+  const auto heldAt = [&](double load) { return anchor_ + (anchorLoad_ - load) * compliance_; };
   const PumpStep s = heldStep(freePosition, loadGain);
   if (s.load >= fluidLoad_) {
     // The standing valve opens; a plunger pulled back up during a release goes on with the same
@@ -96,13 +87,13 @@ PumpStep Pump::step(long double freePosition, long double loadGain, Displacement
     phase_ = PumpPhase::intake;
     return loaded(Fo);
   }
-  if (s.load <= 0.0f) {
+  if (s.load <= 0) {
     if (phase_ == PumpPhase::release) {
-      liquidTop_ = heldAt(0.0f);
+      liquidTop_ = heldAt(0);
       ++travellingValveOpenings_;
     }
     phase_ = PumpPhase::discharge;
-    return loaded(0.0f);
+    return loaded(0);
   }
   return s;
 }

@@ -15,8 +15,8 @@ enum class PumpPhase {
 
 // Where the plunger goes in one step and the load it hangs on the rods.
 struct PumpStep {
-  Displacement position;  // bottom-node displacement one step ahead, ft down
-  float load;             // pump load pulling the rods down during the step, lb
+  double position;  // bottom-node displacement one step ahead, ft down
+  double load;      // pump load pulling the rods down during the step, lb
 };
 
 // A full or part-filled plunger pump at the bottom of the string.
@@ -35,17 +35,17 @@ class Pump {
  public:
   // `fluidLoad` Fo, lb; `tubingCompliance` stretch of the tubing per pound of load, ft/lb (0 for
   // anchored tubing); `fillage` in (0, 1].  Starts in discharge.
-  Pump(float fluidLoad, float tubingCompliance, float fillage);
+  Pump(double fluidLoad, double tubingCompliance, double fillage);
 
   // One step: `freePosition` is where the plunger would go with no load, `loadGain` how far a
   // pound of load moves it further down, `position` where it is now (all ft down).
-  PumpStep step(long double freePosition, long double loadGain, Displacement position);
+  PumpStep step(double freePosition, double loadGain, double position);
 
   PumpPhase phase() const { return phase_; }
 
   // Where the travelling valve last opened after the top of a stroke, ft down: from there to the
   // bottom of the stroke the plunger passes through liquid, which is what the pump delivers.
-  Displacement liquidTop() const { return liquidTop_; }
+  double liquidTop() const { return liquidTop_; }
   // How often the travelling valve has opened so far: a stroke in which it did not open
   // delivered nothing.
   long travellingValveOpenings() const { return travellingValveOpenings_; }
@@ -53,20 +53,20 @@ class Pump {
  private:
   // Holds the plunger to the tubing's stretch from `anchor` (where the load was `anchorLoad`),
   // with `compliance` ft/lb in series.
-  void hold(Displacement anchor, float anchorLoad, float compliance);
-  PumpStep heldStep(long double freePosition, long double loadGain) const;
+  void hold(double anchor, double anchorLoad, double compliance);
+  PumpStep heldStep(double freePosition, double loadGain) const;
 
-  float fluidLoad_;
-  float tubingCompliance_;
-  float fillage_;
+  double fluidLoad_;
+  double tubingCompliance_;
+  double fillage_;
   PumpPhase phase_ = PumpPhase::discharge;
-  Displacement anchor_ = 0;
-  float anchorLoad_ = 0;
-  float compliance_ = 0;
-  Displacement intakeStart_ = 0;   // where the standing valve opened
-  Displacement strokeTop_ = 0;     // highest point of the stroke so far
-  Displacement cushionStart_ = 0;  // where the gas starts to hold the plunger back
-  Displacement liquidTop_ = 0;
+  double anchor_ = 0;
+  double anchorLoad_ = 0;
+  double compliance_ = 0;
+  double intakeStart_ = 0;   // where the standing valve opened
+  double strokeTop_ = 0;     // highest point of the stroke so far
+  double cushionStart_ = 0;  // where the gas starts to hold the plunger back
+  double liquidTop_ = 0;
   long travellingValveOpenings_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 
 #include "roddata/rod_string_table.h"
@@ -19,183 +20,174 @@ const RodStringRow& straightRowOf(int sizeIndex) {
   std::abort();
 }
 
+// The step of `2 pairs` nodes, each on its own from the three arrays of displacements and its
+// coefficients, with nothing carried from one node to the next and no array overlapping another,
+// so that the compiler steps two nodes at a time; the even count leaves no odd node over.
+void stepNodes(int pairs, double carry, const double* __restrict u, const double* __restrict back,
+               double* __restrict ahead, const double* __restrict below,
+               const double* __restrict above, const double* __restrict fall) {
+  const int nodes = 2 * pairs;
+  for (int i = 0; i < nodes; ++i)
+    ahead[i] = u[i] + (carry * (u[i] - back[i]) +
+                       ((below[i] * (u[i + 1] - u[i]) - above[i] * (u[i] - u[i - 1])) + fall[i]));
+}
+
 }  // namespace
 
-std::vector<Taper> tapersOf(const RodStringData& rodString, float pumpDepth) {
-  long double fractionSum = 0;
+std::vector<Taper> tapersOf(const RodStringData& rodString, double pumpDepth) {
+  double fractionSum = 0;
   for (float fraction : rodString.sizeFraction) fractionSum += fraction;
   std::vector<Taper> tapers;
   for (int i = 0; i < rodSizeCount; ++i) {
-    const long double fraction = rodString.sizeFraction[i];
+    const double fraction = rodString.sizeFraction[i];
     if (fraction == 0) continue;
     const RodStringRow& row = straightRowOf(i);
     Taper t;
     t.sizeEighths = rodSizeEighths[i];
-    const long double L = pumpDepth;
-    t.length = static_cast<float>(fraction / fractionSum * L);
+    t.length = fraction / fractionSum * pumpDepth;
     t.weightPerFoot = row.Wr;
-    const long double Er = row.Er;
-    t.stiffness = static_cast<float>(12.0f / Er);
-    const long double d = t.sizeEighths / 8.0f;
-    t.area = static_cast<float>(std::numbers::pi_v<long double> / 4.0f * d * d);
-    const long double EA = t.stiffness;
-    const long double w = t.weightPerFoot;
-    t.waveSpeed = static_cast<float>(std::sqrt(EA * gravity / w));
+    t.stiffness = 12 / static_cast<double>(row.Er);
+    const double d = t.sizeEighths / 8.0;
+    t.area = std::numbers::pi / 4 * d * d;
+    t.waveSpeed = std::sqrt(t.stiffness * gravity / t.weightPerFoot);
     tapers.push_back(t);
   }
   return tapers;
 }
 
 std::vector<int> cellsPerTaper(const std::vector<Taper>& tapers, int cells) {
-  long double totalTravel = 0;
-  for (const Taper& t : tapers) totalTravel += static_cast<long double>(t.length) / t.waveSpeed;
+  double totalTravel = 0;
+  for (const Taper& t : tapers) totalTravel += t.length / t.waveSpeed;
   std::vector<int> perTaper;
   for (const Taper& t : tapers) {
-    const long double travel = static_cast<long double>(t.length) / t.waveSpeed;
+    const double travel = t.length / t.waveSpeed;
     perTaper.push_back(std::max(2, static_cast<int>(std::lround(cells * travel / totalTravel))));
   }
   return perTaper;
 }
 
-float stableTimeStep(const std::vector<Taper>& tapers, const std::vector<int>& cells) {
-  long double step = INFINITY;
-  for (std::size_t k = 0; k < tapers.size(); ++k) {
-    const long double L = tapers[k].length;
-    const long double a = tapers[k].waveSpeed;
-    step = std::min(step, L / cells[k] / a);
-  }
+double stableTimeStep(const std::vector<Taper>& tapers, const std::vector<int>& cells) {
+  double step = std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k < tapers.size(); ++k)
+    step = std::min(step, tapers[k].length / cells[k] / tapers[k].waveSpeed);
   // Exactly at the limit the shortest wave on the grid neither grows nor decays in exact
-  // arithmetic, and the rounding of the stored coefficients would let it grow; a hair below it
-  // stays bounded.
-  return static_cast<float>(step * 0.9999f);
+  // arithmetic, and the rounding of the coefficients would let it grow; a hair below it stays
+  // bounded.
+  return step * 0.9999;
 }
 
-RodGrid::RodGrid(const std::vector<Taper>& tapers, const std::vector<int>& cells, float timeStep,
-                 float buoyancy, float damping)
+RodGrid::RodGrid(const std::vector<Taper>& tapers, const std::vector<int>& cells, double timeStep,
+                 double buoyancy, double damping)
     : timeStep_(timeStep), damping_(damping) {
-  const long double dt = timeStep;
-  const long double c = damping;
-  const long double beta = c * dt / 2.0f;
-  carry_ = static_cast<float>((1.0f - beta) / (1.0f + beta));
-  perStepSquared_ = static_cast<float>(1.0f / (dt * dt));
-  dampingPerTwoSteps_ = static_cast<float>(c / (2.0f * dt));
-  const long double onePlusDamping = 1.0f + beta;
+  const double dt = timeStep;
+  const double beta = damping * dt / 2;
+  carry_ = (1 - beta) / (1 + beta);
+  perStepSquared_ = 1 / (dt * dt);
+  dampingPerTwoSteps_ = damping / (2 * dt);
 
   // Segments top down, then each node gathers half of the segments on either side.
-  std::vector<float> segmentMass;
-  std::vector<float> segmentWeight;
-  long double depth = 0;
+  std::vector<double> segmentMass;
+  std::vector<double> segmentWeight;
+  double depth = 0;
   depth_.push_back(0);
   for (std::size_t k = 0; k < tapers.size(); ++k) {
     const Taper& t = tapers[k];
     taperTop_.push_back(static_cast<int>(stiffness_.size()));
-    const long double L = t.length;
-    const float dx = static_cast<float>(L / cells[k]);
-    const long double cellLength = dx;
-    const long double EA = t.stiffness;
-    const long double w = t.weightPerFoot;
-    const long double B = buoyancy;
+    const double dx = t.length / cells[k];
     for (int j = 0; j < cells[k]; ++j) {
-      stiffness_.push_back(static_cast<float>(EA / cellLength));
-      segmentMass.push_back(static_cast<float>(w * cellLength / gravity));
-      segmentWeight.push_back(static_cast<float>(B * w * cellLength));
-      depth += cellLength;
-      depth_.push_back(static_cast<float>(depth));
+      stiffness_.push_back(t.stiffness / dx);
+      segmentMass.push_back(t.weightPerFoot * dx / gravity);
+      segmentWeight.push_back(buoyancy * t.weightPerFoot * dx);
+      depth += dx;
+      depth_.push_back(depth);
     }
   }
   const std::size_t segments = stiffness_.size();
-  long double total = 0;
+  double total = 0;
   for (std::size_t i = 0; i <= segments; ++i) {
-    const long double above = i > 0 ? segmentMass[i - 1] : 0.0f;
-    const long double below = i < segments ? segmentMass[i] : 0.0f;
-    const long double weightAbove = i > 0 ? segmentWeight[i - 1] : 0.0f;
-    const long double weightBelow = i < segments ? segmentWeight[i] : 0.0f;
-    mass_.push_back(static_cast<float>(above / 2.0f + below / 2.0f));
-    weight_.push_back(static_cast<float>(weightAbove / 2.0f + weightBelow / 2.0f));
-    halfMassBelow_.push_back(static_cast<float>(below / 2.0f));
-    halfWeightBelow_.push_back(static_cast<float>(weightBelow / 2.0f));
-    const long double m = mass_.back();
-    stepOverMass_.push_back(static_cast<float>(dt * dt / (m * onePlusDamping)));
+    const double above = i > 0 ? segmentMass[i - 1] : 0;
+    const double below = i < segments ? segmentMass[i] : 0;
+    const double weightAbove = i > 0 ? segmentWeight[i - 1] : 0;
+    const double weightBelow = i < segments ? segmentWeight[i] : 0;
+    mass_.push_back(above / 2 + below / 2);
+    weight_.push_back(weightAbove / 2 + weightBelow / 2);
+    halfMassBelow_.push_back(below / 2);
+    halfWeightBelow_.push_back(weightBelow / 2);
+    stepOverMass_.push_back(dt * dt / (mass_.back() * (1 + beta)));
     total += weight_.back();
   }
-  totalWeight_ = static_cast<float>(total);
+  totalWeight_ = total;
   stiffness_.push_back(0);  // no segment below the last node
-  previous_.assign(mass_.size(), 0.0f);
-  current_.assign(mass_.size(), 0.0f);
-  next_.assign(mass_.size(), 0.0f);
+  for (std::size_t i = 0; i <= segments; ++i) {
+    pullBelow_.push_back(stepOverMass_[i] * stiffness_[i]);
+    pullAbove_.push_back(i > 0 ? stepOverMass_[i] * stiffness_[i - 1] : 0);
+    fallPerStep_.push_back(stepOverMass_[i] * weight_[i]);
+  }
+  // One node of padding past the bottom, for a step of the nodes in pairs.
+  pullBelow_.push_back(0);
+  pullAbove_.push_back(0);
+  fallPerStep_.push_back(0);
+  previous_.assign(mass_.size() + 1, 0);
+  current_.assign(mass_.size() + 1, 0);
+  next_.assign(mass_.size() + 1, 0);
 }
 
-void RodGrid::hangAtRest(Displacement topPosition, float bottomLoad) {
+void RodGrid::hangAtRest(double topPosition, double bottomLoad, double upwardAcceleration) {
   const int last = bottomNode();
-  // Tension of each segment: the load and every node weight below it.
-  std::vector<float> tension(last);
-  long double below = bottomLoad;
-  below += weight_[last];
+  // Tension of each segment: the load and every node weight below it, and the force that
+  // accelerates those nodes with the top.
+  std::vector<double> tension(last);
+  double below = bottomLoad + weight_[last] + mass_[last] * upwardAcceleration;
   for (int j = last - 1; j >= 0; --j) {
-    tension[j] = static_cast<float>(below);
-    below += weight_[j];
+    tension[j] = below;
+    below += weight_[j] + mass_[j] * upwardAcceleration;
   }
   current_[0] = topPosition;
-  for (int j = 0; j < last; ++j) {
-    const long double u = current_[j];
-    const long double T = tension[j];
-    const long double k = stiffness_[j];
-    current_[j + 1] = static_cast<Displacement>(u + T / k);
-  }
+  for (int j = 0; j < last; ++j) current_[j + 1] = current_[j] + tension[j] / stiffness_[j];
   previous_ = current_;
   next_ = current_;
 }
 
 void RodGrid::stepInterior() {
-  const Displacement* u = current_.data();
-  const Displacement* back = previous_.data();
-  Displacement* ahead = next_.data();
-  const long double carry = carry_;
-  long double tensionAbove = stiffness_[0] * (static_cast<long double>(u[1]) - u[0]);
-  const int last = bottomNode();
-  for (int i = 1; i < last; ++i) {
-    const long double ui = u[i];
-    const long double tensionBelow = stiffness_[i] * (static_cast<long double>(u[i + 1]) - ui);
-    const long double force = (tensionBelow - tensionAbove) + weight_[i];
-    ahead[i] = static_cast<Displacement>(ui + carry * (ui - back[i]) + stepOverMass_[i] * force);
-    tensionAbove = tensionBelow;
-  }
+  // The interior nodes in pairs: when their count is odd the bottom node is stepped too (reading
+  // the padding past it), and the pump's step then takes its place.
+  const int pairs = bottomNode() / 2;
+  stepNodes(pairs, carry_, current_.data() + 1, previous_.data() + 1, next_.data() + 1,
+            pullBelow_.data() + 1, pullAbove_.data() + 1, fallPerStep_.data() + 1);
 }
 
-long double RodGrid::interiorSquaredTravel() const {
-  long double sum = 0;
+double RodGrid::interiorSquaredTravel() const {
+  double sum = 0;
   for (int i = 1; i < bottomNode(); ++i) sum += squaredTravel(i);
   return sum;
 }
 
 BottomResponse RodGrid::bottomResponse() const {
   const int last = bottomNode();
-  const long double u = current_[last];
-  const long double tensionAbove =
-      stiffness_[last - 1] * (u - static_cast<long double>(current_[last - 1]));
-  const long double carry = carry_;
-  const long double gain = stepOverMass_[last];
-  const long double force = weight_[last] - tensionAbove;
-  return {u + carry * (u - previous_[last]) + gain * force, gain};
+  const double u = current_[last];
+  const double tensionAbove = stiffness_[last - 1] * (u - current_[last - 1]);
+  const double gain = stepOverMass_[last];
+  const double force = weight_[last] - tensionAbove;
+  return {u + carry_ * (u - previous_[last]) + gain * force, gain};
 }
 
-void RodGrid::setEnds(Displacement topNext, Displacement bottomNext) {
+void RodGrid::setEnds(double topNext, double bottomNext) {
   next_[0] = topNext;
   next_[bottomNode()] = bottomNext;
 }
 
-long double RodGrid::tensionBelow(int node) const {
-  const long double u = current_[node];
-  const long double back = previous_[node];
-  const long double ahead = next_[node];
-  const long double segment = stiffness_[node] * (static_cast<long double>(current_[node + 1]) - u);
-  const long double acceleration = (ahead - 2.0f * u + back) * perStepSquared_;
-  const long double dampingForce = (ahead - back) * dampingPerTwoSteps_;
+double RodGrid::tensionBelow(int node) const {
+  const double u = current_[node];
+  const double back = previous_[node];
+  const double ahead = next_[node];
+  const double segment = stiffness_[node] * (current_[node + 1] - u);
+  const double acceleration = (ahead - 2 * u + back) * perStepSquared_;
+  const double dampingForce = (ahead - back) * dampingPerTwoSteps_;
   return segment + halfWeightBelow_[node] - halfMassBelow_[node] * (acceleration + dampingForce);
 }
 
-long double RodGrid::squaredTravel(int node) const {
-  const long double travel = static_cast<long double>(next_[node]) - previous_[node];
+double RodGrid::squaredTravel(int node) const {
+  const double travel = next_[node] - previous_[node];
   return mass_[node] * travel * travel;
 }
 

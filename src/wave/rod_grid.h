@@ -7,41 +7,36 @@
 namespace rodpump {
 
 // Gravity, ft/s^2: turns a weight per foot into a mass per foot.
-inline constexpr float gravity = 32.174f;
-
-// Node displacements are the one quantity stored in double: in float their rounding (a unit in
-// the last place times EA/dx, about 0.3 lb on a 240-cell grid) random-walks through the lightly
-// damped string to half a percent of the minimum load, more than the grid's own error.
-using Displacement = double;
+inline constexpr double gravity = 32.174;
 
 // One length of a single rod size, from the top of the string down.
 struct Taper {
-  int sizeEighths = 0;      // rod diameter, eighths of an inch
-  float length = 0;         // ft
-  float weightPerFoot = 0;  // w in air, lb/ft
-  float stiffness = 0;      // EA, lb
-  float area = 0;           // cross-section, in^2
-  float waveSpeed = 0;      // a = sqrt(EA g / w), ft/s
+  int sizeEighths = 0;       // rod diameter, eighths of an inch
+  double length = 0;         // ft
+  double weightPerFoot = 0;  // w in air, lb/ft
+  double stiffness = 0;      // EA, lb
+  double area = 0;           // cross-section, in^2
+  double waveSpeed = 0;      // a = sqrt(EA g / w), ft/s
 };
 
 // The tapers of a string set at `pumpDepth` ft, largest size at the top.  Each size's share of
 // the depth comes from the string's size fractions (scaled to add up to the whole depth, as a
 // printed row may add up to 0.999); its weight and stiffness come from the straight string of
 // that size in the rod string table (EA = 12 / Er).
-std::vector<Taper> tapersOf(const RodStringData& rodString, float pumpDepth);
+std::vector<Taper> tapersOf(const RodStringData& rodString, double pumpDepth);
 
 // Cells of each taper for about `cells` along the string, in proportion to each taper's wave
 // travel time so that every taper runs close to its stability limit; at least two each.
 std::vector<int> cellsPerTaper(const std::vector<Taper>& tapers, int cells);
 
 // The longest stable time step, s: a dt / dx is at most 1 in every taper.
-float stableTimeStep(const std::vector<Taper>& tapers, const std::vector<int>& cells);
+double stableTimeStep(const std::vector<Taper>& tapers, const std::vector<int>& cells);
 
 // The free end of the string one step ahead: where the bottom node would go with no pump load,
 // and how far one pound of pump load (pulling down) moves it further, both in ft down.
 struct BottomResponse {
-  long double freePosition;
-  long double loadGain;
+  double freePosition;
+  double loadGain;
 };
 
 // The string as nodes joined by elastic segments, advanced by central differences in time:
@@ -52,71 +47,79 @@ struct BottomResponse {
 class RodGrid {
  public:
   // `damping` is c, 1/s; `buoyancy` scales each foot's weight in air to its weight in the fluid.
-  RodGrid(const std::vector<Taper>& tapers, const std::vector<int>& cells, float timeStep,
-          float buoyancy, float damping);
+  RodGrid(const std::vector<Taper>& tapers, const std::vector<int>& cells, double timeStep,
+          double buoyancy, double damping);
 
   int nodeCount() const { return static_cast<int>(mass_.size()); }
   int bottomNode() const { return nodeCount() - 1; }
-  float timeStep() const { return timeStep_; }
+  double timeStep() const { return timeStep_; }
   // The node at the top of each taper, top taper first (node 0).
   const std::vector<int>& taperTopNodes() const { return taperTop_; }
-  float nodeDepth(int node) const { return depth_[node]; }
+  double nodeDepth(int node) const { return depth_[node]; }
 
   // Displacements, ft down, one step ago, now, and (after stepInterior) one step ahead.
-  Displacement previous(int node) const { return previous_[node]; }
-  Displacement current(int node) const { return current_[node]; }
-  Displacement next(int node) const { return next_[node]; }
+  double previous(int node) const { return previous_[node]; }
+  double current(int node) const { return current_[node]; }
+  double next(int node) const { return next_[node]; }
 
   // Sets the string at rest, hanging from node 0 at `topPosition` with `bottomLoad` lb pulling
   // its lower end down.
-  void hangAtRest(Displacement topPosition, float bottomLoad);
+  // With `upwardAcceleration`, ft/s^2, the string is stretched as it is when the whole of it
+  // accelerates with its top at that rate, as at the bottom of a slow stroke.
+  void hangAtRest(double topPosition, double bottomLoad, double upwardAcceleration = 0);
 
   // Advances every node but the two ends.
   void stepInterior();
 
   // The sum of m (u_next - u_prev)^2 over the nodes stepInterior advanced, slug ft^2, from
   // which the caller gets the step's damping loss.
-  long double interiorSquaredTravel() const;
+  double interiorSquaredTravel() const;
 
   BottomResponse bottomResponse() const;
 
   // Sets the two ends one step ahead.
-  void setEnds(Displacement topNext, Displacement bottomNext);
+  void setEnds(double topNext, double bottomNext);
 
   // The tension just below `node`, lb, once the step ahead is set: the segment below it plus
   // the weight, inertia and damping of that segment's upper half.  At node 0 it is the
   // polished-rod load, at a taper's top node the load at the top of that taper.
-  long double tensionBelow(int node) const;
+  double tensionBelow(int node) const;
 
   // m (u_next - u_prev)^2 of one node, slug ft^2.
-  long double squaredTravel(int node) const;
+  double squaredTravel(int node) const;
 
   // Moves the whole string on by one step.
   void advance();
 
   // Buoyant weight of the string, lb.
-  float buoyantWeight() const { return totalWeight_; }
-  float damping() const { return damping_; }
+  double buoyantWeight() const { return totalWeight_; }
+  double damping() const { return damping_; }
 
  private:
-  float timeStep_;
-  float damping_;
-  float totalWeight_ = 0;
+  double timeStep_;
+  double damping_;
+  double totalWeight_ = 0;
   // The step is u_next = u + carry (u - u_prev) + dt^2 / (m (1 + c dt/2)) force, with
   // carry = (1 - c dt/2) / (1 + c dt/2): the central differences of m u'' + c m u' = force,
   // written so that the rounding of the coefficients touches only the change of u, never u.
-  float carry_;
-  float perStepSquared_;                // 1 / dt^2
-  float dampingPerTwoSteps_;            // c / (2 dt)
-  std::vector<float> depth_;            // ft
-  std::vector<float> stiffness_;        // segment below each node, EA / dx, lb/ft
-  std::vector<float> mass_;             // node, slug
-  std::vector<float> weight_;           // node, buoyant, lb
-  std::vector<float> stepOverMass_;     // dt^2 / (m (1 + c dt/2)), ft/lb
-  std::vector<float> halfMassBelow_;    // upper half of the segment below a node, slug
-  std::vector<float> halfWeightBelow_;  // and its buoyant weight, lb
+  double carry_;
+  double perStepSquared_;             // 1 / dt^2
+  double dampingPerTwoSteps_;         // c / (2 dt)
+  std::vector<double> depth_;         // ft
+  std::vector<double> stiffness_;     // segment below each node, EA / dx, lb/ft
+  std::vector<double> mass_;          // node, slug
+  std::vector<double> weight_;        // node, buoyant, lb
+  std::vector<double> stepOverMass_;  // dt^2 / (m (1 + c dt/2)), ft/lb
+  // The same times EA / dx of the segment below and above, and times the node's weight: what
+  // the step of an interior node multiplies.  These and the displacements have one node of
+  // padding past the bottom.
+  std::vector<double> pullBelow_;
+  std::vector<double> pullAbove_;
+  std::vector<double> fallPerStep_;      // ft
+  std::vector<double> halfMassBelow_;    // upper half of the segment below a node, slug
+  std::vector<double> halfWeightBelow_;  // and its buoyant weight, lb
   std::vector<int> taperTop_;
-  std::vector<Displacement> previous_, current_, next_;
+  std::vector<double> previous_, current_, next_;
 };
 
 }  // namespace rodpump

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <variant>
 
 #include "roddata/rod_string_table.h"
 #include "wave/polished_rod_motion.h"
@@ -23,7 +24,7 @@ constexpr long long maximumStepsPerCycle = 20'000'000;
 // A stroke so fast that its card points would need a grid finer than this is out of reach too.
 constexpr long long maximumCells = 100'000;
 // The card repeats when its peak and minimum loads move less than this share of the peak load.
-constexpr float settledChange = 1.0e-4f;
+constexpr double settledChange = 1.0e-4;
 
 bool isPositive(float x) { return x > 0.0f && std::isfinite(x); }
 
@@ -41,7 +42,7 @@ std::optional<WaveError> checkCase(const WaveCase& w, float counterbalanceEffect
   if (!isPositive(w.strokesPerMinute))
     return WaveError{WaveFault::strokesPerMinute, "the pumping speed must be positive"};
   // Rods buoyed up by a fluid of 1 / 0.128 or more would float.
-  if (!isPositive(w.specificGravity) || !(0.128f * w.specificGravity < 1.0f))
+  if (!isPositive(w.specificGravity) || !(0.128 * w.specificGravity < 1))
     return WaveError{WaveFault::specificGravity,
                      "the specific gravity must be positive and below 7.8, where the rods float"};
   if (!(w.tubingConstant >= 0.0f && std::isfinite(w.tubingConstant)))
@@ -61,27 +62,226 @@ std::optional<WaveError> checkCase(const WaveCase& w, float counterbalanceEffect
   return std::nullopt;
 }
 
+// What the case's physics and its grid come to: everything a stroke needs but the state.
+struct WaveSetup {
+  std::vector<Taper> tapers;
+  std::vector<int> cells;
+  int stepsPerCycle = 0;
+  double timeStep = 0;          // s
+  double waveSpeed = 0;         // ft/s, travel-time mean over the tapers
+  double damping = 0;           // c, 1/s
+  double buoyancy = 0;          // weight in the fluid over weight in air
+  double fluidLoad = 0;         // Fo, lb
+  double tubingCompliance = 0;  // ft/lb
+};
+
+// The tapers, the physical constants and the grid of a checked case: the cells along the
+// string and the time steps of a stroke, or why no grid will do.
+std::variant<WaveSetup, WaveError> setUpGrid(const WaveCase& w, const RodStringData& rodString,
+                                             const WaveNumerics& numerics) {
+  const double L = w.pumpDepth;
+  const double H = w.fluidLevel;
+  const double D = w.plungerDiameter;
+  const double G = w.specificGravity;
+  const double N = w.strokesPerMinute;
+  const double nu = w.damping;
+  const double Et = w.tubingConstant;
+
+  WaveSetup s;
+  s.tapers = tapersOf(rodString, L);
+  double travelTime = 0;
+  for (const Taper& t : s.tapers) travelTime += t.length / t.waveSpeed;
+  s.waveSpeed = L / travelTime;
+  s.damping = nu * std::numbers::pi * s.waveSpeed / (2 * L);
+  s.buoyancy = 1 - 0.128 * G;
+  s.fluidLoad = D * D * 0.34 * G * H;
+  // Et is inches of stretch per pound per foot of tubing; the grid works in feet.
+  s.tubingCompliance = Et * L / 12;
+
+  // A fast stroke takes a finer grid rather than a shorter time step, so that the waves keep
+  // travelling about one cell a step: below that the scheme's dispersion blurs their fronts.
+  const double period = 60 / N;
+  const int gridCells = w.pumpFillage < 1.0f ? numerics.poundCells : numerics.cells;
+  s.cells = cellsPerTaper(s.tapers, gridCells);
+  double steps = std::ceil(period / stableTimeStep(s.tapers, s.cells));
+  if (steps < minimumStepsPerCycle) {
+    const double finer = std::ceil(gridCells * minimumStepsPerCycle / steps);
+    if (!(finer <= maximumCells))
+      return WaveError{WaveFault::tooManyCells,
+                       "the pumping speed is too fast for the length of the string: the grid "
+                       "would need more than 100 thousand cells"};
+    s.cells = cellsPerTaper(s.tapers, static_cast<int>(finer));
+    steps = std::ceil(period / stableTimeStep(s.tapers, s.cells));
+  }
+  if (!(steps <= maximumStepsPerCycle))
+    return WaveError{WaveFault::tooManySteps,
+                     "the pumping speed is too slow for the length of the string: a stroke would "
+                     "take more than 20 million time steps"};
+  s.stepsPerCycle = std::max(minimumStepsPerCycle, static_cast<int>(steps));
+  s.timeStep = period / s.stepsPerCycle;
+  return s;
+}
+
+// The polished rod at every step of a stroke: every stroke passes the same crank angles, so
+// the motion is worked out once.
+struct StrokeMotion {
+  std::vector<double> height;        // in above the bottom of the stroke
+  std::vector<double> topPosition;   // ft down, the grid's top node
+  std::vector<double> torqueFactor;  // in per radian
+};
+
+StrokeMotion motionOverStroke(const PolishedRodMotion& motion, int stepsPerCycle) {
+  StrokeMotion m;
+  m.height.resize(stepsPerCycle + 1);
+  m.topPosition.resize(stepsPerCycle + 1);
+  m.torqueFactor.resize(stepsPerCycle + 1);
+  for (int n = 0; n <= stepsPerCycle; ++n) {
+    const double theta = 2 * std::numbers::pi * n / stepsPerCycle;
+    m.height[n] = motion.position(theta);
+    m.topPosition[n] = -m.height[n] / 12;
+    m.torqueFactor[n] = motion.torqueFactor(theta);
+  }
+  return m;
+}
+
 // The running figures of one stroke.
 struct Stroke {
   explicit Stroke(std::size_t tapers)
-      : taperHigh(tapers, -std::numeric_limits<long double>::infinity()),
-        taperLow(tapers, std::numeric_limits<long double>::infinity()) {}
-  long double peakLoad = -std::numeric_limits<long double>::infinity();
-  long double minimumLoad = std::numeric_limits<long double>::infinity();
-  long double maximumTorque = -std::numeric_limits<long double>::infinity();
-  long double minimumTorque = std::numeric_limits<long double>::infinity();
-  long double plungerDeepest = -std::numeric_limits<long double>::infinity();  // ft down
-  long double plungerShallowest = std::numeric_limits<long double>::infinity();
-  long double polishedRodWork = 0;     // ft-lb
-  long double pumpWork = 0;            // ft-lb
-  long double dampingSquares = 0;      // sum of m (u_next - u_prev)^2, slug ft^2
-  std::vector<long double> taperHigh;  // tension at each taper's top, lb
-  std::vector<long double> taperLow;
+      : taperHigh(tapers, -std::numeric_limits<double>::infinity()),
+        taperLow(tapers, std::numeric_limits<double>::infinity()) {}
+  double peakLoad = -std::numeric_limits<double>::infinity();
+  double minimumLoad = std::numeric_limits<double>::infinity();
+  double maximumTorque = -std::numeric_limits<double>::infinity();
+  double minimumTorque = std::numeric_limits<double>::infinity();
+  double plungerDeepest = -std::numeric_limits<double>::infinity();  // ft down
+  double plungerShallowest = std::numeric_limits<double>::infinity();
+  double polishedRodWork = 0;     // ft-lb
+  double pumpWork = 0;            // ft-lb
+  double dampingSquares = 0;      // sum of m (u_next - u_prev)^2, slug ft^2
+  std::vector<double> taperHigh;  // tension at each taper's top, lb
+  std::vector<double> taperLow;
   std::vector<CardPoint> card;
   bool travellingValveOpened = false;  // the pump delivered in this stroke
 };
 
-bool isFinite(long double x) { return std::fabs(x) <= std::numeric_limits<float>::max(); }
+// One stroke of the polished rod from the bottom, tallying its figures; only a `measured`
+// stroke sums the damping loss of every node.
+Stroke runStroke(RodGrid& grid, Pump& pump, const StrokeMotion& motion, double counterbalanceEffect,
+                 bool measured) {
+  const int stepsPerCycle = static_cast<int>(motion.height.size()) - 1;
+  const int bottom = grid.bottomNode();
+  const std::vector<int>& taperTops = grid.taperTopNodes();
+  Stroke s(taperTops.size());
+  s.card.reserve(cardPoints);
+  const long openingsBefore = pump.travellingValveOpenings();
+  int nextCardPoint = 0;
+  for (int n = 0; n < stepsPerCycle; ++n) {
+    const double topNext = motion.topPosition[n + 1];
+
+    grid.stepInterior();
+    if (measured) s.dampingSquares += grid.interiorSquaredTravel();
+    const BottomResponse response = grid.bottomResponse();
+    const double plunger = grid.current(bottom);
+    const PumpStep pumpStep = pump.step(response.freePosition, response.loadGain, plunger);
+    grid.setEnds(topNext, pumpStep.position);
+    s.dampingSquares += grid.squaredTravel(0) + grid.squaredTravel(bottom);
+
+    const double load = grid.tensionBelow(0);
+    s.peakLoad = std::max(s.peakLoad, load);
+    s.minimumLoad = std::min(s.minimumLoad, load);
+    const double torque = (load - counterbalanceEffect) * motion.torqueFactor[n];
+    s.maximumTorque = std::max(s.maximumTorque, torque);
+    s.minimumTorque = std::min(s.minimumTorque, torque);
+
+    // Work over the step centred on now: the rod goes up by -(u_next - u_prev)/2 at the top
+    // and the plunger by the same at the bottom.
+    s.polishedRodWork += load * (grid.previous(0) - topNext) / 2;
+    s.pumpWork += pumpStep.load * (grid.previous(bottom) - pumpStep.position) / 2;
+    s.plungerDeepest = std::max(s.plungerDeepest, plunger);
+    s.plungerShallowest = std::min(s.plungerShallowest, plunger);
+
+    for (std::size_t k = 0; k < taperTops.size(); ++k) {
+      const double tension = k == 0 ? load : grid.tensionBelow(taperTops[k]);
+      s.taperHigh[k] = std::max(s.taperHigh[k], tension);
+      s.taperLow[k] = std::min(s.taperLow[k], tension);
+    }
+
+    if (nextCardPoint < cardPoints &&
+        static_cast<long long>(nextCardPoint) * stepsPerCycle / cardPoints == n) {
+      const double degrees = 360.0 * n / stepsPerCycle;
+      s.card.push_back({static_cast<float>(degrees), static_cast<float>(motion.height[n]),
+                        static_cast<float>(load), static_cast<float>(-12 * plunger),
+                        static_cast<float>(pumpStep.load)});
+      ++nextCardPoint;
+    }
+    grid.advance();
+  }
+  s.travellingValveOpened = pump.travellingValveOpenings() != openingsBefore;
+  return s;
+}
+
+// The card repeats when its peak and minimum loads move less than a small share of the peak
+// load from one stroke to the next.
+bool hasSettled(const Stroke& before, const Stroke& now) {
+  const double change = settledChange * std::fabs(now.peakLoad);
+  return std::fabs(now.peakLoad - before.peakLoad) < change &&
+         std::fabs(now.minimumLoad - before.minimumLoad) < change;
+}
+
+bool isFinite(double x) { return std::fabs(x) <= std::numeric_limits<float>::max(); }
+
+// The figures of the measured stroke, rounded to float where they stand beside RP 11L's.
+WaveResult gatherResults(const WaveSetup& setup, const WaveCase& w, const RodGrid& grid,
+                         const Pump& pump, Stroke& last, double counterbalanceEffect, int cycles) {
+  const double N = w.strokesPerMinute;
+  const double D = w.plungerDiameter;
+  WaveResult r;
+  r.peakLoad = static_cast<float>(last.peakLoad);
+  r.minimumLoad = static_cast<float>(last.minimumLoad);
+  const double polishedRodWork = 12 * last.polishedRodWork;  // in-lb
+  r.polishedRodWork = static_cast<float>(polishedRodWork);
+  r.pumpWork = static_cast<float>(12 * last.pumpWork);
+  r.dampingWork =
+      static_cast<float>(12 * setup.damping * last.dampingSquares / (4 * setup.timeStep));
+  r.polishedRodHorsepower = static_cast<float>(polishedRodWork / 12 * N / 33000);
+  r.grossPlungerStroke = static_cast<float>(12 * (last.plungerDeepest - last.plungerShallowest));
+  // The pump delivers from where the travelling valve opened down to the bottom; in a stroke
+  // in which it did not open (a plunger that only trembles) it delivers nothing.
+  const double netStroke =
+      last.travellingValveOpened ? 12 * (last.plungerDeepest - pump.liquidTop()) : 0.0;
+  r.netPlungerStroke = static_cast<float>(netStroke);
+  r.pumpDisplacement = static_cast<float>(D * D * 0.1166 * netStroke * N);
+  r.maximumTorque = static_cast<float>(last.maximumTorque);
+  r.minimumTorque = static_cast<float>(last.minimumTorque);
+  r.peakTorque = std::max(std::fabs(r.maximumTorque), std::fabs(r.minimumTorque));
+  r.counterbalanceEffect = static_cast<float>(counterbalanceEffect);
+  const std::vector<int>& taperTops = grid.taperTopNodes();
+  for (std::size_t k = 0; k < setup.tapers.size(); ++k) {
+    const Taper& t = setup.tapers[k];
+    r.tapers.push_back({t.sizeEighths, static_cast<float>(grid.nodeDepth(taperTops[k])),
+                        static_cast<float>(t.length),
+                        static_cast<float>(last.taperHigh[k] / t.area),
+                        static_cast<float>(last.taperLow[k] / t.area)});
+  }
+  r.maximumStress = r.tapers.front().maximumStress;
+  r.minimumStress = r.tapers.front().minimumStress;
+  for (const TaperStress& t : r.tapers) {
+    r.maximumStress = std::max(r.maximumStress, t.maximumStress);
+    r.minimumStress = std::min(r.minimumStress, t.minimumStress);
+  }
+  r.fluidLoad = static_cast<float>(setup.fluidLoad);
+  r.buoyantRodWeight = static_cast<float>(grid.buoyantWeight());
+  r.waveSpeed = static_cast<float>(setup.waveSpeed);
+  r.dampingCoefficient = static_cast<float>(setup.damping);
+  r.cells = grid.bottomNode();
+  r.stepsPerCycle = setup.stepsPerCycle;
+  r.cycles = cycles;
+  // Plunger heights from its lowest point.
+  const double lowest = -12 * last.plungerDeepest;
+  for (CardPoint& p : last.card) p.plungerPosition = static_cast<float>(p.plungerPosition - lowest);
+  r.card = std::move(last.card);
+  return r;
+}
 
 }  // namespace
 
@@ -108,186 +308,38 @@ WaveOutcome solveWave(const WaveCase& w, float counterbalanceEffect, const WaveN
     return WaveError{WaveFault::rodStringNotInTable,
                      "rod number " + std::to_string(static_cast<int>(w.rodNumber)) +
                          " with this plunger is not in the rod string table"};
+  std::variant<WaveSetup, WaveError> grid = setUpGrid(w, rodString, numerics);
+  if (const WaveError* error = std::get_if<WaveError>(&grid)) return *error;
+  const WaveSetup& setup = std::get<WaveSetup>(grid);
 
-  const long double L = w.pumpDepth;
-  const long double H = w.fluidLevel;
-  const long double D = w.plungerDiameter;
-  const long double G = w.specificGravity;
-  const long double N = w.strokesPerMinute;
-  const long double nu = w.damping;
-  const long double Et = w.tubingConstant;
+  RodGrid rods(setup.tapers, setup.cells, setup.timeStep, setup.buoyancy, setup.damping);
+  Pump pump(setup.fluidLoad, setup.tubingCompliance, w.pumpFillage);
+  const PolishedRodMotion rodMotion{w.strokeLength};
+  const StrokeMotion motion = motionOverStroke(rodMotion, setup.stepsPerCycle);
+  const double cbe = counterbalanceEffect;
+  // The first stroke starts from the string stretched by its weight and by the force that
+  // accelerates it with the polished rod at the bottom of the stroke, the pump open: what the
+  // card comes to at a slow stroke, and so a nearer start to it than the string at rest.  Near
+  // and beyond the string's own first frequency the rods no longer follow the polished rod, and
+  // the string starts at rest.
+  const double crankSpeed = 2 * std::numbers::pi * w.strokesPerMinute / 60;         // rad/s
+  const double firstMode = std::numbers::pi * setup.waveSpeed / (2 * w.pumpDepth);  // rad/s
+  const double followsRod = crankSpeed < firstMode / 2 ? 1 : 0;
+  rods.hangAtRest(0, 0, followsRod * crankSpeed * crankSpeed * rodMotion.acceleration(0) / 12);
 
-  const std::vector<Taper> tapers = tapersOf(rodString, w.pumpDepth);
-  long double travelTime = 0;
-  for (const Taper& t : tapers) travelTime += static_cast<long double>(t.length) / t.waveSpeed;
-  const float waveSpeed = static_cast<float>(L / travelTime);
-  const long double a = waveSpeed;
-  const float damping = static_cast<float>(nu * std::numbers::pi_v<long double> * a / (2.0f * L));
-  const float buoyancy = static_cast<float>(1.0f - 0.128f * G);
-  const float fluidLoad = static_cast<float>(D * D * 0.34f * G * H);
-  // Et is inches of stretch per pound per foot of tubing; the grid works in feet.
-  const float tubingCompliance = static_cast<float>(Et * L / 12.0f);
-
-  // A fast stroke takes a finer grid rather than a shorter time step, so that the waves keep
-  // travelling about one cell a step: below that the scheme's dispersion blurs their fronts.
-  const long double period = 60.0f / N;
-  const int gridCells = w.pumpFillage < 1.0f ? numerics.poundCells : numerics.cells;
-  std::vector<int> cells = cellsPerTaper(tapers, gridCells);
-  long double steps = std::ceil(period / stableTimeStep(tapers, cells));
-  if (steps < minimumStepsPerCycle) {
-    const long double finer = std::ceil(gridCells * minimumStepsPerCycle / steps);
-    if (!(finer <= maximumCells))
-      return WaveError{WaveFault::tooManyCells,
-                       "the pumping speed is too fast for the length of the string: the grid "
-                       "would need more than 100 thousand cells"};
-    cells = cellsPerTaper(tapers, static_cast<int>(finer));
-    steps = std::ceil(period / stableTimeStep(tapers, cells));
-  }
-  if (!(steps <= maximumStepsPerCycle))
-    return WaveError{WaveFault::tooManySteps,
-                     "the pumping speed is too slow for the length of the string: a stroke would "
-                     "take more than 20 million time steps"};
-  const int stepsPerCycle = std::max(minimumStepsPerCycle, static_cast<int>(steps));
-  const float timeStep = static_cast<float>(period / stepsPerCycle);
-
-  RodGrid grid(tapers, cells, timeStep, buoyancy, damping);
-  const PolishedRodMotion motion{w.strokeLength};
-  Pump pump(fluidLoad, tubingCompliance, w.pumpFillage);
-  grid.hangAtRest(0.0f, 0.0f);
-
-  const int bottom = grid.bottomNode();
-  const std::vector<int>& taperTops = grid.taperTopNodes();
-  const long double twoPi = 2.0f * std::numbers::pi_v<long double>;
-  const long double cbe = counterbalanceEffect;
-  // Every stroke passes the same crank angles, so the rod's motion is worked out once.
-  std::vector<float> height(stepsPerCycle + 1);              // in above the bottom
-  std::vector<Displacement> topPosition(stepsPerCycle + 1);  // ft down
-  std::vector<float> torqueFactor(stepsPerCycle + 1);
-  for (int n = 0; n <= stepsPerCycle; ++n) {
-    const float theta = static_cast<float>(twoPi * n / stepsPerCycle);
-    height[n] = motion.position(theta);
-    const long double h = height[n];
-    topPosition[n] = static_cast<Displacement>(-h / 12.0f);
-    torqueFactor[n] = motion.torqueFactor(theta);
-  }
-
-  // Strokes run until the card settles; the stroke after that is the one measured, and only it
-  // tallies the damping loss of every node.
-  Stroke last(tapers.size());
+  // Strokes run until the card settles; the stroke after that is the one measured.
+  std::optional<Stroke> last;
   bool settled = false;
   for (int cycle = 1; cycle <= numerics.maxCycles + 1; ++cycle) {
     const bool measured = settled;
-    Stroke s(tapers.size());
-    s.card.reserve(cardPoints);
-    const long openingsBefore = pump.travellingValveOpenings();
-    int nextCardPoint = 0;
-    for (int n = 0; n < stepsPerCycle; ++n) {
-      const Displacement topNext = topPosition[n + 1];
-
-      grid.stepInterior();
-      if (measured) s.dampingSquares += grid.interiorSquaredTravel();
-      const BottomResponse response = grid.bottomResponse();
-      const Displacement plunger = grid.current(bottom);
-      const PumpStep pumpStep = pump.step(response.freePosition, response.loadGain, plunger);
-      grid.setEnds(topNext, pumpStep.position);
-      s.dampingSquares += grid.squaredTravel(0) + grid.squaredTravel(bottom);
-
-      const long double load = grid.tensionBelow(0);
-      s.peakLoad = std::max(s.peakLoad, load);
-      s.minimumLoad = std::min(s.minimumLoad, load);
-      const long double torque = (load - cbe) * torqueFactor[n];
-      s.maximumTorque = std::max(s.maximumTorque, torque);
-      s.minimumTorque = std::min(s.minimumTorque, torque);
-
-      // Work over the step centred on now: the rod goes up by -(u_next - u_prev)/2 at the top
-      // and the plunger by the same at the bottom.
-      const long double topRise = (static_cast<long double>(grid.previous(0)) - topNext) / 2.0f;
-      const long double plungerRise =
-          (static_cast<long double>(grid.previous(bottom)) - pumpStep.position) / 2.0f;
-      s.polishedRodWork += load * topRise;
-      s.pumpWork += pumpStep.load * plungerRise;
-      s.plungerDeepest = std::max<long double>(s.plungerDeepest, plunger);
-      s.plungerShallowest = std::min<long double>(s.plungerShallowest, plunger);
-
-      for (std::size_t k = 0; k < taperTops.size(); ++k) {
-        const long double tension = k == 0 ? load : grid.tensionBelow(taperTops[k]);
-        s.taperHigh[k] = std::max(s.taperHigh[k], tension);
-        s.taperLow[k] = std::min(s.taperLow[k], tension);
-      }
-
-      if (nextCardPoint < cardPoints &&
-          static_cast<long long>(nextCardPoint) * stepsPerCycle / cardPoints == n) {
-        const long double degrees = 360.0f * static_cast<long double>(n) / stepsPerCycle;
-        const long double plungerHeight = -12.0f * static_cast<long double>(plunger);
-        s.card.push_back({static_cast<float>(degrees), height[n], static_cast<float>(load),
-                          static_cast<float>(plungerHeight), pumpStep.load});
-        ++nextCardPoint;
-      }
-      grid.advance();
-    }
-
-    s.travellingValveOpened = pump.travellingValveOpenings() != openingsBefore;
+    Stroke s = runStroke(rods, pump, motion, cbe, measured);
     if (!isFinite(s.peakLoad) || !isFinite(s.minimumLoad))
       return WaveError{WaveFault::outOfRange,
                        "the loads of this case lie outside the range of the calculation"};
-    const long double change = settledChange * std::fabs(s.peakLoad);
-    settled = cycle > 1 && std::fabs(s.peakLoad - last.peakLoad) < change &&
-              std::fabs(s.minimumLoad - last.minimumLoad) < change;
+    if (measured) return gatherResults(setup, w, rods, pump, s, cbe, cycle);
+    settled = last && hasSettled(*last, s);
     last = std::move(s);
-    if (!measured) {
-      if (!settled && cycle == numerics.maxCycles) break;
-      continue;
-    }
-
-    WaveResult r;
-    r.peakLoad = static_cast<float>(last.peakLoad);
-    r.minimumLoad = static_cast<float>(last.minimumLoad);
-    r.polishedRodWork = static_cast<float>(12.0f * last.polishedRodWork);
-    r.pumpWork = static_cast<float>(12.0f * last.pumpWork);
-    const long double dt = timeStep;
-    const long double c = damping;
-    r.dampingWork = static_cast<float>(12.0f * c * last.dampingSquares / (4.0f * dt));
-    const long double work = r.polishedRodWork;
-    r.polishedRodHorsepower = static_cast<float>(work / 12.0f * N / 33000.0f);
-    r.grossPlungerStroke =
-        static_cast<float>(12.0f * (last.plungerDeepest - last.plungerShallowest));
-    // The pump delivers from where the travelling valve opened down to the bottom; in a stroke
-    // in which it did not open (a plunger that only trembles) it delivers nothing.
-    const long double liquidTop = pump.liquidTop();
-    r.netPlungerStroke = last.travellingValveOpened
-                             ? static_cast<float>(12.0f * (last.plungerDeepest - liquidTop))
-                             : 0.0f;
-    const long double Sp = r.netPlungerStroke;
-    r.pumpDisplacement = static_cast<float>(D * D * 0.1166f * Sp * N);
-    r.maximumTorque = static_cast<float>(last.maximumTorque);
-    r.minimumTorque = static_cast<float>(last.minimumTorque);
-    r.peakTorque = std::max(std::fabs(r.maximumTorque), std::fabs(r.minimumTorque));
-    r.counterbalanceEffect = counterbalanceEffect;
-    for (std::size_t k = 0; k < tapers.size(); ++k) {
-      const long double A = tapers[k].area;
-      r.tapers.push_back({tapers[k].sizeEighths, grid.nodeDepth(taperTops[k]), tapers[k].length,
-                          static_cast<float>(last.taperHigh[k] / A),
-                          static_cast<float>(last.taperLow[k] / A)});
-    }
-    r.maximumStress = r.tapers.front().maximumStress;
-    r.minimumStress = r.tapers.front().minimumStress;
-    for (const TaperStress& t : r.tapers) {
-      r.maximumStress = std::max(r.maximumStress, t.maximumStress);
-      r.minimumStress = std::min(r.minimumStress, t.minimumStress);
-    }
-    r.fluidLoad = fluidLoad;
-    r.buoyantRodWeight = grid.buoyantWeight();
-    r.waveSpeed = waveSpeed;
-    r.dampingCoefficient = damping;
-    r.cells = bottom;
-    r.stepsPerCycle = stepsPerCycle;
-    r.cycles = cycle;
-    // Plunger heights from its lowest point.
-    const long double lowest = -12.0f * last.plungerDeepest;
-    for (CardPoint& p : last.card)
-      p.plungerPosition = static_cast<float>(p.plungerPosition - lowest);
-    r.card = std::move(last.card);
-    return r;
+    if (!settled && cycle == numerics.maxCycles) break;
   }
   return WaveError{WaveFault::notSettled,
                    "the card did not repeat within " + std::to_string(numerics.maxCycles) +

@@ -57,7 +57,7 @@ double ringDownFrequency(const RodStringRow& row, float depth) {
   rod.sizeFraction = row.sizeFraction;
   const std::vector<Taper> tapers = tapersOf(rod, depth);
   const std::vector<int> cells = cellsPerTaper(tapers, 60);
-  const float dt = stableTimeStep(tapers, cells);
+  const double dt = stableTimeStep(tapers, cells);
   RodGrid grid(tapers, cells, dt, 1.0f, 0.0f);
   grid.hangAtRest(0, 5000);  // the load is let go at the first step
 
@@ -69,12 +69,11 @@ double ringDownFrequency(const RodStringRow& row, float depth) {
   std::vector<double> plunger;
   for (int n = 1; n <= steps; ++n) {
     grid.stepInterior();
-    grid.setEnds(0, static_cast<Displacement>(grid.bottomResponse().freePosition));
+    grid.setEnds(0, grid.bottomResponse().freePosition);
     grid.advance();
     if (n % every == 0) plunger.push_back(grid.current(grid.bottomNode()));
   }
-  return 60 * dominantFrequency(plunger, every * static_cast<double>(dt), 0.5 * straight,
-                                2.0 * straight);
+  return 60 * dominantFrequency(plunger, every * dt, 0.5 * straight, 2.0 * straight);
 }
 
 TEST(FreeVibration, FirstNaturalFrequencyOfEveryStringIsItsFrequencyFactorTimes245000OverL) {

@@ -47,10 +47,10 @@ TEST(RodGrid, StaysWithinTheStabilityLimitInEveryTaper) {
     for (const RodStringRow& row : rodStringTable) {
       const std::vector<Taper> tapers = tapersOf(dataOf(row), 4000);
       const std::vector<int> perTaper = cellsPerTaper(tapers, cells);
-      const float dt = stableTimeStep(tapers, perTaper);
+      const double dt = stableTimeStep(tapers, perTaper);
       for (std::size_t k = 0; k < tapers.size(); ++k) {
         const double dx = static_cast<double>(tapers[k].length) / perTaper[k];
-        EXPECT_LE(tapers[k].waveSpeed * static_cast<double>(dt) / dx, 1.0)
+        EXPECT_LE(tapers[k].waveSpeed * dt / dx, 1.0)
             << "rod " << row.rodNumber << " taper " << k << " cells " << cells;
       }
     }
@@ -82,12 +82,33 @@ TEST(RodGrid, HangsAtRestUnderItsWeightAndALoad) {
   for (int n = 0; n < 2000; ++n) {
     grid.stepInterior();
     const BottomResponse r = grid.bottomResponse();
-    grid.setEnds(0, static_cast<Displacement>(r.freePosition + r.loadGain * load));
+    grid.setEnds(0, r.freePosition + r.loadGain * load);
     drift = std::max(drift, std::fabs(static_cast<double>(grid.tensionBelow(0)) - weight - load));
     grid.advance();
   }
   EXPECT_LT(drift, 0.1) << "lb at the polished rod";
   EXPECT_NEAR(grid.current(grid.bottomNode()), stretch, 1e-4 * stretch);
+}
+
+// A string accelerating upward with its top at a carries, besides its weight, the force m a of
+// every rod below: its stretch is that of a string weighing w (B + a / g) a foot.
+TEST(RodGrid, HangsStretchedByTheForceThatAcceleratesIt) {
+  RodStringData rod;
+  lookupRodString(86, 1.75f, rod);
+  const double depth = 6000, buoyancy = 0.872, load = 0;
+  const std::vector<Taper> tapers = tapersOf(rod, depth);
+  const std::vector<int> cells = cellsPerTaper(tapers, 60);
+  for (double acceleration : {0.0, 3.0, 10.0}) {
+    RodGrid grid(tapers, cells, stableTimeStep(tapers, cells), buoyancy, 0.5);
+    grid.hangAtRest(0, load, acceleration);
+    double stretch = 0, below = load;
+    for (auto t = tapers.rbegin(); t != tapers.rend(); ++t) {
+      const double q = t->weightPerFoot * (buoyancy + acceleration / gravity);
+      stretch += (below + q * t->length / 2) * t->length / t->stiffness;
+      below += q * t->length;
+    }
+    EXPECT_NEAR(grid.current(grid.bottomNode()), stretch, 1e-4 * stretch) << acceleration;
+  }
 }
 
 }  // namespace
