@@ -46,7 +46,9 @@ int torqueGridIndex(long double coordinate, int count) {
   if (tenths != tenths) return -1;
   if (tenths <= 1) return 0;
   if (tenths >= count) return count - 1;
-  return static_cast<int>(tenths) - 1;
+  // Through float, which holds the small whole number exactly: converting a
+  // long double to int directly switches the x87 rounding mode twice.
+  return static_cast<int>(static_cast<float>(tenths)) - 1;
 }
 
 // Sp/S: three straight lines in x = N'/No', each with its own slope in F =
