@@ -41,8 +41,9 @@ constexpr float torqueAdjustmentGrid[torqueGridRows][torqueGridColumns] = {
 // grid's first and last key.  Tenths k = 1 ... count round to the float key k/10 exactly, and the
 // limits of torqueGridCoordinates act on values that order as k does, so this picks the cell
 // whose keys equal the rounded, limited coordinates.  -1 for a NaN, which matches no key.
-int torqueGridIndex(long double coordinate, int count) {
-  const long double tenths = floorExtended(coordinate * 10.0f + 0.5f);
+int torqueGridIndex(float coordinate, int count) {
+  const long double x = coordinate;
+  const long double tenths = floorExtended(x * 10.0f + 0.5f);
   if (tenths != tenths) return -1;
   if (tenths <= 1) return 0;
   if (tenths >= count) return count - 1;
