@@ -2,20 +2,38 @@
 
 #include "design/range_handling.h"
 #include "design/rp11l.h"
-#include "roddata/rod_string_table.h"
-#include "roddata/top_rod_area.h"
+#include "roddata/rod_lookup.h"
 
 namespace rodpump {
 
-CalculationFault lookUpAndComputeRp11l(CaseRecords& records) {
+namespace {
+
+struct Rp11lOutcome {
+  bool combinationInTable;
+  CalculationFault fault;
+};
+
+// Both tables are read with one look at the rod number; the top-rod area is still stored at
+// its place in the sequence, so a fault before it leaves the earlier area.
+Rp11lOutcome lookUpAndCompute(CaseRecords& records) {
   const WellCase& wellCase = records.wellCase;
-  lookupRodString(wellCase.rodNumber, wellCase.plungerDiameter, records.rodString);
+  const RodTableRows rows = findRodTableRows(wellCase.rodNumber, wellCase.plungerDiameter);
+  applyRodStringRow(rows.rodString, records.rodString);
+  // Every row of the table gives some size a share, so a row found is a combination known.
+  const bool known = rows.rodString != nullptr;
   if (auto fault = computeNondimensionalVariables(wellCase, records.rodString, records.results))
-    return fault;
+    return {known, fault};
   lookUpTorqueAdjustment(records.results);
-  if (auto fault = computeDesignFactors(records.results)) return fault;
-  lookupTopRodArea(wellCase.rodNumber, records.topRodArea);
-  return computeLoadsAndPower(wellCase, records.rodString, records.topRodArea, records.results);
+  if (auto fault = computeDesignFactors(records.results)) return {known, fault};
+  if (rows.topRodArea != nullptr) records.topRodArea = rows.topRodArea->topRodArea;
+  return {known,
+          computeLoadsAndPower(wellCase, records.rodString, records.topRodArea, records.results)};
+}
+
+}  // namespace
+
+CalculationFault lookUpAndComputeRp11l(CaseRecords& records) {
+  return lookUpAndCompute(records).fault;
 }
 
 CaseOutcome calculateCase(CaseRecords& records, float foSkrLimit, RangeNotices* notices) {
@@ -26,8 +44,9 @@ CaseOutcome calculateCase(CaseRecords& records, float foSkrLimit, RangeNotices* 
     outcome.pumpAboveFluid = true;
     return outcome;
   }
-  outcome.fault = lookUpAndComputeRp11l(records);
-  outcome.combinationInTable = isCombinationInTable(records.rodString);
+  const Rp11lOutcome rp11l = lookUpAndCompute(records);
+  outcome.combinationInTable = rp11l.combinationInTable;
+  outcome.fault = rp11l.fault;
   if (outcome.fault) return outcome;
 
   const RangeHandling handling =

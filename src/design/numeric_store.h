@@ -20,10 +20,17 @@ inline constexpr long double floatOverflowThreshold = 0x1.ffffffp+127L;
 // Rounds `value` to float into `field`, or leaves `field` alone and returns
 // the fault of `quantity` when the value is not a finite number within the
 // float range.
-[[nodiscard]] inline CalculationFault store(float& field, long double value,
-                                            FaultQuantity quantity) {
-  if (!(std::fabs(value) < floatOverflowThreshold))
-    return {outOfRangeMessage(quantity), FaultKind::outOfRange, quantity};
+//
+// Inlined everywhere: as a call, the extended value travels through the stack
+// and the callee reloads it before the two pushes have landed, which stalls
+// every store of the calculation.  The refusal itself is rare and out of line.
+[[gnu::cold, gnu::noinline]] inline CalculationFault refuseOutOfRange(FaultQuantity quantity) {
+  return {outOfRangeMessage(quantity), FaultKind::outOfRange, quantity};
+}
+[[nodiscard, gnu::always_inline]] inline CalculationFault store(float& field, long double value,
+                                                                FaultQuantity quantity) {
+  if (!(std::fabs(value) < floatOverflowThreshold)) [[unlikely]]
+    return refuseOutOfRange(quantity);
   field = static_cast<float>(value);
   return {};
 }

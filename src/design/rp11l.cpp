@@ -1,6 +1,5 @@
 #include "design/rp11l.h"
 
-#include <array>
 #include <cmath>
 
 #include "design/numeric_store.h"
@@ -22,12 +21,13 @@ namespace {
 // value already multiplied by ten, still unrounded.
 long double roundTenths(long double tenths) { return floorExtended(tenths + 0.5f) / 10.0f; }
 
-// Tg, the torque adjustment per 0.1 of Wrf/Skr, by Fo/Skr (rows) and N'/No'
-// (columns); a case reads the cell at its rounded and limited coordinates.
-constexpr std::array<float, 5> torqueGridRows = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
-constexpr std::array<float, 6> torqueGridColumns = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+// Tg, the torque adjustment per 0.1 of Wrf/Skr, by Fo/Skr (rows, 0.1 ... 0.5)
+// and N'/No' (columns, 0.1 ... 0.6); a case reads the cell at its rounded and
+// limited coordinates.
+constexpr int torqueGridRows = 5;
+constexpr int torqueGridColumns = 6;
 // clang-format off
-constexpr float torqueAdjustmentGrid[5][6] = {
+constexpr float torqueAdjustmentGrid[torqueGridRows][torqueGridColumns] = {
     //  N'/No':    0.1        0.2        0.3        0.4        0.5        0.6
     /* 0.1 */ {  0.07f,     0.05f,     0.03f,     0.0125f,   0.015f,    0.03f  },
     /* 0.2 */ {  0.05f,     0.03f,     0.0f,      0.0f,      0.01f,     0.02f  },
@@ -36,6 +36,21 @@ constexpr float torqueAdjustmentGrid[5][6] = {
     /* 0.5 */ { -0.0175f,   0.0f,      0.01f,     0.0125f,   0.015f,    0.02f  },
 };
 // clang-format on
+
+// The grid index of a coordinate: the whole tenths of its half-up rounding, limited to the
+// grid's first and last key.  Tenths k = 1 ... count round to the float key k/10 exactly, and the
+// limits of torqueGridCoordinates act on values that order as k does, so this picks the cell
+// whose keys equal the rounded, limited coordinates.  -1 for a NaN, which matches no key.
+int torqueGridIndex(float coordinate, int count) {
+  const long double x = coordinate;
+  const long double tenths = floorExtended(x * 10.0f + 0.5f);
+  if (tenths != tenths) return -1;
+  if (tenths <= 1) return 0;
+  if (tenths >= count) return count - 1;
+  // Through float, which holds the small whole number exactly: converting a
+  // long double to int directly switches the x87 rounding mode twice.
+  return static_cast<int>(static_cast<float>(tenths)) - 1;
+}
 
 // Sp/S: three straight lines in x = N'/No', each with its own slope in F =
 // Fo/Skr on either side of 0.3.  Every F below 0.3 (even below the 0.05 where
@@ -120,15 +135,9 @@ TorqueGridCoordinates torqueGridCoordinates(float foOverSkr, float nPrimeOverNoP
 }
 
 void lookUpTorqueAdjustment(DesignResults& r) {
-  const TorqueGridCoordinates g = torqueGridCoordinates(r.foOverSkr, r.nPrimeOverNoPrime);
-  // The coordinates are whole tenths equal to the grid's keys, so exactly one
-  // cell matches; only a NaN coordinate would match none and leave Tg alone.
-  for (std::size_t i = 0; i < torqueGridRows.size(); ++i) {
-    if (torqueGridRows[i] != g.row) continue;
-    for (std::size_t j = 0; j < torqueGridColumns.size(); ++j) {
-      if (torqueGridColumns[j] == g.column) r.torqueAdjustmentPerTenth = torqueAdjustmentGrid[i][j];
-    }
-  }
+  const int row = torqueGridIndex(r.foOverSkr, torqueGridRows);
+  const int column = torqueGridIndex(r.nPrimeOverNoPrime, torqueGridColumns);
+  if (row >= 0 && column >= 0) r.torqueAdjustmentPerTenth = torqueAdjustmentGrid[row][column];
 }
 
 CalculationFault computeDesignFactors(DesignResults& r) {

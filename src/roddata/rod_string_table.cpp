@@ -2,19 +2,12 @@
 
 #include <algorithm>
 
+#include "roddata/rod_lookup.h"
+
 namespace rodpump {
 
 void lookupRodString(float rodNumber, float plungerDiameter, RodStringData& data) {
-  data.sizeFraction.fill(0);
-  for (const RodStringRow& row : rodStringTable) {
-    if (row.rodNumber == rodNumber && (row.anyPlunger || row.plungerDiameter == plungerDiameter)) {
-      data.Wr = row.Wr;
-      data.Er = row.Er;
-      data.Fc = row.Fc;
-      data.sizeFraction = row.sizeFraction;
-      return;  // keys are unique, so no later row can match
-    }
-  }
+  applyRodStringRow(findRodTableRows(rodNumber, plungerDiameter).rodString, data);
 }
 
 bool isCombinationInTable(const RodStringData& data) {

@@ -1,13 +1,13 @@
 #include "roddata/top_rod_area.h"
 
+#include "roddata/rod_lookup.h"
+
 namespace rodpump {
 
 void lookupTopRodArea(float rodNumber, float& topRodArea) {
-  for (const TopRodAreaRow& row : topRodAreaTable) {
-    if (row.rodNumber == rodNumber) {
-      topRodArea = row.topRodArea;
-      return;
-    }
+  // The plunger plays no part in the area; 0 matches no tapered row and costs nothing.
+  if (const TopRodAreaRow* row = findRodTableRows(rodNumber, 0).topRodArea) {
+    topRodArea = row->topRodArea;
   }
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "design/rp11l.h"
 
 namespace rodpump {
@@ -81,14 +85,15 @@ TEST(LookUpTorqueAdjustment, ReadsTheCellOfTheRoundedCoordinates) {
   }
 }
 
+// The published grid, rows Fo/Skr 0.1 to 0.5, columns N'/No' 0.1 to 0.6.
+constexpr float grid[5][6] = {
+    {0.07f, 0.05f, 0.03f, 0.0125f, 0.015f, 0.03f}, {0.05f, 0.03f, 0, 0, 0.01f, 0.02f},
+    {0.03f, 0, -0.0175f, 0, 0.01f, 0.05f},         {0, -0.0175f, 0, 0.01f, 0.0125f, 0.015f},
+    {-0.0175f, 0, 0.01f, 0.0125f, 0.015f, 0.02f},
+};
+constexpr float tenths[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+
 TEST(LookUpTorqueAdjustment, EveryCellOfTheGrid) {
-  // The published grid, rows Fo/Skr 0.1 to 0.5, columns N'/No' 0.1 to 0.6.
-  const float grid[5][6] = {
-      {0.07f, 0.05f, 0.03f, 0.0125f, 0.015f, 0.03f}, {0.05f, 0.03f, 0, 0, 0.01f, 0.02f},
-      {0.03f, 0, -0.0175f, 0, 0.01f, 0.05f},         {0, -0.0175f, 0, 0.01f, 0.0125f, 0.015f},
-      {-0.0175f, 0, 0.01f, 0.0125f, 0.015f, 0.02f},
-  };
-  const float tenths[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
   for (int i = 0; i < 5; ++i) {
     for (int j = 0; j < 6; ++j) {
       DesignResults r;
@@ -98,6 +103,46 @@ TEST(LookUpTorqueAdjustment, EveryCellOfTheGrid) {
       lookUpTorqueAdjustment(r);
       EXPECT_EQ(r.torqueAdjustmentPerTenth, grid[i][j]) << "row " << i << ", column " << j;
     }
+  }
+}
+
+// The cell read is the one whose keys equal the coordinates torqueGridCoordinates gives,
+// over coordinates on both sides of every rounding edge and limit, far outside the grid, and
+// NaN (no key equals it, so Tg stays as it was).
+TEST(LookUpTorqueAdjustment, ReadsTheCellWhoseKeysEqualTheCoordinates) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> coordinates = {
+      -0.0f, -inf, inf, -1e30f, 1e30f, 1e38f, std::numeric_limits<float>::quiet_NaN()};
+  for (int hundredths = -120; hundredths <= 150; ++hundredths) {
+    const float value = static_cast<float>(hundredths) / 100.0f;
+    coordinates.push_back(value);
+    coordinates.push_back(std::nextafter(value, -inf));
+    coordinates.push_back(std::nextafter(value, inf));
+  }
+  const float kept = 99.0f;
+  int cellsRead[5][6] = {};
+  for (const float foOverSkr : coordinates) {
+    for (const float nPrimeOverNoPrime : coordinates) {
+      const TorqueGridCoordinates g = torqueGridCoordinates(foOverSkr, nPrimeOverNoPrime);
+      float expected = kept;
+      for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 6; ++j) {
+          if (tenths[i] == g.row && tenths[j] == g.column) {
+            expected = grid[i][j];
+            ++cellsRead[i][j];
+          }
+        }
+      }
+      DesignResults r;
+      r.foOverSkr = foOverSkr;
+      r.nPrimeOverNoPrime = nPrimeOverNoPrime;
+      r.torqueAdjustmentPerTenth = kept;
+      lookUpTorqueAdjustment(r);
+      ASSERT_EQ(r.torqueAdjustmentPerTenth, expected) << foOverSkr << ", " << nPrimeOverNoPrime;
+    }
+  }
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 6; ++j) EXPECT_GT(cellsRead[i][j], 0) << "row " << i << ", column " << j;
   }
 }
 
