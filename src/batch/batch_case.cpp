@@ -136,7 +136,7 @@ void describePassedThrough(std::string& text, std::span<const std::string> names
   std::vector<std::string_view> shown;
   for (const std::size_t position : positions) shown.push_back(trimBlanks(names[position]));
   text.assign(shown.size() == 1 ? "column passed through unread: "
-                                 : "columns passed through unread: ");
+                                : "columns passed through unread: ");
   appendNameList(text, shown);
 }
 
