@@ -40,6 +40,14 @@ void appendNameList(std::string& out, const std::vector<std::string_view>& names
   }
 }
 
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+void appendQuoted(std::string& out, std::string_view name) {
+  out += '"';
+  appendVisible(out, name);
+  out += '"';
+}
+
 // Reads the trimmed field of `input` into `value`; false with the reason in
 // `error` when it is empty, not a number, or beyond the float range.
 bool readNumber(std::string_view field, BatchInput input, float& value, std::string& error) {
@@ -47,6 +55,90 @@ bool readNumber(std::string_view field, BatchInput input, float& value, std::str
 }
 
 }  // namespace
+
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  // Three rows of the distance table: two back for a transposition.
+  std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), current(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const bool same = lowerAscii(a[i - 1]) == lowerAscii(b[j - 1]);
+      current[j] =
+          std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
+      if (i > 1 && j > 1 && lowerAscii(a[i - 1]) == lowerAscii(b[j - 2]) &&
+          lowerAscii(a[i - 2]) == lowerAscii(b[j - 1]))
+        current[j] = std::min(current[j], before[j - 2] + 1);
+    }
+    std::swap(before, previous);
+    std::swap(previous, current);
+  }
+  return previous[b.size()];
+}
+
+std::string_view resembledName(std::string_view rawName, std::span<const std::string_view> known) {
+  const std::string_view name = trimBlanks(rawName);
+  constexpr std::size_t mostEdits = 2;
+  constexpr std::size_t shortestCutOff = 4;
+  std::string_view nearest;
+  std::size_t nearestDistance = mostEdits + 1;
+  for (const std::string_view column : known) {
+    std::size_t distance = editDistance(name, column);
+    if (distance == 0 || 2 * distance >= column.size()) distance = mostEdits + 1;
+    const bool cutOff = name.size() >= shortestCutOff && 2 * name.size() >= column.size() &&
+                        name.size() < column.size() &&
+                        equalIgnoringCase(name, column.substr(0, name.size()));
+    if (cutOff) distance = std::min(distance, mostEdits);
+    if (distance < nearestDistance) {
+      nearest = column;
+      nearestDistance = distance;
+    }
+  }
+  return nearest;
+}
+
+bool HeaderProblems::describe(std::string& problem) const {
+  problem.clear();
+  if (!nearMisses.empty()) {
+    std::vector<std::string_view> given, meant;
+    for (const auto& [name, column] : nearMisses) {
+      given.push_back(name);
+      meant.push_back(column);
+    }
+    appendNameList(problem, given);
+    problem.append(given.size() == 1 ? " is not a column rodpump reads; did you mean "
+                                     : " are not columns rodpump reads; did you mean ");
+    appendNameList(problem, meant);
+    problem += '?';
+  }
+  if (!refused.empty()) {
+    if (!problem.empty()) problem.append("; ");
+    problem.append(refused.size() == 1 ? "unknown column " : "unknown columns ");
+    appendNameList(problem, refused);
+  }
+  if (!problem.empty()) return true;
+  if (!repeated.empty()) {
+    problem.assign("column ");
+    appendQuoted(problem, repeated);
+    problem.append(" appears twice");
+    return true;
+  }
+  if (!missing.empty()) {
+    problem.assign(missing.size() == 1 ? "missing column " : "missing columns ");
+    appendNameList(problem, missing);
+    return true;
+  }
+  return false;
+}
+
+void describePassedThrough(std::string& text, std::span<const std::string> names,
+                           std::span<const std::size_t> positions) {
+  std::vector<std::string_view> shown;
+  for (const std::size_t position : positions) shown.push_back(trimBlanks(names[position]));
+  text.assign(shown.size() == 1 ? "column passed through unread: "
+                                : "columns passed through unread: ");
+  appendNameList(text, shown);
+}
 
 bool readNumberField(std::string_view field, std::string_view column, float& value,
                      std::string& error) {
@@ -116,8 +208,8 @@ bool readTubing(std::string_view tubingField, WellCase& wellCase, std::string& e
   return true;
 }
 
-BatchLayout::BatchLayout(std::span<const InputColumn> columns)
-    : columns_(columns), positions_(columns.size(), absent) {
+BatchLayout::BatchLayout(std::span<const InputColumn> columns, std::span<const InputColumn> refused)
+    : columns_(columns), refused_(refused), positions_(columns.size(), absent) {
   wellPositions_.fill(absent);
 }
 
@@ -125,7 +217,9 @@ bool BatchLayout::readHeader(const CsvRecord& header, std::string& problem) {
   std::fill(positions_.begin(), positions_.end(), absent);
   fieldCount_ = header.size();
   columnAt_.assign(header.size(), absent);
+  headerNames_.clear();
   echoed_.clear();
+  passedThrough_.clear();
 
   // A second mark, e.g. from files joined with cat, would otherwise make the
   // first name an unknown column whose quotes seem to hold the right name.
@@ -144,41 +238,37 @@ bool BatchLayout::readHeader(const CsvRecord& header, std::string& problem) {
     return false;
   }
 
-  std::vector<std::string_view> unknown;
-  std::string_view repeated;
+  std::vector<std::string_view> known;
+  for (const InputColumn& column : columns_) known.push_back(column.name);
+  for (const InputColumn& column : refused_) known.push_back(column.name);
+  HeaderProblems problems;
   for (std::size_t i = 0; i < header.size(); ++i) {
+    headerNames_.emplace_back(header[i]);
     const std::string_view name = trimBlanks(header[i]);
     std::size_t column = 0;
     while (column < columns_.size() && !equalIgnoringCase(name, columns_[column].name)) ++column;
     if (column == columns_.size()) {
-      unknown.push_back(name);
+      if (std::any_of(refused_.begin(), refused_.end(), [&](const InputColumn& other) {
+            return equalIgnoringCase(name, other.name);
+          }))
+        problems.refused.push_back(name);
+      else if (const std::string_view meant = resembledName(name, known); !meant.empty())
+        problems.nearMisses.emplace_back(name, meant);
+      else
+        passedThrough_.push_back(i);
       continue;
     }
     if (positions_[column] != absent) {
-      if (repeated.empty()) repeated = columns_[column].name;
+      if (problems.repeated.empty()) problems.repeated = columns_[column].name;
       continue;
     }
     positions_[column] = i;
     columnAt_[i] = column;
   }
-  if (!unknown.empty()) {
-    problem.assign(unknown.size() == 1 ? "unknown column " : "unknown columns ");
-    appendNameList(problem, unknown);
-    return false;
-  }
-  if (!repeated.empty()) {
-    problem.assign("column \"").append(repeated).append("\" appears twice");
-    return false;
-  }
-  std::vector<std::string_view> missing;
   for (std::size_t column = 0; column < columns_.size(); ++column)
     if (columns_[column].required && positions_[column] == absent)
-      missing.push_back(columns_[column].name);
-  if (!missing.empty()) {
-    problem.assign(missing.size() == 1 ? "missing column " : "missing columns ");
-    appendNameList(problem, missing);
-    return false;
-  }
+      problems.missing.push_back(columns_[column].name);
+  if (problems.describe(problem)) return false;
 
   for (std::size_t input = 0; input < batchInputCount; ++input) {
     const std::string_view name = wellCaseColumns[input].name;
@@ -189,6 +279,12 @@ bool BatchLayout::readHeader(const CsvRecord& header, std::string& problem) {
   idPosition_ = wellPositions_[static_cast<std::size_t>(BatchInput::id)];
   for (std::size_t i = 0; i < header.size(); ++i)
     if (i != idPosition_) echoed_.push_back(i);
+  return true;
+}
+
+bool BatchLayout::describePassedThrough(std::string& text) const {
+  if (passedThrough_.empty()) return false;
+  rodpump::describePassedThrough(text, headerNames_, passedThrough_);
   return true;
 }
 

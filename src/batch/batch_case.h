@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "csv/csv_reader.h"
@@ -51,12 +52,13 @@ inline constexpr std::array<InputColumn, batchInputCount> wellCaseColumns = {{
     {"specific_gravity", true},
     {"rod_number", true},
     {"rod_type", true},
-    {"tensile_strength", true},
+    {"tensile_strength", false},  // read for grade S rods only
     {"tubing", true},
 }};
 
 // The columns of a file of well cases in a run with the wave model: the
-// well-case columns, then its own two, both optional.
+// well-case columns, then its own two, both optional.  waveOnlyColumns are
+// those two alone: what a run without the model refuses.
 enum class WaveInput : std::size_t {
   damping = batchInputCount,  // the damping factor nu, blank for the default
   pumpFillage,                // share of the plunger's intake travel that fills, blank for 1
@@ -70,19 +72,62 @@ inline constexpr std::array<InputColumn, batchInputCount + 2> waveCaseColumns = 
   columns[static_cast<std::size_t>(WaveInput::pumpFillage)] = {"pump_fillage", false};
   return columns;
 }();
+inline constexpr std::span<const InputColumn> waveOnlyColumns =
+    std::span<const InputColumn>(waveCaseColumns).subspan(batchInputCount);
+
+// Telling a typed name from a column of the file's own: a header name
+// within two edits (insertions, deletions, substitutions or transpositions of
+// neighbours, case aside) of a column the run reads, or a cut-off start of
+// one holding at least half of it ("plunger_diam"), is taken for a typo of
+// it, so that a mistyped optional column is never quietly dropped.  Short
+// names take fewer edits (fewer than half their letters), so that "No" or
+// "x" is not taken for "id".
+
+// The restricted Damerau-Levenshtein distance, ASCII letters compared
+// without regard to case.
+std::size_t editDistance(std::string_view a, std::string_view b);
+// The name of `known` that `name` (trimmed) resembles, the nearest one and
+// the first of equals; empty when it resembles none.  An exact match is not
+// a resemblance: callers look for those first.
+std::string_view resembledName(std::string_view name, std::span<const std::string_view> known);
+
+// The header problems a run refuses, gathered so that one message names
+// every name of a kind at once.
+struct HeaderProblems {
+  // Names that resemble a column the run reads, each with that column.
+  std::vector<std::pair<std::string_view, std::string_view>> nearMisses;
+  // Exact names of columns that only another kind of run reads.
+  std::vector<std::string_view> refused;
+  std::string_view repeated;  // the first column named twice
+  std::vector<std::string_view> missing;
+  // The problem in plain words, names made visible; false when there is none.
+  // Names that resemble or belong to other runs come first, then a
+  // repeated column, then the missing ones.
+  bool describe(std::string& problem) const;
+};
+
+// "columns passed through unread: "a", "b" and "c"": the header's names at
+// `positions`, trimmed and made visible.
+void describePassedThrough(std::string& text, std::span<const std::string> names,
+                           std::span<const std::size_t> positions);
 
 // Where each column of a column set sits in the records of one file.  The
 // set is that of the well cases unless another is given (say the well-case
 // columns with some of their own added); the well-case inputs are found in
 // it by name, and one the set or the file lacks reads as an empty field.
+// Columns of no set pass through: echoed in their place, never read.
+// `refused` names columns that only another kind of run reads (the wave
+// model's in a run without it): those are a problem, not data to pass on.
 class BatchLayout {
  public:
-  explicit BatchLayout(std::span<const InputColumn> columns = wellCaseColumns);
+  explicit BatchLayout(std::span<const InputColumn> columns = wellCaseColumns,
+                       std::span<const InputColumn> refused = {});
 
-  // Reads the header record.  A stray byte order mark, unknown names, a name
-  // given twice or missing required columns are a problem of the whole file:
-  // false, with the problem in plain words naming the columns (every unknown
-  // or missing one).
+  // Reads the header record.  A stray byte order mark, a name that
+  // resembles a column of the set (or of `refused`) or is one of `refused`,
+  // a name given twice or missing required columns are a problem of the
+  // whole file: false, with the problem in plain words naming the columns
+  // (every one of a kind).
   bool readHeader(const CsvRecord& header, std::string& problem);
 
   std::size_t fieldCount() const { return fieldCount_; }
@@ -102,9 +147,17 @@ class BatchLayout {
 
   // The file's columns in its own order, the id left out: what an output row
   // repeats after the id.  Each is a field position; nameAt gives the name
-  // of the set's column there, as the set spells it.
+  // of the set's column there, as the set spells it, or the header's own
+  // name, as read, of a column passed through.
   std::span<const std::size_t> echoedPositions() const { return echoed_; }
-  std::string_view nameAt(std::size_t position) const { return columns_[columnAt_[position]].name; }
+  std::string_view nameAt(std::size_t position) const {
+    return columnAt_[position] == absent ? std::string_view(headerNames_[position])
+                                         : columns_[columnAt_[position]].name;
+  }
+  // The positions of the columns passed through, in the file's order.
+  std::span<const std::size_t> passedThrough() const { return passedThrough_; }
+  // "columns passed through unread: ..."; false when there are none.
+  bool describePassedThrough(std::string& text) const;
 
  private:
   static constexpr std::size_t absent = static_cast<std::size_t>(-1);
@@ -113,10 +166,13 @@ class BatchLayout {
   }
 
   std::span<const InputColumn> columns_;
+  std::span<const InputColumn> refused_;
   std::vector<std::size_t> positions_;                        // per column of the set
   std::array<std::size_t, batchInputCount> wellPositions_{};  // per BatchInput
   std::vector<std::size_t> columnAt_;                         // per field position
+  std::vector<std::string> headerNames_;                      // per field position, as read
   std::vector<std::size_t> echoed_;
+  std::vector<std::size_t> passedThrough_;
   std::size_t idPosition_ = absent;
   std::size_t fieldCount_ = 0;
 };

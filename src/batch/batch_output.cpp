@@ -169,13 +169,39 @@ void writeRowStart(CsvWriter& writer, const BatchRowId& id, const BatchLayout& l
                    const CsvRecord& record, std::string_view error) {
   writeId(writer, id);
   writeInputColumns(writer, layout, record);
-  if (error.empty())
-    writer.empty();
-  else
-    writer.text(error);
+  writeErrorColumn(writer, record, error);
 }
 
 }  // namespace
+
+void appendLineReference(std::string& text, std::uint64_t line) {
+  text.append("line ").append(std::to_string(line)).append(": ");
+}
+
+void writeErrorColumn(CsvWriter& writer, const CsvRecord& record, std::string_view error) {
+  if (error.empty()) {
+    writer.empty();
+    return;
+  }
+  std::string text;
+  appendLineReference(text, record.line());
+  text.append(error);
+  writer.text(text);
+}
+
+std::string failedRowSummary(std::string_view what, std::uint64_t failed, std::uint64_t records,
+                             std::uint64_t firstFailedLine) {
+  std::string text(what);
+  text.append(": ")
+      .append(std::to_string(failed))
+      .append(" of ")
+      .append(std::to_string(records))
+      .append(records == 1 ? " data record" : " data records")
+      .append(", the first on line ")
+      .append(std::to_string(firstFailedLine))
+      .append(" (see the error column)");
+  return text;
+}
 
 std::size_t waveColumnCount() { return std::size(waveResultColumns); }
 
@@ -218,12 +244,14 @@ void writeEmptyResultColumns(CsvWriter& writer) {
   for (std::size_t i = 0; i < resultColumns.size(); ++i) writer.empty();
 }
 
-void writeBatchHeader(CsvWriter& writer, const BatchLayout& layout, bool waveColumns) {
+void writeBatchHeader(CsvWriter& writer, const BatchLayout& layout, bool waveColumns,
+                      bool cardFileColumn) {
   writer.text("id");
   for (const std::size_t position : layout.echoedPositions()) writer.text(layout.nameAt(position));
   writer.text("error");
   writeResultColumnNames(writer);
   if (waveColumns) writeWaveColumnNames(writer);
+  if (cardFileColumn) writer.text("card_file");
   writer.endRecord();
 }
 
@@ -238,21 +266,24 @@ void writeBatchResults(CsvWriter& writer, const BatchRowId& id, const BatchLayou
 void writeBatchWaveResults(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
                            const CsvRecord& record, const CaseOutcome& outcome,
                            const CaseRecords& records, const WaveResult* wave,
-                           std::string_view waveError) {
+                           std::string_view waveError, const std::string* cardFile) {
   writeRowStart(writer, id, layout, record, wave != nullptr ? std::string_view() : waveError);
   writeResultColumns(writer, outcome, records);
   if (wave != nullptr)
     writeWaveColumns(writer, *wave);
   else
     writeEmptyWaveColumns(writer);
+  if (cardFile != nullptr) writer.text(*cardFile);
   writer.endRecord();
 }
 
 void writeBatchError(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
-                     const CsvRecord& record, std::string_view error, bool waveColumns) {
+                     const CsvRecord& record, std::string_view error, bool waveColumns,
+                     bool cardFileColumn) {
   writeRowStart(writer, id, layout, record, error);
   writeEmptyResultColumns(writer);
   if (waveColumns) writeEmptyWaveColumns(writer);
+  if (cardFileColumn) writer.empty();
   writer.endRecord();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "batch/batch_case.h"
@@ -50,23 +51,39 @@ std::size_t waveColumnCount();
 // Whether every figure the wave columns take from `result` is a finite number.
 bool waveColumnsAreFinite(const WaveResult& result);
 
+// Where a message about the input points: "line 7: " for a record that
+// starts on line 7 of the input.
+void appendLineReference(std::string& text, std::uint64_t line);
+// The error column of a record: empty, or "line N: " and the reason.
+void writeErrorColumn(CsvWriter& writer, const CsvRecord& record, std::string_view error);
+// The closing count of a run with failed rows, after "rodpump: FILE: ":
+// "rows with an error: 2 of 9 data records, the first on line 4 (see the
+// error column)", with `what` for "rows with an error".
+std::string failedRowSummary(std::string_view what, std::uint64_t failed, std::uint64_t records,
+                             std::uint64_t firstFailedLine);
+
 // The whole record: id, input columns (BatchLayout::echoedPositions, under
-// the names the column set gives them), error, result columns and, in a run
-// with the wave model, its columns.
-void writeBatchHeader(CsvWriter& writer, const BatchLayout& layout, bool waveColumns = false);
+// the names the column set gives them, with the columns passed through),
+// error, result columns and, in a run with the wave model, its columns, and
+// in a run that writes card files, card_file: the name of the row's cards
+// in their folder, without the extension, empty when none was written.
+void writeBatchHeader(CsvWriter& writer, const BatchLayout& layout, bool waveColumns = false,
+                      bool cardFileColumn = false);
 void writeBatchResults(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
                        const CsvRecord& record, const CaseOutcome& outcome,
                        const CaseRecords& records);
 // A row of a run with the wave model whose RP 11L figures were calculated:
 // those figures, then the wave model's, or, when `wave` is null, its columns
-// empty and the reason in the error column.
+// empty and the reason in the error column; then, when `cardFile` is not
+// null (a run that writes card files), the card_file column.
 void writeBatchWaveResults(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
                            const CsvRecord& record, const CaseOutcome& outcome,
                            const CaseRecords& records, const WaveResult* wave,
-                           std::string_view waveError);
+                           std::string_view waveError, const std::string* cardFile = nullptr);
 // A case without figures: the id, the inputs, the reason, every result
-// column empty (the wave model's too, when the run has them).
+// column empty (the wave model's and card_file too, when the run has them).
 void writeBatchError(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
-                     const CsvRecord& record, std::string_view error, bool waveColumns = false);
+                     const CsvRecord& record, std::string_view error, bool waveColumns = false,
+                     bool cardFileColumn = false);
 
 }  // namespace rodpump

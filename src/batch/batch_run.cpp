@@ -48,6 +48,23 @@ bool namesWaveInput(const CsvRecord& header) {
   return false;
 }
 
+// Reads the header into `layout`; false with the problem, after the line it
+// is on, when the run cannot take it.
+bool headerProblem(const CsvRecord& header, BatchLayout& layout, bool wave, std::string& problem) {
+  problem.clear();
+  appendLineReference(problem, header.line());
+  if (header.defect() != CsvDefect::none) {
+    problem.append("the header line is malformed: ").append(describeDefect(header.defect()));
+    return false;
+  }
+  std::string reason;
+  if (layout.readHeader(header, reason)) return true;
+  if (!wave && namesWaveInput(header))
+    reason.append(" (damping and pump_fillage are read with --wave only)");
+  problem.append(reason);
+  return false;
+}
+
 // Why a case that was read has no figures, or false when it has them.
 bool calculationError(const CaseOutcome& outcome, const WellCase& wellCase, std::string& error) {
   if (outcome.pumpAboveFluid) {
@@ -111,7 +128,8 @@ class CaseRows {
     id.rowNumber = rowNumber;
     id.hasText = layout_.idOf(record, id.text);
     if (!calculate(record)) {
-      writeBatchError(writer, id, layout_, record, error_, settings_.wave);
+      writeBatchError(writer, id, layout_, record, error_, settings_.wave,
+                      settings_.cards != nullptr);
       return false;
     }
     if (!settings_.wave) {
@@ -119,8 +137,10 @@ class CaseRows {
       return true;
     }
     const WaveResult* wave = solveWaveModel(record);
+    cardFile_.clear();
     if (wave != nullptr && settings_.cards != nullptr) stageCards(id, *wave, cards);
-    writeBatchWaveResults(writer, id, layout_, record, outcome_, records_, wave, error_);
+    writeBatchWaveResults(writer, id, layout_, record, outcome_, records_, wave, error_,
+                          settings_.cards != nullptr ? &cardFile_ : nullptr);
     return wave != nullptr;
   }
 
@@ -149,8 +169,9 @@ class CaseRows {
     return &wave_->result();
   }
 
-  // Writes the row's card sheet and card points under temporary names.  A
-  // row without an id, or with a blank one, is named by its row number.
+  // Writes the row's card sheet and card points under temporary names, and
+  // names them in cardFile_ when both are staged.  A row without an id, or
+  // with a blank one, is named by its row number.
   void stageCards(const BatchRowId& id, const WaveResult& wave, BlockCards& cards) {
     const std::string name = id.hasText && !trimBlanks(id.text).empty()
                                  ? std::string(id.text)
@@ -160,15 +181,19 @@ class CaseRows {
     const std::string points = composeCardCsv(wave);
     const std::pair<std::string_view, const std::string&> files[] = {{".svg", sheet},
                                                                      {".csv", points}};
+    bool staged = true;
     for (const auto& [extension, content] : files) {
-      StagedCard staged;
+      StagedCard card;
       std::string problem;
-      if (settings_.cards->stage(stem + std::string(extension), content, id.rowNumber, staged,
-                                 problem))
-        cards.staged.push_back(std::move(staged));
-      else
+      if (settings_.cards->stage(stem + std::string(extension), content, id.rowNumber, card,
+                                 problem)) {
+        cards.staged.push_back(std::move(card));
+      } else {
         cards.fail(problem);
+        staged = false;
+      }
     }
+    if (staged) cardFile_ = stem;
   }
 
   bool calculate(const CsvRecord& record) {
@@ -196,6 +221,7 @@ class CaseRows {
   WaveCase waveCase_;
   std::optional<WaveOutcome> wave_;
   std::string error_;
+  std::string cardFile_;  // the card_file column of the row being written
 };
 
 // Why a run stopped short, kept without allocating: it may be for want of memory.
@@ -228,10 +254,15 @@ struct Block {
   std::size_t completeRows = 0;   // rows whose output is whole
   std::size_t completeBytes = 0;  // the output of those rows
   std::uint64_t failedRows = 0;
+  std::uint64_t firstFailedLine = 0;  // the input line of the first failed row
   BlockCards cards;
   StopReason failure;  // the block could not be finished
   bool done = false;   // guarded by the workers' mutex
 };
+
+void noteFailedRow(Block& block, const CsvRecord& record) {
+  if (block.failedRows++ == 0) block.firstFailedLine = record.line();
+}
 
 // Calculates a block on the calling thread.  A failure (out of memory)
 // keeps the rows finished before it and says why the rest is missing.
@@ -246,7 +277,7 @@ void calculateBlock(Block& block, CaseRows& rows) {
     CsvWriter writer(block.output);
     for (std::size_t i = 0; i < block.count; ++i) {
       if (!rows.write(block.records[i], block.firstRow + i, writer, block.cards))
-        ++block.failedRows;
+        noteFailedRow(block, block.records[i]);
       ++block.completeRows;
       block.completeBytes = block.output.size();
     }
@@ -434,6 +465,7 @@ class RowPipeline final : public ReadWaits {
   std::uint64_t rowsRead() const { return rowsRead_; }
   std::uint64_t rowsWritten() const { return rowsWritten_; }
   std::uint64_t failedRows() const { return failedRows_; }
+  std::uint64_t firstFailedLine() const { return firstFailedLine_; }
   const StopReason& stopReason() const { return stopReason_; }
   std::uint64_t cardFailures() const { return cardFailures_; }
   const std::string& firstCardFailure() const { return firstCardFailure_; }
@@ -477,6 +509,7 @@ class RowPipeline final : public ReadWaits {
     if (!gap_) {
       out_.write(block->output.data(), static_cast<std::streamsize>(block->completeBytes));
       rowsWritten_ += block->completeRows;
+      if (failedRows_ == 0) firstFailedLine_ = block->firstFailedLine;
       failedRows_ += block->failedRows;
       unflushed_ = true;
       if (block->failure) {
@@ -529,6 +562,7 @@ class RowPipeline final : public ReadWaits {
   std::uint64_t rowsRead_ = 0;
   std::uint64_t rowsWritten_ = 0;
   std::uint64_t failedRows_ = 0;
+  std::uint64_t firstFailedLine_ = 0;
   StopReason stopReason_;
   std::uint64_t cardFailures_ = 0;
   std::string firstCardFailure_;
@@ -553,6 +587,7 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
   std::uint64_t rows = 0;
   std::uint64_t rowsWritten = 0;
   std::uint64_t failedRows = 0;
+  std::uint64_t firstFailedLine = 0;
   std::uint64_t cardFailures = 0;
   std::string firstCardFailure;
   try {
@@ -569,20 +604,17 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
     CsvReader reader(input);
     CsvRecord header;
     if (!reader.next(header)) return fail("no header line (the input is empty)");
-    if (header.defect() != CsvDefect::none)
-      return fail(std::string("the header line is malformed: ") + describeDefect(header.defect()));
     BatchLayout layout(wave.enabled ? std::span<const InputColumn>(waveCaseColumns)
-                                    : std::span<const InputColumn>(wellCaseColumns));
+                                    : std::span<const InputColumn>(wellCaseColumns),
+                       wave.enabled ? std::span<const InputColumn>() : waveOnlyColumns);
     std::string problem;
-    if (!layout.readHeader(header, problem)) {
-      if (!wave.enabled && namesWaveInput(header))
-        problem.append(" (damping and pump_fillage are read with --wave only)");
-      return fail(problem);
-    }
+    if (!headerProblem(header, layout, wave.enabled, problem)) return fail(problem);
+    if (layout.describePassedThrough(problem))
+      diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
     {
       std::string text;
       CsvWriter writer(text);
-      writeBatchHeader(writer, layout, wave.enabled);
+      writeBatchHeader(writer, layout, wave.enabled, cardFolder.isOpen());
       out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
 
@@ -602,6 +634,7 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
     rows = pipeline.rowsRead();
     rowsWritten = pipeline.rowsWritten();
     failedRows = pipeline.failedRows();
+    firstFailedLine = pipeline.firstFailedLine();
     stopReason = pipeline.stopReason();
     cardFailures = pipeline.cardFailures();
     firstCardFailure = pipeline.firstCardFailure();
@@ -629,8 +662,9 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
     return batchCannotRun;
   }
   if (failedRows > 0)
-    diagnostics << "rodpump: " << name << ": rows with an error: " << failedRows << " of " << rows
-                << " (see the error column)\n";
+    diagnostics << "rodpump: " << name << ": "
+                << failedRowSummary("rows with an error", failedRows, rows, firstFailedLine)
+                << '\n';
   if (cardFailures > 0) return batchCannotRun;
   return failedRows == 0 ? batchEveryRowComputed : batchSomeRowFailed;
 }

@@ -1,5 +1,6 @@
 #include "batch/design_columns.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -34,12 +35,6 @@ std::optional<DesignInput> inputNamed(std::string_view name) {
   for (std::size_t i = 0; i < designInputCount; ++i)
     if (equalIgnoringCase(name, designInputNames[i])) return static_cast<DesignInput>(i);
   return std::nullopt;
-}
-
-void quoteName(std::string& out, std::string_view name) {
-  out += '"';
-  out += name;
-  out += '"';
 }
 
 void appendNumber(std::string& text, float value) {
@@ -194,30 +189,46 @@ bool readRankKey(RequestReader& in, RankKey& key) {
 bool DesignLayout::readHeader(const CsvRecord& header, std::string& problem) {
   positions_.fill(absent);
   fieldCount_ = header.size();
+  headerNames_.clear();
+  passedThrough_.clear();
+  std::vector<std::string_view> known(designInputNames.begin(), designInputNames.end());
+  known.insert(known.end(), designChoiceNames.begin(), designChoiceNames.end());
+  HeaderProblems problems;
   for (std::size_t i = 0; i < header.size(); ++i) {
+    headerNames_.emplace_back(header[i]);
     const std::string_view name = trimBlanks(header[i]);
     const std::optional<DesignInput> input = inputNamed(name);
     if (!input) {
-      problem.assign("unknown column ");
-      quoteName(problem, name);
-      return false;
+      if (std::any_of(designChoiceNames.begin(), designChoiceNames.end(),
+                      [&](std::string_view choice) { return equalIgnoringCase(name, choice); }))
+        problems.refused.push_back(name);
+      else if (const std::string_view meant = resembledName(name, known); !meant.empty())
+        problems.nearMisses.emplace_back(name, meant);
+      else
+        passedThrough_.push_back(i);
+      continue;
     }
     std::size_t& at = positions_[static_cast<std::size_t>(*input)];
     if (at != absent) {
-      problem.assign("column ");
-      quoteName(problem, nameOf(*input));
-      problem.append(" appears twice");
-      return false;
+      if (problems.repeated.empty()) problems.repeated = nameOf(*input);
+      continue;
     }
     at = i;
   }
-  for (std::size_t i = 0; i < designInputCount; ++i) {
-    if (isRequired(static_cast<DesignInput>(i)) && positions_[i] == absent) {
-      problem.assign("missing column ");
-      quoteName(problem, designInputNames[i]);
-      return false;
-    }
-  }
+  for (std::size_t i = 0; i < designInputCount; ++i)
+    if (isRequired(static_cast<DesignInput>(i)) && positions_[i] == absent)
+      problems.missing.push_back(designInputNames[i]);
+  if (!problems.describe(problem)) return true;
+  if (!problems.refused.empty())
+    problem.append(
+        " (the search chooses plunger_diameter, rod_number, stroke_length and "
+        "strokes_per_minute itself)");
+  return false;
+}
+
+bool DesignLayout::describePassedThrough(std::string& text) const {
+  if (passedThrough_.empty()) return false;
+  rodpump::describePassedThrough(text, headerNames_, passedThrough_);
   return true;
 }
 

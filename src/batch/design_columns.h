@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "csv/csv_reader.h"
 #include "search/design_request.h"
@@ -60,12 +62,19 @@ inline constexpr std::array<std::string_view, designInputCount> designInputNames
     "rank_by",
 };
 
-// Where each input column sits in the records of one file.
+// The columns of a case that the search chooses itself: a file that gives
+// them is refused, rather than have them pass through as if they held.
+inline constexpr std::array<std::string_view, 4> designChoiceNames = {
+    "plunger_diameter", "rod_number", "stroke_length", "strokes_per_minute"};
+
+// Where each input column sits in the records of one file.  Columns the
+// search does not read pass through: their fields are echoed after the id.
 class DesignLayout {
  public:
-  // Reads the header record.  An unknown name, a name given twice or a
-  // missing required column is a problem of the whole file: false, with the
-  // problem in plain words naming the column.
+  // Reads the header record.  A name that resembles an input column (as
+  // batch_case.h tells a typo), one of the design's choices, a name given
+  // twice or a missing required column is a problem of the whole file:
+  // false, with the problem in plain words naming the columns.
   bool readHeader(const CsvRecord& header, std::string& problem);
 
   std::size_t fieldCount() const { return fieldCount_; }
@@ -79,9 +88,18 @@ class DesignLayout {
   // record is too short to hold it.
   bool idOf(const CsvRecord& record, std::string_view& id) const;
 
+  // The positions of the columns passed through, in the file's order, and
+  // their names as the header has them.
+  std::span<const std::size_t> passedThrough() const { return passedThrough_; }
+  std::string_view nameAt(std::size_t position) const { return headerNames_[position]; }
+  // "columns passed through unread: ..."; false when there are none.
+  bool describePassedThrough(std::string& text) const;
+
  private:
   static constexpr std::size_t absent = static_cast<std::size_t>(-1);
   std::array<std::size_t, designInputCount> positions_{};
+  std::vector<std::string> headerNames_;
+  std::vector<std::size_t> passedThrough_;
   std::size_t fieldCount_ = 0;
 };
 

@@ -24,11 +24,14 @@ namespace {
 constexpr const char* designColumns[] = {"id",         "rank",          "plunger_diameter",
                                          "rod_number", "stroke_length", "strokes_per_minute"};
 
-// The header: the design's own columns, then batch mode's error and result
-// columns, so a design row carries every figure batch mode gives its case.
-void writeHeader(std::string& text) {
+// The header: the id, the columns passed through, the design's own columns,
+// then batch mode's error and result columns, so a design row carries every
+// figure batch mode gives its case.
+void writeHeader(std::string& text, const DesignLayout& layout) {
   CsvWriter writer(text);
-  for (const char* name : designColumns) writer.text(name);
+  writer.text(designColumns[0]);
+  for (const std::size_t position : layout.passedThrough()) writer.text(layout.nameAt(position));
+  for (std::size_t i = 1; i < std::size(designColumns); ++i) writer.text(designColumns[i]);
   writer.text("error");
   writeResultColumnNames(writer);
   writer.endRecord();
@@ -53,7 +56,7 @@ class WellWriter {
   void writeError(WellSlot& well, std::string_view error) const {
     CsvWriter writer(well.output);
     writeLead(writer, well, nullptr, 0);
-    writer.text(error);
+    writeErrorColumn(writer, well.record, error);
     writeEmptyResultColumns(writer);
     writer.endRecord();
     well.failed = true;
@@ -75,7 +78,8 @@ class WellWriter {
   }
 
  private:
-  // The id, the rank and the design's inputs, or the id and blanks.
+  // The id, the fields passed through, the rank and the design's inputs, or
+  // the id, the fields passed through and blanks.
   void writeLead(CsvWriter& writer, const WellSlot& well, const DesignChoice* choice,
                  std::uint64_t rank) const {
     std::string_view id;
@@ -83,6 +87,8 @@ class WellWriter {
       writer.text(id);
     else
       writer.wholeNumber(well.rowNumber);
+    for (const std::size_t position : layout_.passedThrough())
+      writer.text(position < well.record.size() ? well.record[position] : std::string_view());
     if (choice == nullptr) {
       for (std::size_t i = 1; i < std::size(designColumns); ++i) writer.empty();
       return;
@@ -96,6 +102,21 @@ class WellWriter {
 
   const DesignLayout& layout_;
 };
+
+// Reads the header into `layout`; false with the problem, after the line it
+// is on, when the search cannot take it.
+bool headerProblem(const CsvRecord& header, DesignLayout& layout, std::string& problem) {
+  problem.clear();
+  appendLineReference(problem, header.line());
+  if (header.defect() != CsvDefect::none) {
+    problem.append("the header line is malformed: ").append(describeDefect(header.defect()));
+    return false;
+  }
+  std::string reason;
+  if (layout.readHeader(header, reason)) return true;
+  problem.append(reason);
+  return false;
+}
 
 // Why a record gives no request, or false when it gives one.
 bool readError(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
@@ -226,18 +247,20 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
   std::string inputError;
   std::uint64_t wells = 0;
   std::uint64_t failedWells = 0;
+  std::uint64_t firstFailedLine = 0;
   try {
     CsvReader reader(input);
     CsvRecord header;
     if (!reader.next(header)) return fail("no header line (the input is empty)");
-    if (header.defect() != CsvDefect::none)
-      return fail(std::string("the header line is malformed: ") + describeDefect(header.defect()));
     DesignLayout layout;
     std::string problem;
-    if (!layout.readHeader(header, problem)) return fail(problem);
+    if (!headerProblem(header, layout, problem)) return fail(problem);
+    if (layout.describePassedThrough(problem))
+      diagnostics << "rodpump: " << inputName << ": line " << header.line() << ": " << problem
+                  << '\n';
     {
       std::string text;
-      writeHeader(text);
+      writeHeader(text, layout);
       out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
 
@@ -256,7 +279,7 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
       WellSlot* well = inFlight.front();
       pool.waitFor(*well);
       out.write(well->output.data(), static_cast<std::streamsize>(well->output.size()));
-      if (well->failed) ++failedWells;
+      if (well->failed && failedWells++ == 0) firstFailedLine = well->record.line();
       inFlight.pop_front();
       free.push_back(well);
     };
@@ -298,8 +321,9 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
     return batchCannotRun;
   }
   if (failedWells == 0) return batchEveryRowComputed;
-  diagnostics << "rodpump: " << inputName << ": wells without a design: " << failedWells << " of "
-              << wells << " (see the error column)\n";
+  diagnostics << "rodpump: " << inputName << ": "
+              << failedRowSummary("wells without a design", failedWells, wells, firstFailedLine)
+              << '\n';
   return batchSomeRowFailed;
 }
 

@@ -90,6 +90,7 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record) {
   text.clear();
   ends.clear();
   record.defect_ = CsvDefect::none;
+  record.line_ = line_;
 
   auto flag = [&record](CsvDefect defect) {
     if (record.defect_ == CsvDefect::none || defect == CsvDefect::tooLong) record.defect_ = defect;
@@ -134,6 +135,8 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record) {
       return LineResult::record;
     }
     const char c = buffer_[position_++];
+    if (c == '\r' || (c == '\n' && !afterCarriageReturn_)) ++line_;
+    afterCarriageReturn_ = c == '\r';
 
     switch (state) {
       case State::fieldStart:

@@ -74,6 +74,10 @@ class CsvRecord {
     return std::string_view(text_).substr(begin, fieldEnds_[i] - begin);
   }
   CsvDefect defect() const { return defect_; }
+  // The line of the input where the record starts, counting from 1: every
+  // LF, CRLF or lone CR before it ends a line, inside quotes as well, so a
+  // record whose quoted fields span lines is named by its first one.
+  std::uint64_t line() const { return line_; }
 
   // Bytes of the fields plus one for each field: what the size limit counts.
   std::size_t contentSize() const { return text_.size() + fieldEnds_.size(); }
@@ -89,6 +93,7 @@ class CsvRecord {
   std::string text_;                      // the fields' contents, one after the other
   std::vector<std::uint32_t> fieldEnds_;  // where each field ends in text_
   CsvDefect defect_ = CsvDefect::none;
+  std::uint64_t line_ = 0;
 };
 
 class CsvReader {
@@ -121,6 +126,8 @@ class CsvReader {
   std::size_t end_ = 0;
   bool atStart_ = true;
   bool ended_ = false;
+  std::uint64_t line_ = 1;            // of the next byte
+  bool afterCarriageReturn_ = false;  // the LF of a CRLF ends no line of its own
 };
 
 }  // namespace rodpump

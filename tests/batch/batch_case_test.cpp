@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/typed_input.h"
 #include "text_source.h"
@@ -42,28 +43,36 @@ TEST(BatchHeader, NamesInAnyOrderAndCaseOrAProblemNamingTheColumn) {
       {"unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
        "specific_gravity,rod_number,rod_type,tensile_strength",
        "missing column \"tubing\""},
+      // tensile_strength is read for grade S only, and may be left out.
       {"unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
        "specific_gravity,rod_number,rod_type,tubing",
-       "missing column \"tensile_strength\""},
+       ""},
       {"unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
        "specific_gravity,rod_number",
-       "missing columns \"rod_type\", \"tensile_strength\" and \"tubing\""},
+       "missing columns \"rod_type\" and \"tubing\""},
       {"unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
        "specific_gravity,tensile_strength,tubing",
        "missing columns \"rod_number\" and \"rod_type\""},
       {"id,tubing",
        "missing columns \"unit_type\", \"pump_depth\", \"fluid_level\", \"plunger_diameter\", "
-       "\"stroke_length\", \"strokes_per_minute\", \"specific_gravity\", \"rod_number\", "
-       "\"rod_type\" and \"tensile_strength\""},
-      {"id,unit_type,pressure,pump_depth", "unknown column \"pressure\""},
-      // Unknown names come before the missing ones, all of them at once.
-      {"id,pressure,unit_type,depth", "unknown columns \"pressure\" and \"depth\""},
-      {"unit_type,,pump_depth", "unknown column \"\""},
+       "\"stroke_length\", \"strokes_per_minute\", \"specific_gravity\", \"rod_number\" and "
+       "\"rod_type\""},
+      // Names that resemble a column come before the missing ones, all of
+      // them at once; names far from every column pass through.
+      {"id,pressure,unit_type,pump_dept,notes,Specific_Gravty",
+       "\"pump_dept\" and \"Specific_Gravty\" are not columns rodpump reads; did you mean "
+       "\"pump_depth\" and \"specific_gravity\"?"},
+      {"id,unit_type,pressure,pump_depth",
+       "missing columns \"fluid_level\", \"plunger_diameter\", \"stroke_length\", "
+       "\"strokes_per_minute\", \"specific_gravity\", \"rod_number\", \"rod_type\" and "
+       "\"tubing\""},
       {"unit_type,pump_depth,Pump_Depth", "column \"pump_depth\" appears twice"},
       {"id,ID", "column \"id\" appears twice"},
       // Outside bytes are shown, not obeyed, on a terminal.
-      {"id,\x1b[2Jpump\x07", "unknown column \"\\x1b[2Jpump\\x07\""},
-      {std::string("id,a\0b", 6), "unknown column \"a\\x00b\""},
+      {"id,pum\x1b_depth",
+       "\"pum\\x1b_depth\" is not a column rodpump reads; did you mean \"pump_depth\"?"},
+      {std::string("id,tub\0ng", 9),
+       "\"tub\\x00ng\" is not a column rodpump reads; did you mean \"tubing\"?"},
       // The reader skips the mark that opens the file; a second one is named
       // for what it is, not left hidden in a name that looks right.
       {"\xEF\xBB\xBF\xEF\xBB\xBFid,unit_type",
@@ -78,6 +87,122 @@ TEST(BatchHeader, NamesInAnyOrderAndCaseOrAProblemNamingTheColumn) {
     std::string problem;
     EXPECT_EQ(layout.readHeader(parsed.record, problem), row.problem.empty()) << row.line;
     EXPECT_EQ(problem, row.problem) << row.line;
+  }
+}
+
+// What a header name is taken for: a typo of a column the run reads, or a
+// column of the file's own to pass through.
+TEST(BatchHeader, ANameNearAColumnIsATypoAndAFarOnePassesThrough) {
+  struct Row {
+    const char* name;
+    const char* resembles;  // empty: passes through
+  };
+  const Row rows[] = {
+      {"pump_dept", "pump_depth"},              // a letter left out
+      {"Specific_Gravty", "specific_gravity"},  // and odd case
+      {"pump_dpeth", "pump_depth"},             // neighbours swapped: one edit
+      {"pmup_detph", "pump_depth"},             // two swaps
+      {"Pump Depth", "pump_depth"},             // a blank for the underscore
+      {" strokes per minute ", "strokes_per_minute"},
+      {"plunger_diam", "plunger_diameter"},  // cut off, with more than half kept
+      {"tensile_str", "tensile_strength"},
+      {"rod_num", "rod_number"},
+      {"tubin", "tubing"},
+      {"rod_types", "rod_type"},
+      {"uint_type", "unit_type"},
+      {"ids", ""},  // "id" is too short to take an edit
+      {"fluid_levels", "fluid_level"},
+      {"pump_depth2", "pump_depth"},
+      // Far from every column: a well list's own.
+      {"field", ""},
+      {"lease", ""},
+      {"notes", ""},
+      {"Operator's remark", ""},
+      {"well", ""},
+      {"No", ""},  // not "id" two edits away
+      {"x", ""},
+      {"", ""},
+      {"api", ""},
+      {"pump", ""},  // a start of pump_depth, but less than half of it
+      {"tubing_size_in", ""},
+      {"plunger", ""},
+      {"depth", ""},
+  };
+  std::vector<std::string_view> known;
+  for (const InputColumn& column : wellCaseColumns) known.push_back(column.name);
+  for (const Row& row : rows)
+    EXPECT_EQ(resembledName(row.name, known), row.resembles) << '"' << row.name << '"';
+}
+
+TEST(BatchHeader, EditDistanceCountsSwapsOfNeighboursAsOneEdit) {
+  struct Row {
+    const char* a;
+    const char* b;
+    std::size_t distance;
+  };
+  const Row rows[] = {
+      {"", "", 0},
+      {"", "abc", 3},
+      {"abc", "", 3},
+      {"Tubing", "tubing", 0},
+      {"tubng", "tubing", 1},
+      {"tubnig", "tubing", 1},
+      {"tbuing", "tubing", 1},
+      {"ca", "abc", 3},  // restricted: no edit of a swapped pair
+      {"kitten", "sitting", 3},
+      {"PUMP_DEPTH", "pump_dept", 1},
+      {"id", "no", 2},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(editDistance(row.a, row.b), row.distance) << row.a << " / " << row.b;
+    EXPECT_EQ(editDistance(row.b, row.a), row.distance) << row.b << " / " << row.a;
+  }
+}
+
+// Columns of no set keep their place among the echoed inputs, under the
+// header's own name as read; a run without the wave model refuses its columns.
+TEST(BatchHeader, ColumnsPassedThroughKeepTheirPlaceAndName) {
+  Parsed parsed(
+      " Field ,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,Lease No,"
+      "strokes_per_minute,specific_gravity,rod_number,rod_type,tubing,id,notes\n");
+  ASSERT_TRUE(parsed.next());
+  BatchLayout layout;
+  std::string problem;
+  ASSERT_TRUE(layout.readHeader(parsed.record, problem)) << problem;
+  EXPECT_EQ(std::vector<std::size_t>(layout.passedThrough().begin(), layout.passedThrough().end()),
+            (std::vector<std::size_t>{0, 6, 13}));
+  std::vector<std::string_view> echoed;
+  for (const std::size_t position : layout.echoedPositions())
+    echoed.push_back(layout.nameAt(position));
+  EXPECT_EQ(echoed, (std::vector<std::string_view>{
+                        " Field ", "unit_type", "pump_depth", "fluid_level", "plunger_diameter",
+                        "stroke_length", "Lease No", "strokes_per_minute", "specific_gravity",
+                        "rod_number", "rod_type", "tubing", "notes"}));
+  std::string message;
+  ASSERT_TRUE(layout.describePassedThrough(message));
+  EXPECT_EQ(message, "columns passed through unread: \"Field\", \"Lease No\" and \"notes\"");
+
+  struct Row {
+    std::string extra;
+    std::string problem;
+  };
+  const Row rows[] = {
+      {"damping", "unknown column \"damping\""},
+      {"Pump_Fillage,damping", "unknown columns \"Pump_Fillage\" and \"damping\""},
+      {"dampng", "\"dampng\" is not a column rodpump reads; did you mean \"damping\"?"},
+      {"dampng,damping",
+       "\"dampng\" is not a column rodpump reads; did you mean \"damping\"?; unknown column "
+       "\"damping\""},
+  };
+  for (const Row& row : rows) {
+    Parsed withWave(std::string(header) + "," + row.extra + "\n");
+    ASSERT_TRUE(withWave.next());
+    BatchLayout plain(wellCaseColumns, waveOnlyColumns);
+    EXPECT_FALSE(plain.readHeader(withWave.record, problem)) << row.extra;
+    EXPECT_EQ(problem, row.problem);
+    BatchLayout wave(waveCaseColumns);
+    const bool near = row.extra.find("dampng") != std::string::npos;
+    EXPECT_EQ(wave.readHeader(withWave.record, problem), !near) << row.extra << ": " << problem;
   }
 }
 

@@ -477,8 +477,8 @@ TEST(BatchRun, CsvEdgeCases) {
        "\xEF\xBB\xBF\xEF\xBB\xBF" + H + "\n" + good + "\n",
        2,
        {},
-       "rodpump: wells.csv: a byte order mark inside the file (a second one?), at the column "
-       "\"id\"\n"},
+       "rodpump: wells.csv: line 1: a byte order mark inside the file (a second one?), at the "
+       "column \"id\"\n"},
       {"CR-only line ends",
        H + "\r" + good + "\r" + handCase("b", 15) + "\r",
        0,
@@ -490,8 +490,8 @@ TEST(BatchRun, CsvEdgeCases) {
        1,
        {{"a", ""},
         {"2",
-         "the row is longer than 65536 bytes (its fields and one byte for each), so it was not "
-         "read"},
+         "line 3: the row is longer than 65536 bytes (its fields and one byte for each), so it "
+         "was not read"},
         {"c", ""}},
        "1 of 3"},
       {"no line end after the last row", H + "\n" + good, 0, {{"a", ""}}, ""},
@@ -505,72 +505,75 @@ TEST(BatchRun, CsvEdgeCases) {
        H.substr(0, H.size() - 7) + "\n" + good + "\n",
        2,
        {},
-       "rodpump: wells.csv: missing column \"tubing\"\n"},
-      {"unknown column",
-       H + ",pressure\n" + good + ",12\n",
+       "rodpump: wells.csv: line 1: missing column \"tubing\"\n"},
+      {"a column that resembles one read",
+       H + ",tubng\n" + good + ",12\n",
        2,
        {},
-       "rodpump: wells.csv: unknown column \"pressure\"\n"},
+       "rodpump: wells.csv: line 1: \"tubng\" is not a column rodpump reads; did you mean "
+       "\"tubing\"?\n"},
       {"three missing columns, named at once",
        "id,unit_type,pump_depth,plunger_diameter,stroke_length,strokes_per_minute,"
        "specific_gravity,rod_type,tensile_strength\n",
        2,
        {},
-       "rodpump: wells.csv: missing columns \"fluid_level\", \"rod_number\" and \"tubing\"\n"},
+       "rodpump: wells.csv: line 1: missing columns \"fluid_level\", \"rod_number\" and "
+       "\"tubing\"\n"},
       {"empty input", "", 2, {}, "rodpump: wells.csv: no header line (the input is empty)\n"},
       {"malformed header",
        "id,\"unit_type\"x\n",
        2,
        {},
-       "rodpump: wells.csv: the header line is malformed: text after the closing quote of a "
-       "field\n"},
+       "rodpump: wells.csv: line 1: the header line is malformed: text after the closing quote "
+       "of a field\n"},
       {"short row",
        H + "\n" + good.substr(0, good.size() - 9) + "\n",
        1,
-       {{"a", "the row has 11 fields, the header 12"}},
-       "rows with an error: 1 of 1"},
+       {{"a", "line 2: the row has 11 fields, the header 12"}},
+       "rows with an error: 1 of 1 data record, the first on line 2"},
       {"long row",
        H + "\n" + good + ",extra\n",
        1,
-       {{"a", "the row has 13 fields, the header 12"}},
+       {{"a", "line 2: the row has 13 fields, the header 12"}},
        "rows with an error: 1 of 1"},
       {"a short row without its id: the row number stands in",
        headerNoId + ",id\n" + goodNoId + "\n",
        1,
-       {{"1", "the row has 11 fields, the header 12"}},
+       {{"1", "line 2: the row has 11 fields, the header 12"}},
        "1 of 1"},
       {"one field",
        headerNoId + "\n5000\n",
        1,
-       {{"1", "the row has 1 field, the header 11"}},
+       {{"1", "line 2: the row has 1 field, the header 11"}},
        "rows with an error"},
       {"non-number",
        H + "\nx,1,5000 ft,4500,1.5,64,15,1,76,D,,anchored\n",
        1,
-       {{"x", "pump_depth is not a number: 5000 ft"}},
+       {{"x", "line 2: pump_depth is not a number: 5000 ft"}},
        "rows with an error: 1 of 1"},
       {"row error in the middle of good rows",
        H + "\n" + good + "\n" + "b,1,5000,4500,1.5,64,15,1,76,Z,,anchored\n" + handCase("c", 15) +
            "\n",
        1,
-       {{"a", ""}, {"b", "rod_type is not K, C, D or S: Z"}, {"c", ""}},
-       "rodpump: wells.csv: rows with an error: 1 of 3 (see the error column)\n"},
+       {{"a", ""}, {"b", "line 3: rod_type is not K, C, D or S: Z"}, {"c", ""}},
+       "rodpump: wells.csv: rows with an error: 1 of 3 data records, the first on line 3 (see "
+       "the error column)\n"},
       {"malformed row in the middle",
        H + "\n" + good + "\nb\"ad" + good.substr(1) + "\n" + handCase("c", 15) + "\n",
        1,
-       {{"a", ""}, {"b\"ad", "a quote inside a field that is not quoted"}, {"c", ""}},
+       {{"a", ""}, {"b\"ad", "line 3: a quote inside a field that is not quoted"}, {"c", ""}},
        "1 of 3"},
       {"unterminated quote at the end",
        H + "\n" + good + "\n\"open" + good.substr(1) + "\n",
        1,
        {{"a", ""},
         {"open" + good.substr(1) + "\n",
-         "a quoted field is not closed before the end of the input"}},
+         "line 3: a quoted field is not closed before the end of the input"}},
        "1 of 2"},
       {"an error text with a comma is quoted",
        H + "\nt,1,5000,4500,1.5,64,15,1,76,D,,4\n",
        1,
-       {{"t", "tubing is not anchored or one of 1.9, 2.375, 2.875, 3.5, 4.0, 4.5: 4"}},
+       {{"t", "line 2: tubing is not anchored or one of 1.9, 2.375, 2.875, 3.5, 4.0, 4.5: 4"}},
        "1 of 1"},
   };
   for (const Case& k : cases) {
@@ -648,7 +651,7 @@ TEST(BatchRun, CasesThatCannotBeCalculated) {
     const std::vector<Row> rows = parseOutput(r.out);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].at("error"), "") << k.fields;
-    EXPECT_EQ(rows[1].at("error"), k.error) << k.fields;
+    EXPECT_EQ(rows[1].at("error"), std::string("line 3: ") + k.error) << k.fields;
     EXPECT_EQ(rows[1].at("peakLoad"), "") << k.fields;
   }
 }
@@ -951,8 +954,8 @@ TEST(BatchRun, ResultRowsRepeatTheirInputsAsRead) {
   }
   ASSERT_EQ(out.size(), in.size());
   const std::string errors[] = {
-      "", "", "tubing is not anchored or one of 1.9, 2.375, 2.875, 3.5, 4.0, 4.5: 4",
-      "the row has 5 fields, the header 12"};
+      "", "", "line 4: tubing is not anchored or one of 1.9, 2.375, 2.875, 3.5, 4.0, 4.5: 4",
+      "line 5: the row has 5 fields, the header 12"};
   for (std::size_t row = 1; row < in.size(); ++row) {
     const std::vector<std::string>& fields = in[row];
     ASSERT_EQ(out[row].size(), out[0].size());
@@ -975,25 +978,33 @@ TEST(BatchRun, OutsideBytesAreShownEscapedInMessagesAndTheErrorColumn) {
     const char* what;
     std::string inputName;
     std::string input;
+    int status;
     std::string err;
   };
   const Case cases[] = {
-      {"a header name that sets the terminal's title", "wells.csv", "id,\x1b]2;owned\x07\n",
-       "rodpump: wells.csv: unknown column \"\\x1b]2;owned\\x07\"\n"},
+      {"a header name that sets the terminal's title", "wells.csv", "id,tubi\x1b[\n",
+       batchCannotRun,
+       "rodpump: wells.csv: line 1: \"tubi\\x1b[\" is not a column rodpump reads; did you "
+       "mean \"tubing\"?\n"},
       {"a NUL byte and a line break in a header name", "wells.csv",
-       std::string("id,\"a\0b\nc\"\n", 12),
-       "rodpump: wells.csv: unknown column \"a\\x00b\\x0ac\"\n"},
-      {"a C1 control, as UTF-8 and as a Latin-1 byte; other UTF-8 kept", "wells.csv",
-       "id,\xC2\x9B"
-       "2J,\x9B"
-       "2J,Förderhöhe\n",
-       "rodpump: wells.csv: unknown columns \"\\xc2\\x9b2J\", \"\\x9b2J\" and \"Förderhöhe\"\n"},
-      {"the file name", "we\x1b[2Jlls.csv", "", "rodpump: we\\x1b[2Jlls.csv: no header line"},
+       std::string("id,\"tub\0\ng\"\n", 12), batchCannotRun,
+       "rodpump: wells.csv: line 1: \"tub\\x00\\x0ag\" is not a column rodpump reads; did you "
+       "mean \"tubing\"?\n"},
+      {"columns passed through: a C1 control, as UTF-8 and as a Latin-1 byte; other UTF-8 kept",
+       "wells.csv",
+       H + ",\x1b]2;owned\x07,\xC2\x9B"
+           "2J,\x9B"
+           "2J,Förderhöhe\n",
+       batchEveryRowComputed,
+       "rodpump: wells.csv: line 1: columns passed through unread: \"\\x1b]2;owned\\x07\", "
+       "\"\\xc2\\x9b2J\", \"\\x9b2J\" and \"Förderhöhe\"\n"},
+      {"the file name", "we\x1b[2Jlls.csv", "", batchCannotRun,
+       "rodpump: we\\x1b[2Jlls.csv: no header line"},
   };
   for (const Case& k : cases) {
     TextSource source(k.input);
     std::ostringstream out, err;
-    EXPECT_EQ(runBatch(source, k.inputName, out, err, strictFoSkrLimit), batchCannotRun) << k.what;
+    EXPECT_EQ(runBatch(source, k.inputName, out, err, strictFoSkrLimit), k.status) << k.what;
     EXPECT_TRUE(err.str().starts_with(k.err)) << k.what << ": " << err.str();
     const std::string message = err.str().substr(0, err.str().size() - 1);
     EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](char c) {
@@ -1008,10 +1019,11 @@ TEST(BatchRun, OutsideBytesAreShownEscapedInMessagesAndTheErrorColumn) {
   EXPECT_EQ(r.status, batchSomeRowFailed);
   const std::vector<Row> rows = parseOutput(r.out);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].at("error"), "pump_depth is not a number: 50\\x1b[8m00");
+  EXPECT_EQ(rows[0].at("error"), "line 2: pump_depth is not a number: 50\\x1b[8m00");
   EXPECT_EQ(rows[0].at("pump_depth"), "50\x1b[8m00");
-  EXPECT_EQ(rows[1].at("error"),
-            "tubing is not anchored or one of 1.9, 2.375, 2.875, 3.5, 4.0, 4.5: anch\\x00red");
+  EXPECT_EQ(
+      rows[1].at("error"),
+      "line 3: tubing is not anchored or one of 1.9, 2.375, 2.875, 3.5, 4.0, 4.5: anch\\x00red");
   EXPECT_EQ(rows[1].at("tubing"), std::string("anch\0red", 8));
 }
 

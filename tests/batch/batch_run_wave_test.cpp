@@ -118,7 +118,8 @@ TEST(BatchWave, ItsColumnsComeAfterTheRp11lOnesAndItsInputsAreEchoed) {
   EXPECT_EQ(refused.status, batchCannotRun);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err,
-            "rodpump: wells.csv: unknown columns \"damping\" and \"pump_fillage\" (damping and "
+            "rodpump: wells.csv: line 1: unknown columns \"damping\" and \"pump_fillage\" (damping "
+            "and "
             "pump_fillage are read with --wave only)\n");
 }
 
@@ -215,13 +216,15 @@ TEST(BatchWave, RowsItCannotSolveHaveTheReasonAndNoWaveFigures) {
         waveHeader + "\nbad," + k.fields + "\n" + handRow("good", "15", "", "") + "\n";
     const Outcome r = runWave(input);
     EXPECT_EQ(r.status, batchSomeRowFailed) << k.fields;
-    EXPECT_EQ(r.err, "rodpump: wells.csv: rows with an error: 1 of 2 (see the error column)\n");
+    EXPECT_EQ(r.err,
+              "rodpump: wells.csv: rows with an error: 1 of 2 data records, the first on line 2 "
+              "(see the error column)\n");
     const CsvTable table = parseCsvTable(r.out);
     ASSERT_EQ(table.rows.size(), 2u) << k.fields;
     const auto& bad = table.rows[0];
     expectWaveColumnsEmpty(bad);
     if (k.waveError != nullptr) {
-      EXPECT_EQ(bad.at("error"), k.waveError) << k.fields;
+      EXPECT_EQ(bad.at("error"), std::string("line 2: ") + k.waveError) << k.fields;
       // The RP 11L figures of the case still stand.
       EXPECT_NE(bad.at("peakLoad"), "") << k.fields;
       EXPECT_NE(bad.at("method"), "") << k.fields;
@@ -298,7 +301,7 @@ TEST(BatchWave, AMixedSweepHasNoNanOrInfinity) {
       // Every row of the sweep proper reads and has RP 11L figures: only the wave model (a card
       // that does not settle, say) may fail there.
       if (row.at("id").front() == 'm') {
-        EXPECT_EQ(row.at("error").rfind("wave model: ", 0), 0u) << row.at("error");
+        EXPECT_NE(row.at("error").find(": wave model: "), std::string::npos) << row.at("error");
         EXPECT_NE(row.at("peakLoad"), "") << row.at("id");
       }
     }
@@ -366,7 +369,9 @@ TEST(BatchCards, EverySolvedRowHasItsSheetAndPointsInsideTheFolderAndNowhereElse
       handRow("twice", "10", "", "") + "\n" + handRow("twice", "14", "", "") + "\n";
   const Outcome r = runWave(input, folder.string());
   EXPECT_EQ(r.status, batchSomeRowFailed) << r.err;
-  EXPECT_EQ(r.err, "rodpump: wells.csv: rows with an error: 2 of 9 (see the error column)\n");
+  EXPECT_EQ(r.err,
+            "rodpump: wells.csv: rows with an error: 2 of 9 data records, the first on line 6 (see "
+            "the error column)\n");
 
   struct Card {
     std::string id;  // as the sheet's title names it

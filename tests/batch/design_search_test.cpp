@@ -657,13 +657,15 @@ TEST(DesignSearch, BadRowsAreErrorRowsWithTheReason) {
   EXPECT_EQ(run.status, batchSomeRowFailed);
   EXPECT_EQ(run.err,
             "rodpump: wells.csv: wells without a design: " + std::to_string(std::size(bad) + 1) +
-                " of " + std::to_string(wells.size() + 1) + " (see the error column)\n");
+                " of " + std::to_string(wells.size() + 1) +
+                " data records, the first on line 3 (see the error column)\n");
   const CsvTable table = parseCsvTable(run.out);
   EXPECT_EQ(rowsOf(table, "good").size(), 20u) << "ten designs for each good well";
   for (std::size_t i = 0; i < std::size(bad); ++i) {
     const std::vector<Row> rows = rowsOf(table, "bad" + std::to_string(i));
     ASSERT_EQ(rows.size(), 1u) << bad[i].error;
-    EXPECT_EQ(rows[0].at("error"), bad[i].error);
+    // The header is line 1 and the good well line 2.
+    EXPECT_EQ(rows[0].at("error"), "line " + std::to_string(i + 3) + ": " + bad[i].error);
     for (const auto& [name, text] : rows[0]) {
       if (name == "id" || name == "error") continue;
       EXPECT_EQ(text, "") << bad[i].error << ": " << name;
@@ -671,7 +673,8 @@ TEST(DesignSearch, BadRowsAreErrorRowsWithTheReason) {
   }
   const std::vector<Row> shortRow = rowsOf(table, "short");
   ASSERT_EQ(shortRow.size(), 1u);
-  EXPECT_EQ(shortRow[0].at("error"), "the row has 3 fields, the header 19");
+  EXPECT_EQ(shortRow[0].at("error"),
+            "line " + std::to_string(wells.size() + 2) + ": the row has 3 fields, the header 19");
 }
 
 TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
@@ -681,16 +684,25 @@ TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
   };
   const Case cases[] = {
       {"", "rodpump: wells.csv: no header line (the input is empty)\n"},
-      {std::string(designHeader) + ",pressure\n",
-       "rodpump: wells.csv: unknown column \"pressure\"\n"},
-      {"unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type\n",
-       "rodpump: wells.csv: missing column \"target_production\"\n"},
+      {std::string(designHeader) + ",max_peak_torqe\n",
+       "rodpump: wells.csv: line 1: \"max_peak_torqe\" is not a column rodpump reads; did you "
+       "mean \"max_peak_torque\"?\n"},
+      {"unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_prod,Stres "
+       "Factor\n",
+       "rodpump: wells.csv: line 1: \"target_prod\" and \"Stres Factor\" are not columns rodpump "
+       "reads; did you mean \"target_production\" and \"stress_factor\"?\n"},
+      {"\r\n\r\nunit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type\n",
+       "rodpump: wells.csv: line 3: missing column \"target_production\"\n"},
       {"unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,"
        "TOP,top\n",
-       "rodpump: wells.csv: column \"top\" appears twice\n"},
+       "rodpump: wells.csv: line 1: column \"top\" appears twice\n"},
       {"unit_type,pump_depth,fluid_level,plunger_diameter,specific_gravity,tubing,rod_type,"
        "target_production\n",
-       "rodpump: wells.csv: unknown column \"plunger_diameter\"\n"},
+       "rodpump: wells.csv: line 1: unknown column \"plunger_diameter\" (the search chooses "
+       "plunger_diameter, rod_number, stroke_length and strokes_per_minute itself)\n"},
+      {"id,\"unit_type\"x\n",
+       "rodpump: wells.csv: line 1: the header line is malformed: text after the closing quote "
+       "of a field\n"},
   };
   for (const Case& c : cases) {
     const RunOutput run = designRun(c.input);

@@ -106,6 +106,46 @@ TEST(CsvReader, ReadsRecordsWhateverTheChunkSize) {
   }
 }
 
+// The line each record starts on, read back in every chunk size: a CRLF is
+// one line end, a lone CR or LF one each, and line ends inside quotes count
+// towards the records after them.
+TEST(CsvReader, EachRecordKnowsTheLineItStartsOn) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::uint64_t> lines;
+  };
+  const Case cases[] = {
+      {"LF", "a\nb\nc\n", {1, 2, 3}},
+      {"CRLF", "a\r\nb\r\nc", {1, 2, 3}},
+      {"lone CR", "a\rb\rc\r", {1, 2, 3}},
+      {"line ends mixed", "a\r\nb\rc\nd", {1, 2, 3, 4}},
+      {"empty lines are skipped but counted", "\n\na\n\r\n\nb\r\rc\n", {3, 6, 8}},
+      {"CR CR LF: a line end, then an empty line", "a\r\r\nb\n", {1, 3}},
+      {"LF CR: a line end, then an empty line", "a\n\rb\n", {1, 3}},
+      {"LF inside quotes", "\"x\ny\nz\",1\nnext\n", {1, 4}},
+      {"CRLF inside quotes is one line end", "\"x\r\ny\",1\r\nnext\r\n", {1, 3}},
+      {"lone CR inside quotes", "h\r\"x\ry\"\rnext\r", {1, 2, 4}},
+      {"byte order mark", "\xEF\xBB\xBFh\r\nr\r\n", {1, 2}},
+      {"an open quote runs to the end, from the line it opened on",
+       "h\nok\n\"open\nmore\nrest\n",
+       {1, 2, 3}},
+      {"a record beyond the size limit",
+       "h\n" + std::string(CsvReader::maximumRecordSize, ',') + "\nafter\n",
+       {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{1} << 16}) {
+      TextSource source(c.input, chunk);
+      CsvReader reader(source);
+      CsvRecord record;
+      std::vector<std::uint64_t> lines;
+      while (reader.next(record)) lines.push_back(record.line());
+      EXPECT_EQ(lines, c.lines) << c.what << ", chunks of " << chunk;
+    }
+  }
+}
+
 TEST(CsvReader, FieldsStayValidUntilTheNextRecord) {
   TextSource source("first,x\nsecond,y\n", 4);
   CsvReader reader(source);
