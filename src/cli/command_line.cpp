@@ -59,6 +59,7 @@ constexpr Option options[] = {
     {"--version", 'V', Mode::version, {}, 0, nullptr},
     {"--batch", 0, Mode::batch, {}, 0, nullptr},
     {"--design", 0, Mode::design, {}, 0, nullptr},
+    {"--units", 0, Mode::units, {}, 0, nullptr},
     {"--mode", 0, Mode::interactive, "rp11l or extended", only(Mode::batch) | only(Mode::design),
      setMode},
     {"--wave", 0, Mode::interactive, {}, only(Mode::batch), setWave},

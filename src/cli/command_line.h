@@ -11,7 +11,7 @@
 namespace rodpump {
 
 // What a run does; each but the interactive program is chosen by an option.
-enum class Mode { interactive, help, version, batch, design };
+enum class Mode { interactive, help, version, batch, design, units };
 
 // The command line as read: the mode and the settings that go with it.
 struct CommandLine {

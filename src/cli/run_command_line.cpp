@@ -6,6 +6,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/design_search_run.h"
+#include "batch/unit_listing.h"
 #include "cli/command_line.h"
 #include "cli/help_text.h"
 
@@ -32,6 +33,8 @@ int run(const CommandLine& command, std::ostream& out, std::ostream& diagnostics
       return runBatchOnFile(command.file, out, diagnostics, command.foSkrLimit, command.wave);
     case Mode::design:
       return runDesignSearchOnFile(command.file, out, diagnostics, command.foSkrLimit);
+    case Mode::units:
+      return writeUnitCatalog(out, diagnostics);
     case Mode::interactive:
       break;
   }
