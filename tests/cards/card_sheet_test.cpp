@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,23 +23,26 @@ namespace rodpump {
 namespace {
 
 struct Sheet {
+  CardCaption caption;
   WaveCase wave;
   WaveResult result;
   DesignResults rp11l;
 };
 
-Sheet workedExampleSheet() {
-  const WellCase c = workedExampleCase(15);
+Sheet sheetOf(const WellCase& c, float damping = 0.1f, float fillage = 1) {
   Sheet s;
   CaseRecords records{c, {}, 0, {}};
-  calculateCase(records, 0.5f);
+  calculateCase(records, 0.6f);
   s.rp11l = records.results;
-  s.wave = waveCaseOf(c);
+  s.caption = cardCaptionOf(c);
+  s.wave = waveCaseOf(c, damping, fillage);
   const WaveOutcome out = solveWave(s.wave, s.rp11l.counterbalanceEffect);
   EXPECT_TRUE(out.solved());
   if (out.solved()) s.result = out.result();
   return s;
 }
+
+Sheet workedExampleSheet() { return sheetOf(workedExampleCase(15)); }
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -46,37 +50,114 @@ std::size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(CardCsv, HasTheHeaderAndEveryPointReadsBack) {
+TEST(CardCsv, HasTheHeaderAndARowPerWholeDegreeThatReadsBack) {
   const Sheet s = workedExampleSheet();
+  const std::vector<CardPoint> points = cardAtWholeDegrees(s.result.card);
+  ASSERT_EQ(points.size(), 360u);
   std::istringstream csv(composeCardCsv(s.result));
   std::string line;
   std::getline(csv, line);
   EXPECT_EQ(line, "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load");
   std::size_t row = 0;
   while (std::getline(csv, line)) {
-    ASSERT_LT(row, s.result.card.size());
-    const CardPoint& p = s.result.card[row++];
+    ASSERT_LT(row, points.size());
+    const CardPoint& p = points[row];
     float values[5];
     ASSERT_EQ(std::sscanf(line.c_str(), "%f,%f,%f,%f,%f", &values[0], &values[1], &values[2],
                           &values[3], &values[4]),
               5)
         << line;
-    EXPECT_EQ(values[0], p.crankAngle);
+    EXPECT_EQ(values[0], static_cast<float>(row));
+    EXPECT_EQ(line.substr(0, line.find(',')), std::to_string(row)) << "a whole number of degrees";
     EXPECT_EQ(values[1], p.polishedRodPosition);
     EXPECT_EQ(values[2], p.polishedRodLoad);
     EXPECT_EQ(values[3], p.plungerPosition);
     EXPECT_EQ(values[4], p.pumpLoad);
+    ++row;
   }
-  EXPECT_EQ(row, s.result.card.size());
+  EXPECT_EQ(row, 360u);
+}
+
+// Each whole degree of the worked example's card lies between the two solver points around it.
+TEST(CardAtWholeDegrees, EveryValueLiesBetweenTheSolversNeighbouringPoints) {
+  const Sheet s = workedExampleSheet();
+  const std::vector<CardPoint>& card = s.result.card;
+  ASSERT_GE(card.size(), 2u);
+  EXPECT_GT(card[1].crankAngle - card[0].crankAngle, 0.0f);
+  const std::vector<CardPoint> points = cardAtWholeDegrees(card);
+  ASSERT_EQ(points.size(), 360u);
+  std::size_t next = 0;
+  for (int degree = 0; degree < 360; ++degree) {
+    while (next < card.size() && card[next].crankAngle <= degree) ++next;
+    const CardPoint& below = card[(next + card.size() - 1) % card.size()];
+    const CardPoint& above = card[next % card.size()];
+    const auto between = [](float v, float a, float b) {
+      return v >= std::min(a, b) - 1e-3f * std::fabs(a) &&
+             v <= std::max(a, b) + 1e-3f * std::fabs(b);
+    };
+    const CardPoint& p = points[static_cast<std::size_t>(degree)];
+    SCOPED_TRACE("degree " + std::to_string(degree));
+    EXPECT_TRUE(
+        between(p.polishedRodPosition, below.polishedRodPosition, above.polishedRodPosition));
+    EXPECT_TRUE(between(p.polishedRodLoad, below.polishedRodLoad, above.polishedRodLoad));
+    EXPECT_TRUE(between(p.plungerPosition, below.plungerPosition, above.plungerPosition));
+    EXPECT_TRUE(between(p.pumpLoad, below.pumpLoad, above.pumpLoad));
+  }
+}
+
+// Cards of chosen points: linear between neighbours, and across the end of the stroke the last
+// point runs on to the first one 360 degrees later.
+TEST(CardAtWholeDegrees, InterpolatesLinearlyAndWrapsAroundTheStroke) {
+  // Points every `step` degrees from `first`, the position twice the angle, the pump load 500
+  // less the angle: a line within the stroke, a jump back from its end to its start.
+  auto card = [](double first, double step) {
+    std::vector<CardPoint> c;
+    for (int k = 0; first + k * step < 360 - 1e-9; ++k) {
+      const auto a = static_cast<float>(first + k * step);
+      c.push_back({a, 2 * a, 1000 + 3 * a, a / 2, 500 - a});
+    }
+    return c;
+  };
+  struct Case {
+    const char* what;
+    double first, step;
+    int degree;
+    double position, pumpLoad;
+  };
+  const Case cases[] = {
+      {"points on whole degrees are kept", 0, 1, 17, 34, 483},
+      {"time steps of 0.91 degrees", 0, 360.0 / 395, 100, 200, 400},
+      {"time steps of 0.91 degrees, the last degree", 0, 360.0 / 395, 359, 718, 141},
+      // 356.4 (712.8, 143.6) and 360 (0, 500), 1.6 of 3.6 degrees on.
+      {"between the last point and the first again", 0, 3.6, 358, 712.8 * 2 / 3.6,
+       143.6 + 356.4 * 1.6 / 3.6},
+      // -0.5 (the last point, 719, 140.5) and 0.5 (1, 499.5), half-way.
+      {"before the first point, from the last one", 0.5, 1, 0, 360, 320},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<CardPoint> points = cardAtWholeDegrees(card(c.first, c.step));
+    ASSERT_EQ(points.size(), 360u);
+    const CardPoint& p = points[static_cast<std::size_t>(c.degree)];
+    EXPECT_EQ(p.crankAngle, static_cast<float>(c.degree));
+    EXPECT_NEAR(p.polishedRodPosition, c.position, 2e-3);
+    EXPECT_NEAR(p.pumpLoad, c.pumpLoad, 2e-3);
+  }
+  EXPECT_TRUE(cardAtWholeDegrees({}).empty());
+  const std::vector<CardPoint> one = cardAtWholeDegrees({{90, 1, 2, 3, 4}});
+  ASSERT_EQ(one.size(), 360u);
+  EXPECT_EQ(one[0].polishedRodLoad, 2);
+  EXPECT_EQ(one[359].pumpLoad, 4);
 }
 
 TEST(CardSheet, DrawsBothCardsTheRp11lLevelsAndAnEscapedTitle) {
   const Sheet s = workedExampleSheet();
-  const std::string svg = composeCardSheet("A&B <well> \"7\"", s.wave, s.result, s.rp11l);
+  const std::string svg =
+      composeCardSheet("A&B <well> \"7\"", s.caption, s.wave, s.result, s.rp11l);
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_EQ(count(svg, "<svg"), 1u);
   EXPECT_EQ(count(svg, "</svg>"), 1u);
-  EXPECT_EQ(count(svg, "<polygon"), 2u);
+  EXPECT_EQ(count(svg, "<polygon class='card'"), 2u);
   EXPECT_EQ(count(svg, "stroke-dasharray"), 2u);
   EXPECT_NE(svg.find("A&amp;B &lt;well&gt; &quot;7&quot;"), std::string::npos);
   EXPECT_EQ(svg.find("<well>"), std::string::npos);
@@ -154,7 +235,8 @@ TEST(CardSheet, RendersToAPictureWithInkOnBothCards) {
       std::filesystem::temp_directory_path() / ("rodpump-card-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::string stem = (folder / safeFileName("worked example")).string();
-  std::ofstream(stem + ".svg") << composeCardSheet("worked example", s.wave, s.result, s.rp11l);
+  std::ofstream(stem + ".svg") << composeCardSheet("worked example", s.caption, s.wave, s.result,
+                                                   s.rp11l);
   const std::string command = "rsvg-convert -b white -o '" + stem + ".png' '" + stem + ".svg' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const auto [left, right] = inkedShares(stem + ".png");
