@@ -248,9 +248,12 @@ class Plot {
   SheetLabel levelLabel(double y, std::string text, const Obstacles& obstacles) const {
     const double at = py(y);
     std::vector<std::pair<double, double>> candidates;
-    for (const double baseline : {at - 5, at + 5 + ascent * fontSize})
-      for (double right = left_ + width_ - 4; right > left_; right -= 8)
-        candidates.emplace_back(right, baseline);
+    // Right at the line first, then a line of text or more away from it when the cards
+    // leave no room there.
+    for (const double away : {0.0, 16.0, 32.0, 48.0, 64.0})
+      for (const double baseline : {at - 5 - away, at + 5 + ascent * fontSize + away})
+        for (double right = left_ + width_ - 4; right > left_; right -= 8)
+          candidates.emplace_back(right, baseline);
     return placeInside(std::move(text), candidates, "end", "level", obstacles,
                        std::string("fill='") + levelColour + "'");
   }
@@ -311,13 +314,14 @@ std::pair<double, double> curveAt(const std::vector<std::pair<double, double>>& 
   return curve[static_cast<std::size_t>(((degree % 360) + 360) % 360)];
 }
 
-// Arrowheads along a card in its direction of travel, mid-way through each half of each stroke,
-// and a marker at the bottom of the stroke, where the upstroke starts.
+// Arrowheads along a card in its direction of travel, two on each stroke away from its ends,
+// where the two strokes run apart, and a marker at the bottom of the stroke, where the upstroke
+// starts.
 void drawTravel(std::string& svg, CardSheetLayout& layout, Obstacles& obstacles,
                 const std::vector<std::pair<double, double>>& wholeDegrees) {
   if (wholeDegrees.size() != 360) return;
   constexpr double length = 14, halfWidth = 6;
-  for (const int degree : {45, 135, 225, 315}) {
+  for (const int degree : {60, 120, 240, 300}) {
     const auto [x, y] = curveAt(wholeDegrees, degree);
     const auto [xb, yb] = curveAt(wholeDegrees, degree - 4);
     const auto [xa, ya] = curveAt(wholeDegrees, degree + 4);
