@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "text/visible_text.h"
 
@@ -28,10 +29,44 @@ bool writeAll(int fd, std::string_view content) {
   return true;
 }
 
+// Writes the content and closes the file, keeping the first error.
+bool writeAndClose(int fd, std::string_view content, int& error) {
+  bool written = writeAll(fd, content);
+  error = written ? 0 : errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  return written;
+}
+
 }  // namespace
 
+StagedCard::~StagedCard() {
+  if (unnamed_ >= 0) ::close(unnamed_);
+}
+
+StagedCard::StagedCard(StagedCard&& other) noexcept
+    : row(other.row),
+      name(std::move(other.name)),
+      temporaryName(std::move(other.temporaryName)),
+      unnamed_(std::exchange(other.unnamed_, -1)) {}
+
+StagedCard& StagedCard::operator=(StagedCard&& other) noexcept {
+  if (this != &other) {
+    if (unnamed_ >= 0) ::close(unnamed_);
+    row = other.row;
+    name = std::move(other.name);
+    temporaryName = std::move(other.temporaryName);
+    unnamed_ = std::exchange(other.unnamed_, -1);
+  }
+  return *this;
+}
+
 CardFolder::~CardFolder() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  for (const std::string& name : pending_) ::unlinkat(fd_, name.c_str(), 0);
+  ::close(fd_);
 }
 
 bool CardFolder::open(const std::string& path, std::string& problem) {
@@ -55,6 +90,17 @@ void CardFolder::describe(std::string& problem, std::string_view name, int error
   problem.append(": ").append(std::strerror(error));
 }
 
+// A leading dot keeps the temporary names apart from every card name; the process and the row
+// keep them apart from each other, even for two rows of the same id.
+std::string CardFolder::temporaryStem(const StagedCard& staged) const {
+  return "." + staged.name + "." + std::to_string(::getpid()) + "-" + std::to_string(staged.row);
+}
+
+void CardFolder::forget(const std::string& temporaryName) const {
+  const std::lock_guard lock(pendingMutex_);
+  pending_.erase(temporaryName);
+}
+
 bool CardFolder::stage(std::string_view name, std::string_view content, std::uint64_t row,
                        StagedCard& staged, std::string& problem) const {
   // Only a plain name in the folder itself: the callers' names come from safeFileName.
@@ -63,12 +109,34 @@ bool CardFolder::stage(std::string_view name, std::string_view content, std::uin
     describe(problem, name, EINVAL);
     return false;
   }
+  staged = StagedCard();
   staged.row = row;
   staged.name.assign(name);
-  // A leading dot keeps the temporary names apart from every card name; the process and the
-  // row keep them apart from each other, even for two rows of the same id.
-  const std::string stem =
-      "." + staged.name + "." + std::to_string(::getpid()) + "-" + std::to_string(row);
+  int error = 0;
+  if (stageUnnamed(content, staged, error) || (error == 0 && stageNamed(content, staged, error)))
+    return true;
+  describe(problem, name, error);
+  return false;
+}
+
+// False with error 0 when the filesystem (or the caller) will not have an
+// unnamed file, so that the named way is taken instead.
+bool CardFolder::stageUnnamed(std::string_view content, StagedCard& staged, int& error) const {
+  error = 0;
+  if (!unnamedAllowed_) return false;
+  const int fd = ::openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (!writeAll(fd, content)) {
+    error = errno;
+    ::close(fd);
+    return false;
+  }
+  staged.unnamed_ = fd;
+  return true;
+}
+
+bool CardFolder::stageNamed(std::string_view content, StagedCard& staged, int& error) const {
+  const std::string stem = temporaryStem(staged);
   int fd = -1;
   for (int attempt = 0; attempt < temporaryNameAttempts && fd < 0; ++attempt) {
     staged.temporaryName = stem + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".tmp";
@@ -77,31 +145,61 @@ bool CardFolder::stage(std::string_view name, std::string_view content, std::uin
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    describe(problem, name, errno);
+    error = errno;
+    staged.temporaryName.clear();
     return false;
   }
-  bool written = writeAll(fd, content);
-  int error = written ? 0 : errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    error = errno;
+  {
+    const std::lock_guard lock(pendingMutex_);
+    pending_.insert(staged.temporaryName);
   }
-  if (written) return true;
+  if (writeAndClose(fd, content, error)) return true;
   ::unlinkat(fd_, staged.temporaryName.c_str(), 0);
-  describe(problem, name, error);
+  forget(staged.temporaryName);
+  staged.temporaryName.clear();
   return false;
 }
 
+// Links the unnamed file in under `to`.  Linking a descriptor itself
+// (AT_EMPTY_PATH) takes a privilege that most users lack; its /proc path
+// takes none.
+bool CardFolder::linkUnnamed(const StagedCard& staged, const std::string& to) const {
+  if (::linkat(staged.unnamed_, "", fd_, to.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(staged.unnamed_);
+  return ::linkat(AT_FDCWD, self.c_str(), fd_, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool CardFolder::commit(const StagedCard& staged, std::string& problem) const {
-  if (::renameat(fd_, staged.temporaryName.c_str(), fd_, staged.name.c_str()) == 0) return true;
+  std::string temporaryName = staged.temporaryName;
+  if (staged.isUnnamed()) {
+    // A free name takes the card at once, which leaves no moment at which it has a temporary
+    // name; a name already taken is replaced by a rename, as a named card's is.
+    if (linkUnnamed(staged, staged.name)) return true;
+    for (int attempt = 0; errno == EEXIST && attempt < temporaryNameAttempts; ++attempt) {
+      temporaryName =
+          temporaryStem(staged) + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + ".tmp";
+      if (linkUnnamed(staged, temporaryName)) break;
+      temporaryName.clear();
+    }
+    if (temporaryName.empty()) {
+      describe(problem, staged.name, errno);
+      return false;
+    }
+  }
+  const bool renamed = ::renameat(fd_, temporaryName.c_str(), fd_, staged.name.c_str()) == 0;
   const int error = errno;
-  discard(staged);
+  if (!renamed) ::unlinkat(fd_, temporaryName.c_str(), 0);
+  if (!staged.isUnnamed()) forget(temporaryName);
+  if (renamed) return true;
   describe(problem, staged.name, error);
   return false;
 }
 
 void CardFolder::discard(const StagedCard& staged) const {
+  if (staged.isUnnamed() || staged.temporaryName.empty()) return;
   ::unlinkat(fd_, staged.temporaryName.c_str(), 0);
+  forget(staged.temporaryName);
 }
 
 }  // namespace rodpump

@@ -1,30 +1,56 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
 namespace rodpump {
 
-// A card file written under a temporary name in the folder, waiting to be
-// renamed over its own name.
-struct StagedCard {
+// A card file written in the folder, waiting to be put under its own name.
+// Where the filesystem allows, the file has no name at all until then: it is
+// held by an open descriptor, so a run that ends by a signal or an error
+// leaves nothing behind.  Elsewhere it is a file under a temporary name.
+// Moving it hands the file on; destroying a card that was not committed
+// closes it, which removes an unnamed one.
+class StagedCard {
+ public:
+  StagedCard() = default;
+  ~StagedCard();
+  StagedCard(StagedCard&& other) noexcept;
+  StagedCard& operator=(StagedCard&& other) noexcept;
+  StagedCard(const StagedCard&) = delete;
+  StagedCard& operator=(const StagedCard&) = delete;
+
   std::uint64_t row = 0;  // the input row whose card it is
-  std::string temporaryName;
   std::string name;
+  // The named temporary file on the folder; empty for an unnamed one.
+  std::string temporaryName;
+  bool isUnnamed() const { return unnamed_ >= 0; }
+
+ private:
+  friend class CardFolder;
+  int unnamed_ = -1;  // the unnamed file's descriptor
 };
 
 // The folder that a batch run writes its card files into, opened once.
 // Every file is reached relative to the open folder, under a name that holds
 // no '/' and does not start with a dot (safeFileName's), so nothing outside
 // the folder is ever written, whatever a case's id and even if the folder is
-// moved meanwhile.  A card is written to a new temporary file of the folder,
-// created exclusively (never a file or symbolic link already there), then
-// renamed over its name: a file or a symbolic link already under that name
-// is replaced, never written through, and no reader sees half a card.
+// moved meanwhile.  A card is written to a new file of the folder that no
+// name leads to (O_TMPFILE), or, where the filesystem refuses that, to a new
+// temporary name created exclusively (never a file or symbolic link already
+// there).  An unnamed card is linked in under its name when that is free;
+// otherwise, and for a named one, it is renamed from a new temporary name
+// over its name: a file or a symbolic link already under that name is
+// replaced, never written through, and no reader sees half a card.  The methods may be
+// called from several threads at once.
 class CardFolder {
  public:
   CardFolder() = default;
+  // Removes the named temporary files of cards neither committed nor
+  // discarded.
   ~CardFolder();
   CardFolder(const CardFolder&) = delete;
   CardFolder& operator=(const CardFolder&) = delete;
@@ -34,22 +60,37 @@ class CardFolder {
   bool open(const std::string& path, std::string& problem);
   bool isOpen() const { return fd_ >= 0; }
 
-  // Writes `content` to a new temporary file for the card `name` of input
-  // row `row`; false with the reason (naming the file) when it cannot be
-  // written, in which case no temporary file is left.
+  // Writes `content` to a new file for the card `name` of input row `row`;
+  // false with the reason (naming the file) when it cannot be written, in
+  // which case no file is left.
   bool stage(std::string_view name, std::string_view content, std::uint64_t row, StagedCard& staged,
              std::string& problem) const;
-  // Renames a staged card over its name; false with the reason, the
-  // temporary file removed, when that fails.
+  // Puts a staged card under its name; false with the reason, the file
+  // removed, when that fails.
   bool commit(const StagedCard& staged, std::string& problem) const;
-  // Removes a staged card that is not to be kept.
+  // Removes a staged card that is not to be kept (an unnamed one goes when
+  // the StagedCard is destroyed).
   void discard(const StagedCard& staged) const;
+
+  // Whether new cards are staged unnamed; off, they take the named way, as
+  // on a filesystem without O_TMPFILE.
+  void allowUnnamed(bool allowed) { unnamedAllowed_ = allowed; }
 
  private:
   void describe(std::string& problem, std::string_view name, int error) const;
+  bool stageUnnamed(std::string_view content, StagedCard& staged, int& error) const;
+  bool stageNamed(std::string_view content, StagedCard& staged, int& error) const;
+  bool linkUnnamed(const StagedCard& staged, const std::string& to) const;
+  std::string temporaryStem(const StagedCard& staged) const;
+  void forget(const std::string& temporaryName) const;
 
   int fd_ = -1;
+  bool unnamedAllowed_ = true;
   std::string shownPath_;  // the folder as messages show it
+  // The named temporary files on the folder now, removed if the run ends
+  // before they are settled.
+  mutable std::mutex pendingMutex_;
+  mutable std::set<std::string> pending_;
 };
 
 }  // namespace rodpump

@@ -1,10 +1,14 @@
 #include "cards/card_sheet.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "design/well_inputs.h"
+#include "text/visible_text.h"
 
 namespace rodpump {
 
@@ -32,8 +36,7 @@ std::string grouped(double value) {
   return (value < 0 && digits != "0" ? "-" : "") + digits;
 }
 
-std::string escapeXml(std::string_view text) {
-  std::string out;
+void appendMarkupEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
       case '&':
@@ -55,8 +58,109 @@ std::string escapeXml(std::string_view text) {
         out += c;
     }
   }
-  return out;
 }
+
+// The number of characters a reader sees in escaped UTF-8 text: an entity is one, a multibyte
+// sequence is one.
+std::size_t shownLength(std::string_view escaped) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    const auto c = static_cast<unsigned char>(escaped[i]);
+    if (c == '&') {
+      const std::size_t end = escaped.find(';', i);
+      if (end != std::string_view::npos) i = end;
+    }
+    if ((c & 0xc0) != 0x80) ++n;
+  }
+  return n;
+}
+
+// The sheet's font, DejaVu Sans or the like: a character is at most about 0.62 em wide on
+// average over a label, and a line reaches 0.76 em above its baseline and 0.24 em below.
+constexpr double characterWidth = 0.62;
+constexpr double ascent = 0.76;
+constexpr double descent = 0.24;
+constexpr double fontSize = 13;
+
+SheetBox textBox(double x, double y, std::string_view escaped, const char* anchor,
+                 double size = fontSize) {
+  const double width = static_cast<double>(shownLength(escaped)) * characterWidth * size;
+  const double left = std::string_view(anchor) == "end"      ? x - width
+                      : std::string_view(anchor) == "middle" ? x - width / 2
+                                                             : x;
+  return {left, y - ascent * size, left + width, y + descent * size};
+}
+
+SheetLabel makeLabel(std::string escaped, double x, double y, const char* anchor, const char* role,
+                     std::string attributes = {}, double size = fontSize) {
+  SheetLabel label;
+  label.box = textBox(x, y, escaped, anchor, size);
+  label.text = std::move(escaped);
+  label.x = x;
+  label.y = y;
+  label.anchor = anchor;
+  label.role = role;
+  label.attributes = std::move(attributes);
+  return label;
+}
+
+struct Point {
+  double x, y;
+};
+using Segment = std::pair<Point, Point>;
+
+bool overlaps(const SheetBox& a, const SheetBox& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Whether a segment passes through a box (Liang-Barsky clipping).
+bool crosses(const Segment& s, const SheetBox& b) {
+  const double dx = s.second.x - s.first.x, dy = s.second.y - s.first.y;
+  double enter = 0, leave = 1;
+  const std::array<std::pair<double, double>, 4> edges = {{{-dx, s.first.x - b.left},
+                                                           {dx, b.right - s.first.x},
+                                                           {-dy, s.first.y - b.top},
+                                                           {dy, b.bottom - s.first.y}}};
+  for (const auto& [p, q] : edges) {
+    if (p == 0) {
+      if (q < 0) return false;
+    } else if (p < 0) {
+      enter = std::max(enter, q / p);
+    } else {
+      leave = std::min(leave, q / p);
+    }
+  }
+  return enter <= leave;
+}
+
+SheetBox grown(const SheetBox& b, double by) {
+  return {b.left - by, b.top - by, b.right + by, b.bottom + by};
+}
+
+// What a label inside a plot must keep clear of.
+struct Obstacles {
+  std::vector<Segment> segments;  // the cards and the dashed levels
+  std::vector<SheetBox> boxes;    // arrows, markers and the labels already placed
+
+  // A little room beyond the box for the width of the drawn lines.
+  static constexpr double margin = 3;
+
+  bool clear(const SheetBox& box) const {
+    const SheetBox room = grown(box, margin);
+    for (const Segment& s : segments)
+      if (crosses(s, room)) return false;
+    for (const SheetBox& b : boxes)
+      if (overlaps(b, room)) return false;
+    return true;
+  }
+  void addClosedCurve(const std::vector<std::pair<double, double>>& curve) {
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+      const auto& [x0, y0] = curve[i];
+      const auto& [x1, y1] = curve[(i + 1) % curve.size()];
+      segments.push_back({{x0, y0}, {x1, y1}});
+    }
+  }
+};
 
 // An axis from `low` to `high` in steps of 1, 2 or 5 times a power of ten, about six of them.
 struct Axis {
@@ -71,17 +175,22 @@ Axis niceAxis(double low, double high) {
   return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
 }
 
-// One plot: a frame, ticks and labels on both axes, the closed card and any dashed levels.
+constexpr const char* levelColour = "#c0392b";
+constexpr const char* cardColour = "#1f4e9c";
+
+// One plot: a frame, ticks and labels on both axes, the closed card with its arrows and marker,
+// and any dashed levels.  Shapes go straight into the sheet; labels into the layout, drawn last.
 class Plot {
  public:
-  Plot(double left, double top, double width, double height, Axis x, Axis y)
-      : left_(left), top_(top), width_(width), height_(height), x_(x), y_(y) {}
+  Plot(const char* role, double left, double top, double width, double height, Axis x, Axis y)
+      : role_(role), left_(left), top_(top), width_(width), height_(height), x_(x), y_(y) {}
 
   double px(double x) const { return left_ + (x - x_.low) / (x_.high - x_.low) * width_; }
   double py(double y) const { return top_ + height_ - (y - y_.low) / (y_.high - y_.low) * height_; }
+  SheetBox inside() const { return {left_, top_, left_ + width_, top_ + height_}; }
 
-  void frame(std::string& svg, std::string_view title, std::string_view xLabel,
-             std::string_view yLabel) const {
+  void frame(std::string& svg, CardSheetLayout& layout, std::string_view title,
+             std::string_view xLabel, std::string_view yLabel) const {
     svg += "<rect x='" + fixed(left_, 1) + "' y='" + fixed(top_, 1) + "' width='" +
            fixed(width_, 1) + "' height='" + fixed(height_, 1) +
            "' fill='none' stroke='#444' stroke-width='1'/>\n";
@@ -91,8 +200,7 @@ class Plot {
              fixed(top_ + height_ + 5, 1) + "' stroke='#444'/>\n";
       svg += "<line x1='" + at + "' y1='" + fixed(top_, 1) + "' x2='" + at + "' y2='" +
              fixed(top_ + height_, 1) + "' stroke='#ddd'/>\n";
-      svg += "<text x='" + at + "' y='" + fixed(top_ + height_ + 20, 1) +
-             "' text-anchor='middle'>" + grouped(x) + "</text>\n";
+      layout.labels.push_back(makeLabel(grouped(x), px(x), top_ + height_ + 20, "middle", "tick"));
     }
     for (double y = y_.low; y <= y_.high + y_.step / 2; y += y_.step) {
       const std::string at = fixed(py(y), 1);
@@ -100,39 +208,262 @@ class Plot {
              "' y2='" + at + "' stroke='#444'/>\n";
       svg += "<line x1='" + fixed(left_, 1) + "' y1='" + at + "' x2='" + fixed(left_ + width_, 1) +
              "' y2='" + at + "' stroke='#ddd'/>\n";
-      svg += "<text x='" + fixed(left_ - 8, 1) + "' y='" + fixed(py(y) + 4, 1) +
-             "' text-anchor='end'>" + grouped(y) + "</text>\n";
+      layout.labels.push_back(makeLabel(grouped(y), left_ - 8, py(y) + 4, "end", "tick"));
     }
-    svg += "<text x='" + fixed(left_ + width_ / 2, 1) + "' y='" + fixed(top_ - 10, 1) +
-           "' text-anchor='middle' font-weight='bold'>" + std::string(title) + "</text>\n";
-    svg += "<text x='" + fixed(left_ + width_ / 2, 1) + "' y='" + fixed(top_ + height_ + 42, 1) +
-           "' text-anchor='middle'>" + std::string(xLabel) + "</text>\n";
-    const std::string middle = fixed(top_ + height_ / 2, 1);
-    const std::string side = fixed(left_ - 62, 1);
-    svg += "<text x='" + side + "' y='" + middle + "' text-anchor='middle' transform='rotate(-90 " +
-           side + " " + middle + ")'>" + std::string(yLabel) + "</text>\n";
+    layout.labels.push_back(makeLabel(std::string(title), left_ + width_ / 2, top_ - 10, "middle",
+                                      "plot-title", "font-weight='bold'"));
+    layout.labels.push_back(
+        makeLabel(std::string(xLabel), left_ + width_ / 2, top_ + height_ + 42, "middle", "axis"));
+    // The load axis's label reads upwards; its box stands on end.
+    const double middle = top_ + height_ / 2;
+    const double side = left_ - 62;
+    SheetLabel y =
+        makeLabel(std::string(yLabel), side, middle, "middle", "axis",
+                  "transform='rotate(-90 " + fixed(side, 1) + " " + fixed(middle, 1) + ")'");
+    const double half = (y.box.right - y.box.left) / 2;
+    y.box = {side - ascent * fontSize, middle - half, side + descent * fontSize, middle + half};
+    layout.labels.push_back(std::move(y));
   }
 
-  void card(std::string& svg, const std::vector<std::pair<double, double>>& points,
-            std::string_view colour) const {
-    svg += "<polygon fill='none' stroke='" + std::string(colour) +
-           "' stroke-width='2' stroke-linejoin='round' points='";
-    for (const auto& [x, y] : points) svg += fixed(px(x), 1) + "," + fixed(py(y), 1) + " ";
-    svg += "'/>\n";
+  std::vector<std::pair<double, double>> curve(const std::vector<CardPoint>& card,
+                                               bool surface) const {
+    std::vector<std::pair<double, double>> points;
+    points.reserve(card.size());
+    for (const CardPoint& p : card)
+      points.emplace_back(surface ? px(p.polishedRodPosition) : px(p.plungerPosition),
+                          surface ? py(p.polishedRodLoad) : py(p.pumpLoad));
+    return points;
   }
 
-  void level(std::string& svg, double y, std::string_view label) const {
+  void level(std::string& svg, double y) const {
     const std::string at = fixed(py(y), 1);
-    svg += "<line x1='" + fixed(left_, 1) + "' y1='" + at + "' x2='" + fixed(left_ + width_, 1) +
-           "' y2='" + at + "' stroke='#c0392b' stroke-width='1.5' stroke-dasharray='8 5'/>\n";
-    svg += "<text x='" + fixed(left_ + width_ - 4, 1) + "' y='" + fixed(py(y) - 5, 1) +
-           "' text-anchor='end' fill='#c0392b'>" + std::string(label) + "</text>\n";
+    svg += "<line class='level' x1='" + fixed(left_, 1) + "' y1='" + at + "' x2='" +
+           fixed(left_ + width_, 1) + "' y2='" + at + "' stroke='" + levelColour +
+           "' stroke-width='1.5' stroke-dasharray='8 5'/>\n";
   }
+  Segment levelSegment(double y) const { return {{left_, py(y)}, {left_ + width_, py(y)}}; }
+
+  // The label of a dashed level: just above or below its line, as far right as the cards
+  // leave room for.
+  SheetLabel levelLabel(double y, std::string text, const Obstacles& obstacles) const {
+    const double at = py(y);
+    std::vector<std::pair<double, double>> candidates;
+    // Right at the line first, then a line of text or more away from it when the cards
+    // leave no room there.
+    for (const double away : {0.0, 16.0, 32.0, 48.0, 64.0})
+      for (const double baseline : {at - 5 - away, at + 5 + ascent * fontSize + away})
+        for (double right = left_ + width_ - 4; right > left_; right -= 8)
+          candidates.emplace_back(right, baseline);
+    return placeInside(std::move(text), candidates, "end", "level", obstacles,
+                       std::string("fill='") + levelColour + "'");
+  }
+
+  // The marker's label: near the marker, where the cards leave room.
+  SheetLabel markerLabel(Point marker, std::string text, const Obstacles& obstacles) const {
+    std::vector<std::pair<double, double>> candidates;
+    const double width = static_cast<double>(text.size()) * characterWidth * fontSize;
+    for (const double distance : {10.0, 20.0, 35.0, 55.0, 80.0, 110.0, 150.0})
+      for (int k = 0; k < 16; ++k) {
+        const double angle = k * M_PI / 8;
+        // The box's middle at the given distance and direction from the marker.
+        const double cx = marker.x + std::cos(angle) * (distance + width / 2);
+        const double cy = marker.y - std::sin(angle) * (distance + fontSize / 2);
+        candidates.emplace_back(cx - width / 2, cy + (ascent - descent) * fontSize / 2);
+      }
+    return placeInside(std::move(text), candidates, "start", "marker", obstacles,
+                       std::string("fill='") + cardColour + "'");
+  }
+
+ private:
+  // The first candidate whose box is inside the frame and clear of everything; the first one
+  // inside the frame when none is.
+  SheetLabel placeInside(std::string text, const std::vector<std::pair<double, double>>& at,
+                         const char* anchor, const char* role, const Obstacles& obstacles,
+                         std::string attributes) const {
+    const SheetBox frame = grown(inside(), -2);
+    const SheetLabel* fallback = nullptr;
+    std::vector<SheetLabel> tried;
+    tried.reserve(at.size());
+    for (const auto& [x, y] : at) {
+      tried.push_back(makeLabel(text, x, y, anchor, role, attributes));
+      const SheetBox& b = tried.back().box;
+      if (b.left < frame.left || b.right > frame.right || b.top < frame.top ||
+          b.bottom > frame.bottom)
+        continue;
+      if (obstacles.clear(b)) {
+        tried.back().inPlot = true;
+        return tried.back();
+      }
+      if (fallback == nullptr) fallback = &tried.back();
+    }
+    SheetLabel chosen = fallback != nullptr ? *fallback : tried.front();
+    chosen.inPlot = true;
+    return chosen;
+  }
+
+ public:
+  const char* role_;
 
  private:
   double left_, top_, width_, height_;
   Axis x_, y_;
 };
+
+// The card point at a crank angle of the whole-degree card, wrapping around the stroke.
+std::pair<double, double> curveAt(const std::vector<std::pair<double, double>>& curve, int degree) {
+  return curve[static_cast<std::size_t>(((degree % 360) + 360) % 360)];
+}
+
+// Arrowheads along a card in its direction of travel, two on each stroke away from its ends,
+// where the two strokes run apart, and a marker at the bottom of the stroke, where the upstroke
+// starts.
+void drawTravel(std::string& svg, CardSheetLayout& layout, Obstacles& obstacles,
+                const std::vector<std::pair<double, double>>& wholeDegrees) {
+  if (wholeDegrees.size() != 360) return;
+  constexpr double length = 14, halfWidth = 6;
+  for (const int degree : {60, 120, 240, 300}) {
+    const auto [x, y] = curveAt(wholeDegrees, degree);
+    const auto [xb, yb] = curveAt(wholeDegrees, degree - 4);
+    const auto [xa, ya] = curveAt(wholeDegrees, degree + 4);
+    const double dx = xa - xb, dy = ya - yb, norm = std::hypot(dx, dy);
+    if (!(norm > 1e-9)) continue;
+    const double ux = dx / norm, uy = dy / norm;
+    const Point tip{x + ux * length / 2, y + uy * length / 2};
+    const Point left{x - ux * length / 2 - uy * halfWidth, y - uy * length / 2 + ux * halfWidth};
+    const Point right{x - ux * length / 2 + uy * halfWidth, y - uy * length / 2 - ux * halfWidth};
+    svg += "<polygon class='arrow' fill='" + std::string(cardColour) + "' points='" +
+           fixed(tip.x, 1) + "," + fixed(tip.y, 1) + " " + fixed(left.x, 1) + "," +
+           fixed(left.y, 1) + " " + fixed(right.x, 1) + "," + fixed(right.y, 1) + "'/>\n";
+    const SheetBox box{std::min({tip.x, left.x, right.x}), std::min({tip.y, left.y, right.y}),
+                       std::max({tip.x, left.x, right.x}), std::max({tip.y, left.y, right.y})};
+    layout.arrows.push_back(box);
+    obstacles.boxes.push_back(box);
+  }
+  const auto [x, y] = wholeDegrees.front();
+  svg += "<circle class='upstroke-start' cx='" + fixed(x, 1) + "' cy='" + fixed(y, 1) +
+         "' r='5' fill='white' stroke='" + cardColour + "' stroke-width='2.5'/>\n";
+  const SheetBox marker{x - 6, y - 6, x + 6, y + 6};
+  layout.arrows.push_back(marker);
+  obstacles.boxes.push_back(marker);
+}
+
+void writeLabel(std::string& svg, const SheetLabel& label, double size = fontSize) {
+  svg += "<text class='" + std::string(label.role) + "' x='" + fixed(label.x, 1) + "' y='" +
+         fixed(label.y, 1) + "' text-anchor='" + label.anchor + "'";
+  if (size != fontSize) svg += " font-size='" + fixed(size, 0) + "'";
+  if (!label.attributes.empty()) svg += " " + label.attributes;
+  svg += ">" + label.text + "</text>\n";
+}
+
+CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, const WaveCase& wave,
+                           const WaveResult& r, const DesignResults& rp11l, std::string* sheet) {
+  std::string scratch;
+  std::string& svg = sheet != nullptr ? *sheet : scratch;
+  CardSheetLayout layout;
+
+  double lowLoad = std::min<double>(r.minimumLoad, rp11l.minimumLoad);
+  double highLoad = std::max<double>(r.peakLoad, rp11l.peakLoad);
+  lowLoad = std::min(lowLoad, 0.0);
+  const Axis surfaceX = niceAxis(0, wave.strokeLength);
+  const Axis surfaceY = niceAxis(lowLoad, highLoad);
+  const Axis pumpX = niceAxis(0, std::max(r.grossPlungerStroke, 1.0f));
+  const Axis pumpY = niceAxis(0, std::max(r.fluidLoad, 1.0f) * 1.1);
+  const Plot surface("surface-card", 110, 130, 440, 360, surfaceX, surfaceY);
+  const Plot pump("pump-card", 700, 130, 440, 360, pumpX, pumpY);
+
+  svg =
+      "<?xml version='1.0' encoding='UTF-8'?>\n"
+      "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='620' viewBox='0 0 1200 620' "
+      "font-family='DejaVu Sans, Arial, sans-serif' font-size='13'>\n"
+      "<rect width='1200' height='620' fill='white'/>\n";
+  std::string title = "Well ";
+  title += xmlText(visible(id));
+  title += ": dynamometer cards";
+  svg +=
+      "<text class='title' x='600' y='30' text-anchor='middle' font-size='18' "
+      "font-weight='bold'>" +
+      title + "</text>\n";
+  svg += "<text x='600' y='56' text-anchor='middle' fill='" + std::string(cardColour) +
+         "'>Wave equation: peak " + grouped(r.peakLoad) + " lb, minimum " + grouped(r.minimumLoad) +
+         " lb, peak torque " + grouped(r.peakTorque) + " in-lb, PRHP " +
+         fixed(r.polishedRodHorsepower, 2) + " hp, net stroke " + fixed(r.netPlungerStroke, 1) +
+         " in</text>\n";
+  svg += "<text x='600' y='78' text-anchor='middle' fill='" + std::string(levelColour) +
+         "'>RP 11L: peak " + grouped(rp11l.peakLoad) + " lb, minimum " +
+         grouped(rp11l.minimumLoad) + " lb, peak torque " + grouped(rp11l.peakTorque) +
+         " in-lb, PRHP " + fixed(rp11l.polishedRodHorsepower, 2) + " hp, plunger stroke " +
+         fixed(rp11l.plungerStroke, 1) + " in</text>\n";
+
+  surface.frame(svg, layout, "Surface card", "Polished-rod position (in)",
+                "Polished-rod load (lb)");
+  pump.frame(svg, layout, "Pump card", "Plunger position (in)", "Pump load (lb)");
+  surface.level(svg, rp11l.peakLoad);
+  surface.level(svg, rp11l.minimumLoad);
+
+  layout.surfaceCurve = surface.curve(r.card, true);
+  layout.pumpCurve = pump.curve(r.card, false);
+  const std::vector<CardPoint> wholeDegrees = cardAtWholeDegrees(r.card);
+  Obstacles surfaceObstacles, pumpObstacles;
+  surfaceObstacles.addClosedCurve(layout.surfaceCurve);
+  surfaceObstacles.segments.push_back(surface.levelSegment(rp11l.peakLoad));
+  surfaceObstacles.segments.push_back(surface.levelSegment(rp11l.minimumLoad));
+  pumpObstacles.addClosedCurve(layout.pumpCurve);
+
+  auto drawCard = [&](const Plot& plot, const std::vector<std::pair<double, double>>& points,
+                      Obstacles& obstacles, bool isSurface) {
+    svg += "<g class='" + std::string(plot.role_) + "'>\n";
+    svg += "<polygon class='card' fill='none' stroke='" + std::string(cardColour) +
+           "' stroke-width='2' stroke-linejoin='round' points='";
+    for (const auto& [x, y] : points) svg += fixed(x, 1) + "," + fixed(y, 1) + " ";
+    svg += "'/>\n";
+    drawTravel(svg, layout, obstacles, plot.curve(wholeDegrees, isSurface));
+    svg += "</g>\n";
+  };
+  drawCard(surface, layout.surfaceCurve, surfaceObstacles, true);
+  drawCard(pump, layout.pumpCurve, pumpObstacles, false);
+
+  // Labels inside the plots are placed one after the other, each clear of those before it.
+  auto place = [&layout](Obstacles& obstacles, SheetLabel label) {
+    obstacles.boxes.push_back(label.box);
+    layout.labels.push_back(std::move(label));
+  };
+  place(surfaceObstacles,
+        surface.levelLabel(rp11l.peakLoad, "RP 11L peak " + grouped(rp11l.peakLoad) + " lb",
+                           surfaceObstacles));
+  place(surfaceObstacles, surface.levelLabel(rp11l.minimumLoad,
+                                             "RP 11L minimum " + grouped(rp11l.minimumLoad) + " lb",
+                                             surfaceObstacles));
+  if (!wholeDegrees.empty()) {
+    const std::vector<std::pair<double, double>> surfaceStart = surface.curve(wholeDegrees, true);
+    const std::vector<std::pair<double, double>> pumpStart = pump.curve(wholeDegrees, false);
+    place(surfaceObstacles, surface.markerLabel({surfaceStart[0].first, surfaceStart[0].second},
+                                                "upstroke starts", surfaceObstacles));
+    place(pumpObstacles, pump.markerLabel({pumpStart[0].first, pumpStart[0].second},
+                                          "upstroke starts", pumpObstacles));
+  }
+
+  // The case the cards belong to, below the plots.
+  std::string line1 = "Case: pumping unit ";
+  line1 += xmlText(caption.pumpingUnit);
+  line1 += "; pump depth " + shortest(wave.pumpDepth) + " ft, fluid level " +
+           shortest(wave.fluidLevel) + " ft; plunger " + shortest(wave.plungerDiameter) +
+           " in; stroke " + shortest(wave.strokeLength) + " in at " +
+           shortest(wave.strokesPerMinute) + " strokes/min";
+  std::string line2 = "Rods " + shortest(wave.rodNumber) + ", grade ";
+  line2 += xmlText(caption.rodGrade);
+  if (isTypedStrengthGrade(caption.rodGrade))
+    line2 += " (tensile strength " + shortest(caption.tensileStrength) + " psi)";
+  line2 += "; tubing ";
+  line2 += xmlText(caption.tubing);
+  line2 += "; specific gravity " + shortest(wave.specificGravity) + "; damping " +
+           shortest(wave.damping) + "; pump fillage " + shortest(wave.pumpFillage);
+  layout.labels.push_back(makeLabel(std::move(line1), 600, 578, "middle", "caption"));
+  layout.labels.push_back(makeLabel(std::move(line2), 600, 600, "middle", "caption"));
+
+  for (const SheetLabel& label : layout.labels) writeLabel(svg, label);
+  svg += "</svg>\n";
+  return layout;
+}
 
 std::uint64_t fnv1a(std::string_view text) {
   std::uint64_t hash = 14695981039346656037ull;
@@ -157,55 +488,91 @@ bool looksHashed(std::string_view name) {
 
 }  // namespace
 
-std::string composeCardSheet(std::string_view id, const WaveCase& wave, const WaveResult& r,
-                             const DesignResults& rp11l) {
-  double lowLoad = std::min<double>(r.minimumLoad, rp11l.minimumLoad);
-  double highLoad = std::max<double>(r.peakLoad, rp11l.peakLoad);
-  lowLoad = std::min(lowLoad, 0.0);
-  const Axis surfaceX = niceAxis(0, wave.strokeLength);
-  const Axis surfaceY = niceAxis(lowLoad, highLoad);
-  const Axis pumpX = niceAxis(0, std::max(r.grossPlungerStroke, 1.0f));
-  const Axis pumpY = niceAxis(0, std::max(r.fluidLoad, 1.0f) * 1.1);
-  const Plot surface(110, 130, 440, 360, surfaceX, surfaceY);
-  const Plot pump(700, 130, 440, 360, pumpX, pumpY);
-
-  std::string svg =
-      "<?xml version='1.0' encoding='UTF-8'?>\n"
-      "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='580' viewBox='0 0 1200 580' "
-      "font-family='DejaVu Sans, Arial, sans-serif' font-size='13'>\n"
-      "<rect width='1200' height='580' fill='white'/>\n";
-  svg += "<text x='600' y='30' text-anchor='middle' font-size='18' font-weight='bold'>Well " +
-         escapeXml(id) + ": dynamometer cards</text>\n";
-  svg += "<text x='600' y='56' text-anchor='middle' fill='#1f4e9c'>Wave equation (damping " +
-         fixed(wave.damping, 2) + ", fillage " + fixed(wave.pumpFillage, 2) + "): peak " +
-         grouped(r.peakLoad) + " lb, minimum " + grouped(r.minimumLoad) + " lb, peak torque " +
-         grouped(r.peakTorque) + " in-lb, PRHP " + fixed(r.polishedRodHorsepower, 2) +
-         " hp, net stroke " + fixed(r.netPlungerStroke, 1) + " in</text>\n";
-  svg += "<text x='600' y='78' text-anchor='middle' fill='#c0392b'>RP 11L: peak " +
-         grouped(rp11l.peakLoad) + " lb, minimum " + grouped(rp11l.minimumLoad) +
-         " lb, peak torque " + grouped(rp11l.peakTorque) + " in-lb, PRHP " +
-         fixed(rp11l.polishedRodHorsepower, 2) + " hp, plunger stroke " +
-         fixed(rp11l.plungerStroke, 1) + " in</text>\n";
-
-  surface.frame(svg, "Surface card", "Polished-rod position (in)", "Polished-rod load (lb)");
-  pump.frame(svg, "Pump card", "Plunger position (in)", "Pump load (lb)");
-  std::vector<std::pair<double, double>> surfacePoints, pumpPoints;
-  for (const CardPoint& p : r.card) {
-    surfacePoints.emplace_back(p.polishedRodPosition, p.polishedRodLoad);
-    pumpPoints.emplace_back(p.plungerPosition, p.pumpLoad);
+std::string xmlText(std::string_view text) {
+  // visibleText leaves well-formed UTF-8 without controls, which XML takes, but for the two
+  // noncharacters U+FFFE and U+FFFF.
+  const std::string shown = visibleText(text);
+  std::string out;
+  out.reserve(shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown.compare(i, 2, "\xef\xbf") == 0 && i + 2 < shown.size() &&
+        (shown[i + 2] == '\xbe' || shown[i + 2] == '\xbf')) {
+      out += shown[i + 2] == '\xbe' ? "\\xef\\xbf\\xbe" : "\\xef\\xbf\\xbf";
+      i += 2;
+      continue;
+    }
+    appendMarkupEscaped(out, std::string_view(shown).substr(i, 1));
   }
-  surface.card(svg, surfacePoints, "#1f4e9c");
-  surface.level(svg, rp11l.peakLoad, "RP 11L peak " + grouped(rp11l.peakLoad) + " lb");
-  surface.level(svg, rp11l.minimumLoad, "RP 11L minimum " + grouped(rp11l.minimumLoad) + " lb");
-  pump.card(svg, pumpPoints, "#1f4e9c");
-  svg += "</svg>\n";
+  return out;
+}
+
+CardCaption cardCaptionOf(const WellCase& wellCase) {
+  CardCaption caption;
+  caption.rodGrade = wellCase.rodType;
+  caption.tensileStrength = wellCase.tensileStrength;
+  if (wellCase.tubingConstant == 0) {
+    caption.tubing = "anchored";
+    return caption;
+  }
+  const std::string sizes = listedTubingSizes();
+  for (std::size_t at = 0; at < sizes.size();) {
+    std::size_t end = sizes.find(", ", at);
+    if (end == std::string::npos) end = sizes.size();
+    const std::string_view size = std::string_view(sizes).substr(at, end - at);
+    if (tubingConstantOfSize(size) == wellCase.tubingConstant) {
+      caption.tubing = std::string(size) + " in, not anchored";
+      return caption;
+    }
+    at = end + 2;
+  }
+  caption.tubing = "not anchored, Et " + shortest(wellCase.tubingConstant) + " in/lb-ft";
+  return caption;
+}
+
+CardSheetLayout layoutCardSheet(std::string_view id, const CardCaption& caption,
+                                const WaveCase& wave, const WaveResult& result,
+                                const DesignResults& rp11l) {
+  return buildSheet(id, caption, wave, result, rp11l, nullptr);
+}
+
+std::string composeCardSheet(std::string_view id, const CardCaption& caption, const WaveCase& wave,
+                             const WaveResult& result, const DesignResults& rp11l) {
+  std::string svg;
+  buildSheet(id, caption, wave, result, rp11l, &svg);
   return svg;
+}
+
+std::vector<CardPoint> cardAtWholeDegrees(const std::vector<CardPoint>& card) {
+  std::vector<CardPoint> out;
+  if (card.empty()) return out;
+  out.reserve(360);
+  const std::size_t n = card.size();
+  std::size_t next = 0;  // the first point beyond the degree
+  for (int degree = 0; degree < 360; ++degree) {
+    while (next < n && card[next].crankAngle <= static_cast<float>(degree)) ++next;
+    // The neighbours below and above, the stroke's last point standing before its first and its
+    // first after its last.
+    const CardPoint& below = card[next == 0 ? n - 1 : next - 1];
+    const CardPoint& above = card[next == n ? 0 : next];
+    const double belowAngle = next == 0 ? below.crankAngle - 360.0 : below.crankAngle;
+    const double aboveAngle = next == n ? above.crankAngle + 360.0 : above.crankAngle;
+    const double span = aboveAngle - belowAngle;
+    const double t = span > 0 ? (degree - belowAngle) / span : 0;
+    auto lerp = [t](float a, float b) {
+      return static_cast<float>(a + (static_cast<double>(b) - a) * t);
+    };
+    out.push_back(
+        {static_cast<float>(degree), lerp(below.polishedRodPosition, above.polishedRodPosition),
+         lerp(below.polishedRodLoad, above.polishedRodLoad),
+         lerp(below.plungerPosition, above.plungerPosition), lerp(below.pumpLoad, above.pumpLoad)});
+  }
+  return out;
 }
 
 std::string composeCardCsv(const WaveResult& r) {
   std::string csv =
       "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load\n";
-  for (const CardPoint& p : r.card) {
+  for (const CardPoint& p : cardAtWholeDegrees(r.card)) {
     csv += shortest(p.crankAngle) + "," + shortest(p.polishedRodPosition) + "," +
            shortest(p.polishedRodLoad) + "," + shortest(p.plungerPosition) + "," +
            shortest(p.pumpLoad) + "\n";

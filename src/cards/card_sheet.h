@@ -2,20 +2,79 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "design/design_results.h"
+#include "design/well_case.h"
 #include "wave/wave_solver.h"
 
 namespace rodpump {
 
+// What the sheet's caption says about a case beyond the wave model's own
+// inputs: the surface motion the card was solved with, the rod grade and the
+// tubing.  The texts may come from outside (an input file) and are shown as
+// the sheet's other outside texts are.
+struct CardCaption {
+  std::string pumpingUnit = "simple harmonic motion";
+  std::string rodGrade;       // as typed: "D", "S" ...
+  float tensileStrength = 0;  // psi; shown for the grades whose strength is typed in
+  std::string tubing;         // "anchored" or "2.375 in, not anchored"
+};
+
+// The caption of a design case: its rod grade and its tubing by size.
+CardCaption cardCaptionOf(const WellCase& wellCase);
+
+// A rectangle on the sheet, in its pixels (y grows downwards).
+struct SheetBox {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A text on the sheet and the box it takes (its size estimated from the font).
+struct SheetLabel {
+  std::string text;  // as written into the sheet, escaped
+  SheetBox box;
+  double x = 0, y = 0;      // where the text is anchored (its baseline)
+  const char* anchor = "";  // SVG text-anchor
+  const char* role = "";    // its class on the sheet: "tick", "level", "marker", "caption" ...
+  std::string attributes;   // its other SVG attributes (colour, weight, rotation)
+  bool inPlot = false;      // inside a plot's frame, among the curves
+};
+
+// Where everything of a sheet goes: both closed cards as drawn, every label
+// and the arrows and marker on the cards.  Labels inside a plot are put where
+// neither card, nor a dashed level, an arrow or another label is.
+struct CardSheetLayout {
+  std::vector<std::pair<double, double>> surfaceCurve, pumpCurve;  // sheet pixels
+  std::vector<SheetLabel> labels;
+  std::vector<SheetBox> arrows;  // bounding boxes of the arrowheads and the marker
+};
+CardSheetLayout layoutCardSheet(std::string_view id, const CardCaption& caption,
+                                const WaveCase& wave, const WaveResult& result,
+                                const DesignResults& rp11l);
+
 // A sheet of one case's dynamometer cards as SVG text: the surface card (polished-rod load
 // against its position) and the pump card (fluid load on the plunger against its position) side
-// by side, with the RP 11L peak and minimum loads dashed across the surface card, and a title
-// with the case's id and the key figures of both methods.  Writes nothing.
-std::string composeCardSheet(std::string_view id, const WaveCase& wave, const WaveResult& result,
-                             const DesignResults& rp11l);
+// by side, arrows along each in the direction of travel and a marker where the upstroke starts,
+// with the RP 11L peak and minimum loads dashed across the surface card, a title with the case's
+// id and the key figures of both methods, and a caption with the case.  Every text from outside
+// is valid UTF-8 and escaped for XML, so the sheet is always a well-formed document.  Writes
+// nothing.
+std::string composeCardSheet(std::string_view id, const CardCaption& caption, const WaveCase& wave,
+                             const WaveResult& result, const DesignResults& rp11l);
 
-// The card's points as CSV, a header and one row per point.
+// Text from outside made fit for an XML document: each byte that is not part of well-formed
+// UTF-8, and each control or other character XML does not allow (most C0 controls even as a
+// character reference), as \xNN, the way the program's messages show outside bytes; then the
+// markup characters as entities.
+std::string xmlText(std::string_view text);
+
+// The card at whole degrees of crank, 0 to 359: the solver's points fall at the time steps
+// nearest below each degree, so each value is interpolated linearly in crank angle between the
+// two neighbouring points of the converged stroke, the last point of the stroke followed by the
+// first one again 360 degrees on.  Empty for an empty card.
+std::vector<CardPoint> cardAtWholeDegrees(const std::vector<CardPoint>& card);
+
+// The card's points as CSV, a header and one row per whole degree of crank.
 std::string composeCardCsv(const WaveResult& result);
 
 // A file name stem for a case id that can name nothing outside the folder it is put in: only

@@ -394,7 +394,7 @@ TEST(BatchCards, EverySolvedRowHasItsSheetAndPointsInsideTheFolderAndNowhereElse
       EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << file;
     }
     EXPECT_EQ(fileContent(folder / (stem + ".svg")),
-              composeCardSheet(card.id, e.wave, e.result, e.rp11l))
+              composeCardSheet(card.id, cardCaptionOf(card.wellCase), e.wave, e.result, e.rp11l))
         << card.id;
     EXPECT_EQ(fileContent(folder / (stem + ".csv")), composeCardCsv(e.result)) << card.id;
   }

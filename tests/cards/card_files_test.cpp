@@ -1,9 +1,14 @@
 #include "cards/card_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "temporary_directory.h"
 
@@ -29,29 +34,156 @@ TEST(CardFolder, WritesOnlyPlainNamesOfTheFolderItself) {
   EXPECT_EQ(filesIn(root.path()).size(), 1u);
 }
 
+// The two ways a card is staged: unnamed where the filesystem has O_TMPFILE, and under a
+// temporary name of its own where it does not.
+struct StagingWay {
+  const char* name;
+  bool unnamed;
+};
+constexpr StagingWay stagingWays[] = {{"unnamed", true}, {"named", false}};
+
+// Whether this folder's filesystem takes unnamed files at all.
+bool takesUnnamedFiles(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 TEST(CardFolder, AStagedCardIsInvisibleUntilCommittedAndGoneWhenDiscarded) {
+  bool unnamedUntested = false;
+  for (const StagingWay& way : stagingWays) {
+    SCOPED_TRACE(way.name);
+    TemporaryDirectory folder;
+    if (way.unnamed && !takesUnnamedFiles(folder.path())) {
+      unnamedUntested = true;
+      continue;
+    }
+    CardFolder cards;
+    cards.allowUnnamed(way.unnamed);
+    std::string problem;
+    ASSERT_TRUE(cards.open(folder.path().string(), problem)) << problem;
+
+    StagedCard kept, dropped;
+    ASSERT_TRUE(cards.stage("kept.csv", "first", 7, kept, problem)) << problem;
+    ASSERT_TRUE(cards.stage("dropped.csv", "second", 8, dropped, problem)) << problem;
+    EXPECT_EQ(kept.row, 7u);
+    EXPECT_EQ(kept.isUnnamed(), way.unnamed);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "kept.csv"));
+    if (way.unnamed) {
+      EXPECT_EQ(filesIn(folder.path()).size(), 0u) << "an unnamed card is on no name";
+    } else {
+      EXPECT_EQ(fileContent(folder.path() / kept.temporaryName), "first");
+      EXPECT_EQ(kept.temporaryName.front(), '.');
+    }
+
+    // Two rows of one name get files of their own; the later one's is kept.
+    StagedCard again;
+    ASSERT_TRUE(cards.stage("kept.csv", "again", 9, again, problem)) << problem;
+    EXPECT_TRUE(way.unnamed || again.temporaryName != kept.temporaryName);
+
+    EXPECT_TRUE(cards.commit(kept, problem)) << problem;
+    EXPECT_EQ(fileContent(folder.path() / "kept.csv"), "first");
+    EXPECT_TRUE(cards.commit(again, problem)) << problem;
+    cards.discard(dropped);
+    dropped = StagedCard();
+    EXPECT_EQ(fileContent(folder.path() / "kept.csv"), "again");
+    EXPECT_EQ(filesIn(folder.path()).size(), 1u) << "no temporary file is left";
+  }
+  if (unnamedUntested) GTEST_SKIP() << "no O_TMPFILE on the test folder: the unnamed way untested";
+}
+
+// What is under a card's name already, from an earlier run or planted there, is replaced by the
+// card: a symbolic link is not followed, a folder is not written into.
+TEST(CardFolder, ACardReplacesWhatIsUnderItsNameAndNeverWritesThroughIt) {
+  for (const StagingWay& way : stagingWays) {
+    SCOPED_TRACE(way.name);
+    TemporaryDirectory root;
+    const std::filesystem::path folder = root.path() / "cards";
+    std::filesystem::create_directory(folder);
+    writeFile(root.path() / "outside", "keep");
+    std::filesystem::create_symlink(root.path() / "outside", folder / "linked.svg");
+    std::filesystem::create_symlink(root.path() / "nowhere", folder / "dangling.svg");
+    writeFile(folder / "old.svg", "an earlier run's card");
+    // A temporary name a killed run left behind is not reused, nor removed.
+    const std::string left = ".old.svg." + std::to_string(::getpid()) + "-3.tmp";
+    writeFile(folder / left, "left");
+
+    CardFolder cards;
+    cards.allowUnnamed(way.unnamed);
+    std::string problem;
+    ASSERT_TRUE(cards.open(folder.string(), problem)) << problem;
+    for (const char* name : {"linked.svg", "dangling.svg", "old.svg"}) {
+      StagedCard staged;
+      ASSERT_TRUE(cards.stage(name, std::string("card ") + name, 3, staged, problem)) << problem;
+      EXPECT_TRUE(cards.commit(staged, problem)) << name << ": " << problem;
+      EXPECT_FALSE(std::filesystem::is_symlink(folder / name)) << name;
+      EXPECT_EQ(fileContent(folder / name), std::string("card ") + name);
+    }
+    EXPECT_EQ(fileContent(root.path() / "outside"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "nowhere"));
+    EXPECT_EQ(fileContent(folder / left), "left");
+    EXPECT_EQ(filesIn(folder).size(), 4u);
+  }
+}
+
+// A run that ends before its cards are settled (an error, an exception) takes their named
+// temporary files with it.
+TEST(CardFolder, NamedTemporaryFilesGoWithTheFolderWhenTheRunEndsUnsettled) {
   TemporaryDirectory folder;
-  CardFolder cards;
-  std::string problem;
-  ASSERT_TRUE(cards.open(folder.path().string(), problem)) << problem;
+  std::vector<StagedCard> staged(3);
+  {
+    CardFolder cards;
+    cards.allowUnnamed(false);
+    std::string problem;
+    ASSERT_TRUE(cards.open(folder.path().string(), problem)) << problem;
+    for (std::size_t i = 0; i < staged.size(); ++i)
+      ASSERT_TRUE(cards.stage("c" + std::to_string(i) + ".svg", "x", i, staged[i], problem));
+    EXPECT_TRUE(cards.commit(staged[0], problem)) << problem;
+    EXPECT_EQ(filesIn(folder.path()).size(), 3u);
+  }
+  const auto files = filesIn(folder.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename(), "c0.svg");
+}
 
-  StagedCard kept, dropped;
-  ASSERT_TRUE(cards.stage("kept.csv", "first", 7, kept, problem)) << problem;
-  ASSERT_TRUE(cards.stage("dropped.csv", "second", 8, dropped, problem)) << problem;
-  EXPECT_EQ(kept.row, 7u);
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "kept.csv"));
-  EXPECT_EQ(fileContent(folder.path() / kept.temporaryName), "first");
-
-  // Two rows of one name get temporary files of their own.
-  StagedCard again;
-  ASSERT_TRUE(cards.stage("kept.csv", "again", 9, again, problem)) << problem;
-  EXPECT_NE(again.temporaryName, kept.temporaryName);
-
-  EXPECT_TRUE(cards.commit(kept, problem)) << problem;
-  EXPECT_TRUE(cards.commit(again, problem)) << problem;
-  cards.discard(dropped);
-  EXPECT_EQ(fileContent(folder.path() / "kept.csv"), "again");
-  EXPECT_EQ(filesIn(folder.path()).size(), 1u) << "no temporary file is left";
+// A process that stages and commits cards as fast as it can, killed at a random moment, leaves
+// whole cards and nothing else.
+TEST(CardFolder, AKilledRunLeavesNoTemporaryFile) {
+  TemporaryDirectory folder;
+  if (!takesUnnamedFiles(folder.path())) GTEST_SKIP() << "no O_TMPFILE on the test folder";
+  const std::string content(20000, 'c');
+  for (int round = 0; round < 20; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      CardFolder cards;
+      std::string problem;
+      if (!cards.open(folder.path().string(), problem)) ::_exit(1);
+      std::vector<StagedCard> block(8);
+      for (std::uint64_t row = 0;; row += block.size()) {
+        for (std::size_t i = 0; i < block.size(); ++i)
+          if (!cards.stage(std::to_string(round) + "-" + std::to_string(row + i) + ".svg", content,
+                           row + i, block[i], problem))
+            ::_exit(1);
+        for (const StagedCard& card : block)
+          if (!cards.commit(card, problem)) ::_exit(1);
+      }
+    }
+    ::usleep(static_cast<useconds_t>(2000 + 1500 * round));
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself, status " << status;
+  }
+  std::size_t cardsSeen = 0;
+  for (const auto& file : filesIn(folder.path())) {
+    const std::string name = file.filename().string();
+    EXPECT_NE(name.front(), '.') << name;
+    EXPECT_EQ(fileContent(file), content) << name;
+    ++cardsSeen;
+  }
+  EXPECT_GT(cardsSeen, 0u);
 }
 
 TEST(CardFolder, AFolderThatCannotTakeCardsIsRefusedWithTheReason) {

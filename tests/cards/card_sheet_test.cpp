@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,29 +18,34 @@
 #endif
 
 #include "design/case_calculation.h"
+#include "design/well_inputs.h"
 #include "worked_example.h"
+#include "xml_document.h"
 
 namespace rodpump {
 namespace {
 
 struct Sheet {
+  CardCaption caption;
   WaveCase wave;
   WaveResult result;
   DesignResults rp11l;
 };
 
-Sheet workedExampleSheet() {
-  const WellCase c = workedExampleCase(15);
+Sheet sheetOf(const WellCase& c, float damping = 0.1f, float fillage = 1) {
   Sheet s;
   CaseRecords records{c, {}, 0, {}};
-  calculateCase(records, 0.5f);
+  calculateCase(records, 0.6f);
   s.rp11l = records.results;
-  s.wave = waveCaseOf(c);
+  s.caption = cardCaptionOf(c);
+  s.wave = waveCaseOf(c, damping, fillage);
   const WaveOutcome out = solveWave(s.wave, s.rp11l.counterbalanceEffect);
   EXPECT_TRUE(out.solved());
   if (out.solved()) s.result = out.result();
   return s;
 }
+
+Sheet workedExampleSheet() { return sheetOf(workedExampleCase(15)); }
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -46,37 +53,114 @@ std::size_t count(const std::string& text, const std::string& what) {
   return n;
 }
 
-TEST(CardCsv, HasTheHeaderAndEveryPointReadsBack) {
+TEST(CardCsv, HasTheHeaderAndARowPerWholeDegreeThatReadsBack) {
   const Sheet s = workedExampleSheet();
+  const std::vector<CardPoint> points = cardAtWholeDegrees(s.result.card);
+  ASSERT_EQ(points.size(), 360u);
   std::istringstream csv(composeCardCsv(s.result));
   std::string line;
   std::getline(csv, line);
   EXPECT_EQ(line, "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load");
   std::size_t row = 0;
   while (std::getline(csv, line)) {
-    ASSERT_LT(row, s.result.card.size());
-    const CardPoint& p = s.result.card[row++];
+    ASSERT_LT(row, points.size());
+    const CardPoint& p = points[row];
     float values[5];
     ASSERT_EQ(std::sscanf(line.c_str(), "%f,%f,%f,%f,%f", &values[0], &values[1], &values[2],
                           &values[3], &values[4]),
               5)
         << line;
-    EXPECT_EQ(values[0], p.crankAngle);
+    EXPECT_EQ(values[0], static_cast<float>(row));
+    EXPECT_EQ(line.substr(0, line.find(',')), std::to_string(row)) << "a whole number of degrees";
     EXPECT_EQ(values[1], p.polishedRodPosition);
     EXPECT_EQ(values[2], p.polishedRodLoad);
     EXPECT_EQ(values[3], p.plungerPosition);
     EXPECT_EQ(values[4], p.pumpLoad);
+    ++row;
   }
-  EXPECT_EQ(row, s.result.card.size());
+  EXPECT_EQ(row, 360u);
+}
+
+// Each whole degree of the worked example's card lies between the two solver points around it.
+TEST(CardAtWholeDegrees, EveryValueLiesBetweenTheSolversNeighbouringPoints) {
+  const Sheet s = workedExampleSheet();
+  const std::vector<CardPoint>& card = s.result.card;
+  ASSERT_GE(card.size(), 2u);
+  EXPECT_GT(card[1].crankAngle - card[0].crankAngle, 0.0f);
+  const std::vector<CardPoint> points = cardAtWholeDegrees(card);
+  ASSERT_EQ(points.size(), 360u);
+  std::size_t next = 0;
+  for (int degree = 0; degree < 360; ++degree) {
+    while (next < card.size() && card[next].crankAngle <= degree) ++next;
+    const CardPoint& below = card[(next + card.size() - 1) % card.size()];
+    const CardPoint& above = card[next % card.size()];
+    const auto between = [](float v, float a, float b) {
+      return v >= std::min(a, b) - 1e-3f * std::fabs(a) &&
+             v <= std::max(a, b) + 1e-3f * std::fabs(b);
+    };
+    const CardPoint& p = points[static_cast<std::size_t>(degree)];
+    SCOPED_TRACE("degree " + std::to_string(degree));
+    EXPECT_TRUE(
+        between(p.polishedRodPosition, below.polishedRodPosition, above.polishedRodPosition));
+    EXPECT_TRUE(between(p.polishedRodLoad, below.polishedRodLoad, above.polishedRodLoad));
+    EXPECT_TRUE(between(p.plungerPosition, below.plungerPosition, above.plungerPosition));
+    EXPECT_TRUE(between(p.pumpLoad, below.pumpLoad, above.pumpLoad));
+  }
+}
+
+// Cards of chosen points: linear between neighbours, and across the end of the stroke the last
+// point runs on to the first one 360 degrees later.
+TEST(CardAtWholeDegrees, InterpolatesLinearlyAndWrapsAroundTheStroke) {
+  // Points every `step` degrees from `first`, the position twice the angle, the pump load 500
+  // less the angle: a line within the stroke, a jump back from its end to its start.
+  auto card = [](double first, double step) {
+    std::vector<CardPoint> c;
+    for (int k = 0; first + k * step < 360 - 1e-9; ++k) {
+      const auto a = static_cast<float>(first + k * step);
+      c.push_back({a, 2 * a, 1000 + 3 * a, a / 2, 500 - a});
+    }
+    return c;
+  };
+  struct Case {
+    const char* what;
+    double first, step;
+    int degree;
+    double position, pumpLoad;
+  };
+  const Case cases[] = {
+      {"points on whole degrees are kept", 0, 1, 17, 34, 483},
+      {"time steps of 0.91 degrees", 0, 360.0 / 395, 100, 200, 400},
+      {"time steps of 0.91 degrees, the last degree", 0, 360.0 / 395, 359, 718, 141},
+      // 356.4 (712.8, 143.6) and 360 (0, 500), 1.6 of 3.6 degrees on.
+      {"between the last point and the first again", 0, 3.6, 358, 712.8 * 2 / 3.6,
+       143.6 + 356.4 * 1.6 / 3.6},
+      // -0.5 (the last point, 719, 140.5) and 0.5 (1, 499.5), half-way.
+      {"before the first point, from the last one", 0.5, 1, 0, 360, 320},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<CardPoint> points = cardAtWholeDegrees(card(c.first, c.step));
+    ASSERT_EQ(points.size(), 360u);
+    const CardPoint& p = points[static_cast<std::size_t>(c.degree)];
+    EXPECT_EQ(p.crankAngle, static_cast<float>(c.degree));
+    EXPECT_NEAR(p.polishedRodPosition, c.position, 2e-3);
+    EXPECT_NEAR(p.pumpLoad, c.pumpLoad, 2e-3);
+  }
+  EXPECT_TRUE(cardAtWholeDegrees({}).empty());
+  const std::vector<CardPoint> one = cardAtWholeDegrees({{90, 1, 2, 3, 4}});
+  ASSERT_EQ(one.size(), 360u);
+  EXPECT_EQ(one[0].polishedRodLoad, 2);
+  EXPECT_EQ(one[359].pumpLoad, 4);
 }
 
 TEST(CardSheet, DrawsBothCardsTheRp11lLevelsAndAnEscapedTitle) {
   const Sheet s = workedExampleSheet();
-  const std::string svg = composeCardSheet("A&B <well> \"7\"", s.wave, s.result, s.rp11l);
+  const std::string svg =
+      composeCardSheet("A&B <well> \"7\"", s.caption, s.wave, s.result, s.rp11l);
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_EQ(count(svg, "<svg"), 1u);
   EXPECT_EQ(count(svg, "</svg>"), 1u);
-  EXPECT_EQ(count(svg, "<polygon"), 2u);
+  EXPECT_EQ(count(svg, "<polygon class='card'"), 2u);
   EXPECT_EQ(count(svg, "stroke-dasharray"), 2u);
   EXPECT_NE(svg.find("A&amp;B &lt;well&gt; &quot;7&quot;"), std::string::npos);
   EXPECT_EQ(svg.find("<well>"), std::string::npos);
@@ -84,6 +168,263 @@ TEST(CardSheet, DrawsBothCardsTheRp11lLevelsAndAnEscapedTitle) {
        {"Polished-rod position (in)", "Polished-rod load (lb)", "Plunger position (in)",
         "Pump load (lb)", "RP 11L peak", "Wave equation"})
     EXPECT_NE(svg.find(label), std::string::npos) << label;
+}
+
+std::unique_ptr<XmlElement> parsed(const std::string& svg) {
+  std::string problem;
+  std::unique_ptr<XmlElement> root = XmlReader(svg).read(problem);
+  EXPECT_TRUE(root) << problem;
+  return root;
+}
+
+std::vector<const XmlElement*> withClass(const XmlElement& root, const std::string& role) {
+  std::vector<const XmlElement*> found;
+  root.findAll("class", role, found);
+  return found;
+}
+
+std::vector<std::pair<double, double>> pointsOf(const XmlElement& polygon) {
+  std::vector<std::pair<double, double>> points;
+  std::istringstream in(polygon.attribute("points"));
+  double x, y;
+  char comma;
+  while (in >> x >> comma >> y) points.emplace_back(x, y);
+  return points;
+}
+
+bool hasXmllint() { return std::system("command -v xmllint > /dev/null 2>&1") == 0; }
+
+// Whether xmllint takes the document as well-formed XML; the reason on failure.
+bool xmllintAccepts(const std::string& svg, std::string& why) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("rodpump-sheet-" + std::to_string(::getpid()) + ".svg");
+  std::ofstream(file, std::ios::binary) << svg;
+  const std::string command = "xmllint --noout '" + file.string() + "' 2>&1";
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    std::filesystem::remove(file);
+    why = output;
+    return status == 0;
+  }
+  std::filesystem::remove(file);
+  why = "cannot run xmllint";
+  return false;
+}
+
+// Ids as spreadsheets and other programs hand them over: each sheet is well-formed XML in
+// valid UTF-8, and its title shows the id as the program's messages show outside text.
+TEST(CardSheet, IsWellFormedXmlWhateverBytesTheIdAndGradeHold) {
+  const Sheet s = workedExampleSheet();
+  struct Case {
+    std::string id;
+    std::string shown;  // the title's text, read back
+  };
+  const Case cases[] = {
+      {"Pozo A\xf1"
+       "elo",
+       "Pozo A\\xf1"
+       "elo"},  // Latin-1, as a spreadsheet saves it
+      {"Pozo A\xc3\xb1"
+       "elo",
+       "Pozo A\xc3\xb1"
+       "elo"},
+      {"clear \x1b[2J bell \x07", "clear \\x1b[2J bell \\x07"},
+      {std::string("nul\0here", 8), "nul\\x00here"},
+      {"tab\tand\nline", "tab\\x09and\\x0aline"},
+      {"a<b>&c \"d\" 'e'", "a<b>&c \"d\" 'e'"},
+      {"end ]]> of CDATA", "end ]]> of CDATA"},
+      {"&amp; &#0; &#x1b;", "&amp; &#0; &#x1b;"},
+      {"not chars \xef\xbf\xbe \xef\xbf\xbf", "not chars \\xef\\xbf\\xbe \\xef\\xbf\\xbf"},
+      {"lone \x80 overlong \xc0\xaf cut \xe2\x82", "lone \\x80 overlong \\xc0\\xaf cut \\xe2\\x82"},
+      {"C1 \xc2\x9b and line separator \xe2\x80\xa8",
+       "C1 \\xc2\\x9b and line separator \\xe2\\x80\\xa8"},
+      {"DEL \x7f", "DEL \\x7f"},
+  };
+  const bool lint = hasXmllint();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    CardCaption caption = s.caption;
+    caption.rodGrade = c.id;
+    caption.pumpingUnit = c.id;
+    const std::string svg = composeCardSheet(c.id, caption, s.wave, s.result, s.rp11l);
+    const auto root = parsed(svg);
+    ASSERT_TRUE(root);
+    const auto titles = withClass(*root, "title");
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0]->text, "Well " + c.shown + ": dynamometer cards");
+    const auto lines = withClass(*root, "caption");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0]->text.find("pumping unit " + c.shown + ";"), std::string::npos)
+        << lines[0]->text;
+    EXPECT_NE(lines[1]->text.find("grade " + c.shown + ";"), std::string::npos) << lines[1]->text;
+    std::string why;
+    if (lint) {
+      EXPECT_TRUE(xmllintAccepts(svg, why)) << why;
+    }
+  }
+  if (!lint) GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils)";
+}
+
+TEST(XmlText, EscapesMarkupAndShowsWhatXmlCannotHold) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"<&>\"'", "&lt;&amp;&gt;&quot;&apos;"},
+      {"\xf1", "\\xf1"},
+      {std::string("\0", 1), "\\x00"},
+      {"\xef\xbf\xbd", "\xef\xbf\xbd"},  // U+FFFD is a character; its neighbours are not
+      {"\xef\xbf\xbe\xef\xbf\xbf", "\\xef\\xbf\\xbe\\xef\\xbf\\xbf"},
+      {"\xf0\x9f\x9b\xa2", "\xf0\x9f\x9b\xa2"},
+      {"back\\slash", "back\\slash"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(xmlText(text), expected) << expected;
+}
+
+// What the sheet tells about the case, as a reader finds it in the document: the caption,
+// arrows along each card in its direction of travel and the marker where the upstroke starts.
+TEST(CardSheet, ShowsTheCaseTheDirectionOfTravelAndTheStartOfTheUpstroke) {
+  WellCase sRods = workedExampleCase(12);
+  sRods.rodType = "S";
+  sRods.tensileStrength = 125000;
+  sRods.tubingConstant = *tubingConstantOfSize("2.375");
+  struct Case {
+    const char* what;
+    Sheet sheet;
+    std::string unit;
+    std::string firstLine, secondLine;
+  };
+  const Case cases[] = {
+      {"the worked example", workedExampleSheet(), "",
+       "Case: pumping unit simple harmonic motion; pump depth 5000 ft, fluid level 4500 ft; "
+       "plunger 1.5 in; stroke 64 in at 15 strokes/min",
+       "Rods 76, grade D; tubing anchored; specific gravity 1; damping 0.1; pump fillage 1"},
+      {"grade S rods on unanchored tubing, a part-filled barrel", sheetOf(sRods, 0.2f, 0.6f),
+       "C-228D-200-74",
+       "Case: pumping unit C-228D-200-74; pump depth 5000 ft, fluid level 4500 ft; plunger 1.5 "
+       "in; stroke 64 in at 12 strokes/min",
+       "Rods 76, grade S (tensile strength 125000 psi); tubing 2.375 in, not anchored; specific "
+       "gravity 1; damping 0.2; pump fillage 0.6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardCaption caption = c.sheet.caption;
+    if (!c.unit.empty()) caption.pumpingUnit = c.unit;
+    const auto root =
+        parsed(composeCardSheet("W", caption, c.sheet.wave, c.sheet.result, c.sheet.rp11l));
+    ASSERT_TRUE(root);
+    const auto lines = withClass(*root, "caption");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]->text, c.firstLine);
+    EXPECT_EQ(lines[1]->text, c.secondLine);
+
+    const std::vector<CardPoint> card = cardAtWholeDegrees(c.sheet.result.card);
+    for (const char* plot : {"surface-card", "pump-card"}) {
+      SCOPED_TRACE(plot);
+      const auto groups = withClass(*root, plot);
+      ASSERT_EQ(groups.size(), 1u);
+      const auto arrows = withClass(*groups[0], "arrow");
+      ASSERT_EQ(arrows.size(), 4u);
+      // Up the stroke first, then down: the tip of each arrowhead is ahead of its base in the
+      // direction the rod (or plunger) moves, to the right on the upstroke and to the left on
+      // the downstroke.
+      for (std::size_t i = 0; i < arrows.size(); ++i) {
+        const auto points = pointsOf(*arrows[i]);
+        ASSERT_EQ(points.size(), 3u);
+        const double base = (points[1].first + points[2].first) / 2;
+        if (i < 2)
+          EXPECT_GT(points[0].first, base + 1) << "arrow " << i << " on the upstroke";
+        else
+          EXPECT_LT(points[0].first, base - 1) << "arrow " << i << " on the downstroke";
+      }
+      const auto markers = withClass(*groups[0], "upstroke-start");
+      ASSERT_EQ(markers.size(), 1u);
+      // The marker sits on the card's first point, the bottom of the stroke, where the
+      // drawn polygon starts too.
+      const auto cards = withClass(*groups[0], "card");
+      ASSERT_EQ(cards.size(), 1u);
+      const auto drawn = pointsOf(*cards[0]);
+      ASSERT_FALSE(drawn.empty());
+      EXPECT_NEAR(std::stod(markers[0]->attribute("cx")), drawn[0].first, 0.11);
+      EXPECT_NEAR(std::stod(markers[0]->attribute("cy")), drawn[0].second, 0.11);
+    }
+    EXPECT_EQ(withClass(*root, "marker").size(), 2u) << "each marker is labelled";
+  }
+}
+
+// Whether a box meets a drawn segment, found by walking along the segment in steps of a
+// quarter pixel, a line of the drawn width (2 px) wide.
+bool meets(const SheetBox& box, std::pair<double, double> a, std::pair<double, double> b) {
+  const double length = std::hypot(b.first - a.first, b.second - a.second);
+  const int steps = std::max(1, static_cast<int>(length * 4));
+  for (int i = 0; i <= steps; ++i) {
+    const double t = static_cast<double>(i) / steps;
+    const double x = a.first + (b.first - a.first) * t, y = a.second + (b.second - a.second) * t;
+    if (x >= box.left - 1 && x <= box.right + 1 && y >= box.top - 1 && y <= box.bottom + 1)
+      return true;
+  }
+  return false;
+}
+
+bool overlap(const SheetBox& a, const SheetBox& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Cards of many shapes: no label sits on either card, nor on an arrow or another label inside
+// the plots.
+TEST(CardSheet, EveryLabelIsClearOfTheCurves) {
+  WellCase deep = workedExampleCase(9);
+  deep.pumpDepth = 9000;
+  deep.fluidLevel = 8000;
+  deep.plungerDiameter = 2.75f;
+  deep.strokeLength = 144;
+  deep.rodNumber = 87;
+  deep.rodType = "K";
+  WellCase shallow = workedExampleCase(18);
+  shallow.pumpDepth = 2000;
+  shallow.fluidLevel = 1900;
+  shallow.rodNumber = 66;
+  shallow.plungerDiameter = 1.25f;
+  WellCase tubing = workedExampleCase(15);
+  tubing.tubingConstant = *tubingConstantOfSize("1.9");
+  struct Case {
+    const char* what;
+    Sheet sheet;
+  };
+  const Case cases[] = {
+      {"the worked example", workedExampleSheet()},
+      {"25 strokes/min", sheetOf(workedExampleCase(25))},
+      {"a barrel 60 % full", sheetOf(workedExampleCase(15), 0.1f, 0.6f)},
+      {"a barrel 30 % full", sheetOf(workedExampleCase(10), 0.3f, 0.3f)},
+      {"light damping", sheetOf(workedExampleCase(15), 0.03f)},
+      {"heavy damping", sheetOf(workedExampleCase(15), 0.6f)},
+      {"a deep well", sheetOf(deep)},
+      {"a shallow fast well", sheetOf(shallow)},
+      {"unanchored tubing", sheetOf(tubing)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Sheet& s = c.sheet;
+    const CardSheetLayout layout = layoutCardSheet("W", s.caption, s.wave, s.result, s.rp11l);
+    ASSERT_FALSE(layout.surfaceCurve.empty());
+    std::vector<const SheetLabel*> inPlots;
+    std::size_t levels = 0;
+    for (const SheetLabel& label : layout.labels) {
+      SCOPED_TRACE(label.text);
+      for (const auto* curve : {&layout.surfaceCurve, &layout.pumpCurve})
+        for (std::size_t i = 0; i < curve->size(); ++i)
+          ASSERT_FALSE(meets(label.box, (*curve)[i], (*curve)[(i + 1) % curve->size()]))
+              << "at the card's point " << i;
+      if (!label.inPlot) continue;
+      for (const SheetBox& arrow : layout.arrows) EXPECT_FALSE(overlap(label.box, arrow));
+      for (const SheetLabel* other : inPlots) EXPECT_FALSE(overlap(label.box, other->box));
+      inPlots.push_back(&label);
+      if (std::string_view(label.role) == "level") ++levels;
+    }
+    EXPECT_EQ(inPlots.size(), 4u) << "two levels and two markers labelled inside the plots";
+    EXPECT_EQ(levels, 2u);
+  }
 }
 
 TEST(SafeFileName, KeepsSafeIdsAndNeverLeavesTheFolder) {
@@ -154,7 +495,8 @@ TEST(CardSheet, RendersToAPictureWithInkOnBothCards) {
       std::filesystem::temp_directory_path() / ("rodpump-card-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::string stem = (folder / safeFileName("worked example")).string();
-  std::ofstream(stem + ".svg") << composeCardSheet("worked example", s.wave, s.result, s.rp11l);
+  std::ofstream(stem + ".svg") << composeCardSheet("worked example", s.caption, s.wave, s.result,
+                                                   s.rp11l);
   const std::string command = "rsvg-convert -b white -o '" + stem + ".png' '" + stem + ".svg' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const auto [left, right] = inkedShares(stem + ".png");
