@@ -112,6 +112,10 @@ constexpr Warning warnings[] = {
     {"negative_plunger_stroke",
      [](const CalculatedCase& c) { return c.records.results.plungerStroke < 0; }},
     {"negative_production", [](const CalculatedCase& c) { return c.figures.production80 < 0; }},
+    // Faster than the string's first natural frequency (N'/No' above 1): no
+    // beam pump runs a string there, so the figures describe no real well.
+    {"speed_above_natural_frequency",
+     [](const CalculatedCase& c) { return c.records.results.nPrimeOverNoPrime > 1; }},
 };
 
 // Every flag at once, with the separators between them.

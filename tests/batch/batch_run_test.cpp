@@ -885,6 +885,11 @@ TEST(BatchRun, WarningsFlagFiguresNotToBeTakenAtFaceValue) {
       {"1,5000,4500,1.5,20,6,1,76,D,,1.9", "mills;negative_plunger_stroke;negative_production"},
       {"0,9000,8100,1.5,20,20,1,76,D,,1.9",
        "outside_charts;rod_stress_over_allowable;negative_plunger_stroke;negative_production"},
+      // Faster than the string's first natural frequency, and just below it.
+      {"1,5000,4500,1.5,64,60,1,76,D,,anchored",
+       "mills;rod_stress_over_allowable;negative_minimum_load;speed_above_natural_frequency"},
+      {"1,5000,4500,1.5,64,50,1,76,D,,anchored",
+       "mills;rod_stress_over_allowable;negative_minimum_load"},
   };
   std::set<std::string> raised;
   for (const Case& k : cases) {
@@ -905,6 +910,7 @@ TEST(BatchRun, WarningsFlagFiguresNotToBeTakenAtFaceValue) {
     if (s.results.minimumLoad < 0) expected.push_back("negative_minimum_load");
     if (s.results.plungerStroke < 0) expected.push_back("negative_plunger_stroke");
     if (production80(s.results.pumpDisplacement) < 0) expected.push_back("negative_production");
+    if (s.results.nPrimeOverNoPrime > 1) expected.push_back("speed_above_natural_frequency");
     std::string joined;
     for (const std::string& flag : expected) {
       joined += (joined.empty() ? "" : ";") + flag;
@@ -912,7 +918,7 @@ TEST(BatchRun, WarningsFlagFiguresNotToBeTakenAtFaceValue) {
     }
     EXPECT_EQ(warnings, joined) << k.fields;
   }
-  EXPECT_EQ(raised.size(), 6u) << "every flag is raised by some case above";
+  EXPECT_EQ(raised.size(), 7u) << "every flag is raised by some case above";
 
   // A flag the man page does not explain is a column nobody can read.
   const char* sourceDir = std::getenv("RODPUMP_SOURCE_DIR");
