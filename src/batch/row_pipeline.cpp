@@ -90,7 +90,9 @@ void RowPipeline::writeOldest() {
   const std::size_t slot = oldest();
   {
     std::unique_lock lock(mutex_);
+    waitingFor_ = slot;
     unitDone_.wait(lock, [&] { return done_[slot] != 0; });
+    waitingFor_ = noSlot;
   }
   --inFlight_;
   stages_.write(slot);
@@ -108,11 +110,14 @@ void RowPipeline::work(Worker& worker) {
       --queueSize_;
     }
     worker.calculate(slot);
+    bool awaited;
     {
       std::lock_guard lock(mutex_);
       done_[slot] = 1;
+      awaited = waitingFor_ == slot;
     }
-    unitDone_.notify_all();
+    // Only the unit the writer waits for wakes it: the others it finds done.
+    if (awaited) unitDone_.notify_one();
   }
 }
 

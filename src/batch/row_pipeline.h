@@ -92,6 +92,8 @@ class RowPipeline {
   std::size_t queueHead_ = 0;
   std::size_t queueSize_ = 0;
   bool stopping_ = false;
+  static constexpr std::size_t noSlot = static_cast<std::size_t>(-1);
+  std::size_t waitingFor_ = noSlot;  // the slot the writer waits for, guarded by mutex_
   std::size_t next_ = 0;      // the slot claim() gives next
   std::size_t inFlight_ = 0;  // claimed and not written, the claimed one included
   bool claimed_ = false;
