@@ -94,8 +94,8 @@ class RowPipeline {
   bool stopping_ = false;
   static constexpr std::size_t noSlot = static_cast<std::size_t>(-1);
   std::size_t waitingFor_ = noSlot;  // the slot the writer waits for, guarded by mutex_
-  std::size_t next_ = 0;      // the slot claim() gives next
-  std::size_t inFlight_ = 0;  // claimed and not written, the claimed one included
+  std::size_t next_ = 0;             // the slot claim() gives next
+  std::size_t inFlight_ = 0;         // claimed and not written, the claimed one included
   bool claimed_ = false;
   std::unique_ptr<Worker> ownWorker_;  // with no thread: the filling thread's
   std::vector<std::unique_ptr<Worker>> workers_;
