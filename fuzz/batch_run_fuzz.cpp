@@ -7,7 +7,10 @@
 //
 // The first byte chooses the run: bit 0 puts the well-case header before the
 // rest, so that the fuzzer spends its time on rows; bit 1 picks the extended
-// mode.
+// mode; bit 2 runs the design search instead (bit 0 then puts a design
+// header first, one with a small grid's columns), whose laws are its own:
+// the same output however the wells' grids are cut and shared out, one row
+// per design ranked from 1 or one error row per well, in input order.
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +24,7 @@
 
 #include "batch/batch_case.h"
 #include "batch/batch_run.h"
+#include "batch/design_search_run.h"
 #include "chunked_bytes.h"
 #include "csv/csv_reader.h"
 
@@ -30,6 +34,10 @@ namespace {
 constexpr std::string_view wellCaseHeader =
     "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
     "specific_gravity,rod_number,rod_type,tensile_strength,tubing\n";
+
+constexpr std::string_view designHeader =
+    "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,"
+    "stroke_lengths,min_spm,max_spm,spm_step,top\n";
 
 using Fields = std::vector<std::string>;
 
@@ -63,6 +71,14 @@ Run run(std::string_view input, float limit, BatchParallelism parallelism, std::
   return {status, out.str(), err.str()};
 }
 
+Run designRun(std::string_view input, float limit, DesignParallelism parallelism,
+              std::size_t chunk) {
+  ChunkedBytes bytes(input, chunk);
+  std::ostringstream out, err;
+  const int status = runDesignSearch(bytes, "fuzz.csv", out, err, limit, parallelism);
+  return {status, out.str(), err.str()};
+}
+
 void require(bool condition, const char* law) {
   if (condition) return;
   std::fprintf(stderr, "broken law: %s\n", law);
@@ -75,6 +91,57 @@ bool isNotFinite(std::string_view field) {
   return lower.find("nan") != std::string::npos || lower.find("inf") != std::string::npos;
 }
 
+void checkDesignRun(std::string_view input, float limit) {
+  const Run reference = designRun(input, limit, {1, 1}, input.size() + 1);
+  require(designRun(input, limit, {3, 2}, 1) == reference,
+          "a design run on three workers, grids in two shares, read byte by byte, is the same");
+  require(designRun(input, limit, {2, 5}, 7) == reference,
+          "a design run on two workers, grids in five shares, reads of seven bytes, is the same");
+  require(reference.status == batchEveryRowComputed || reference.status == batchSomeRowFailed ||
+              reference.status == batchCannotRun,
+          "the design status is one of the three");
+  if (reference.status == batchCannotRun) {
+    require(reference.out.empty(), "a design run that cannot start writes nothing");
+    require(!reference.err.empty(), "a design run that cannot start says why");
+    return;
+  }
+  std::vector<bool> inputDefective, outputDefective;
+  const std::vector<Fields> in = readAll(input, inputDefective);
+  const std::vector<Fields> out = readAll(reference.out, outputDefective);
+  require(std::find(outputDefective.begin(), outputDefective.end(), true) == outputDefective.end(),
+          "the design output is well-formed CSV");
+  require(!in.empty() && !out.empty() && out[0].size() > 8 && out[0][1] == "rank" &&
+              out[0][6] == "error",
+          "a design run that starts has a header in and out");
+  constexpr std::size_t errorColumn = 6;
+  std::size_t wells = 0;
+  std::uint64_t lastRank = 0;
+  bool anyError = false;
+  for (std::size_t row = 1; row < out.size(); ++row) {
+    const Fields& fields = out[row];
+    require(fields.size() == out[0].size(), "every design row has the header's number of fields");
+    const bool failed = !fields[errorColumn].empty();
+    anyError |= failed;
+    for (std::size_t column = errorColumn + 1; column < fields.size(); ++column) {
+      require(!failed || fields[column].empty(), "a well's error row has no results");
+      require(!isNotFinite(fields[column]), "no design figure is nan or inf");
+    }
+    if (failed) {
+      require(fields[1].empty(), "an error row has no rank");
+      ++wells;
+      lastRank = 0;
+      continue;
+    }
+    const std::uint64_t rank = std::strtoull(fields[1].c_str(), nullptr, 10);
+    require(rank == 1 || rank == lastRank + 1, "designs are ranked 1, 2, 3 ... per well");
+    if (rank == 1) ++wells;
+    lastRank = rank;
+  }
+  require(wells == in.size() - 1, "each well gets its designs or one error row");
+  require(anyError == (reference.status == batchSomeRowFailed),
+          "a design run has status 1 exactly when some well has an error row");
+}
+
 }  // namespace
 }  // namespace rodpump
 
@@ -82,9 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace rodpump;
   if (size == 0) return 0;
   std::string input;
-  if (data[0] & 1) input = wellCaseHeader;
+  const bool design = (data[0] & 4) != 0;
+  if (data[0] & 1) input = design ? designHeader : wellCaseHeader;
   input.append(reinterpret_cast<const char*>(data) + 1, size - 1);
   const float limit = (data[0] & 2) ? extendedFoSkrLimit : strictFoSkrLimit;
+  if (design) {
+    checkDesignRun(input, limit);
+    return 0;
+  }
 
   const Run reference = run(input, limit, {1, 256}, input.size() + 1);
   require(run(input, limit, {3, 1}, 1) == reference,

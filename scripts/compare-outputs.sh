@@ -8,6 +8,9 @@
 #   - batch mode on the README's worked example, on a file of awkward CSV,
 #     on a bad header and a missing file, and on a generated sweep of 10000
 #     cases, in both modes: standard output, standard error, exit status;
+#   - batch mode with the wave model (--batch --wave) on a few cases, good
+#     and bad, and the design search (--design) on small grids: wells with
+#     designs, without one, with a bad row, and in the extended mode;
 #   - the command line's own answers (--help, --version, usage errors).
 # One line per compared output; for a difference, the first lines of a
 # unified diff follow it.
@@ -339,6 +342,36 @@ for run in sweep-10000 sweep-10000-extended; do
     problems+=("batch/$run: $lines lines of output, expected a header and 10000 rows")
   fi
 done
+
+# --- Batch mode with the wave model ----------------------------------------
+
+cat >"$inputs/wave.csv" <<'CSV'
+id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,specific_gravity,rod_number,rod_type,tensile_strength,tubing,damping,pump_fillage
+A-15,1,5000,4500,1.5,64,15,1,76,D,,anchored,,
+A-25 front lever,2,5000,4500,1.5,64,25,1,76,D,,anchored,0.2,0.7
+free tubing,1,6000,5000,1.75,86,10,0.9,86,K,,2.875,,0.5
+B-1,1,5000,4500,1.5,64,15,1,74,D,,anchored,,
+bad damping,1,5000,4500,1.5,64,15,1,76,D,,anchored,-1,
+CSV
+run_both "batch-wave/mixed" "$inputs/wave.csv" file --batch --wave
+expect_status "batch-wave/mixed" 1
+run_both "batch-wave/mixed-extended" /dev/null file --mode extended --batch --wave "$inputs/wave.csv"
+expect_status "batch-wave/mixed-extended" 1
+
+# --- The design search -------------------------------------------------------
+
+cat >"$inputs/design.csv" <<'CSV'
+id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,max_peak_torque,stroke_lengths,min_spm,max_spm,spm_step,top,rank_by
+N15,1,5000,4500,1,anchored,D,150,,48;64;86,8,16,4,12,
+front,2,6000,5500,1,anchored,D,200,400000,,10,14,1,5,polished_rod_horsepower
+far,1,5000,4500,1,anchored,D,1000000,,64,10,12,1,,
+bad,1,5000,4500,1,anchored,D,150,,,8,16,0,,
+deep,1,9000,8000,1,2.875,K,300,,100;144,6,10,2,30,peak_load
+CSV
+run_both "design/small-grids" "$inputs/design.csv" file --design
+expect_status "design/small-grids" 1
+run_both "design/small-grids-extended" /dev/null file --mode extended --design "$inputs/design.csv"
+expect_status "design/small-grids-extended" 1
 
 # --- The command line -------------------------------------------------------
 

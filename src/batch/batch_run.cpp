@@ -1,27 +1,21 @@
 #include "batch/batch_run.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "batch/batch_case.h"
 #include "batch/batch_output.h"
+#include "batch/row_pipeline.h"
 #include "cards/card_files.h"
 #include "cards/card_sheet.h"
 #include "csv/csv_writer.h"
@@ -124,9 +118,7 @@ class CaseRows {
   // Writes the output record of one input record; false when it has an error.
   bool write(const CsvRecord& record, std::uint64_t rowNumber, CsvWriter& writer,
              BlockCards& cards) {
-    BatchRowId id;
-    id.rowNumber = rowNumber;
-    id.hasText = layout_.idOf(record, id.text);
+    const BatchRowId id = idOf(record, rowNumber);
     if (!calculate(record)) {
       writeBatchError(writer, id, layout_, record, error_, settings_.wave,
                       settings_.cards != nullptr);
@@ -144,7 +136,27 @@ class CaseRows {
     return wave != nullptr;
   }
 
+  // Writes the row as an error row with `error`, in place of what write()
+  // could not finish, and removes the cards it staged.
+  void writeError(const CsvRecord& record, std::uint64_t rowNumber, CsvWriter& writer,
+                  BlockCards& cards, std::string_view error) {
+    writeBatchError(writer, idOf(record, rowNumber), layout_, record, error, settings_.wave,
+                    settings_.cards != nullptr);
+    std::erase_if(cards.staged, [&](const StagedCard& card) {
+      if (card.row != rowNumber) return false;
+      settings_.cards->discard(card);
+      return true;
+    });
+  }
+
  private:
+  BatchRowId idOf(const CsvRecord& record, std::uint64_t rowNumber) const {
+    BatchRowId id;
+    id.rowNumber = rowNumber;
+    id.hasText = layout_.idOf(record, id.text);
+    return id;
+  }
+
   // The wave model's figures of the case just calculated, or null with the
   // reason in error_.  The counterbalance is the RP 11L design's, after the
   // range test and the front-lever step, as the results screen has it.
@@ -225,25 +237,6 @@ class CaseRows {
   std::string cardFile_;  // the card_file column of the row being written
 };
 
-// Why a run stopped short, kept without allocating: it may be for want of memory.
-class StopReason {
- public:
-  explicit operator bool() const { return text_[0] != '\0'; }
-  const char* text() const { return text_; }
-  void set(const std::exception& e) {
-    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
-      set("out of memory");
-    else
-      set(e.what());
-  }
-  void set(const char* reason) {
-    if (!*this) std::snprintf(text_, sizeof text_, "%s", reason);
-  }
-
- private:
-  char text_[160] = "";
-};
-
 // A run of consecutive input records and, once calculated, their output.
 struct Block {
   std::vector<CsvRecord> records;  // kept between uses, their storage trimmed
@@ -258,15 +251,19 @@ struct Block {
   std::uint64_t firstFailedLine = 0;  // the input line of the first failed row
   BlockCards cards;
   StopReason failure;  // the block could not be finished
-  bool done = false;   // guarded by the workers' mutex
 };
 
 void noteFailedRow(Block& block, const CsvRecord& record) {
   if (block.failedRows++ == 0) block.firstFailedLine = record.line();
 }
 
-// Calculates a block on the calling thread.  A failure (out of memory)
-// keeps the rows finished before it and says why the rest is missing.
+constexpr std::string_view rowOutOfMemory =
+    "out of memory while calculating this row; the other rows go on";
+
+// Calculates a block on the calling thread.  A row whose calculation runs
+// out of memory is an error row of its own; a failure beyond that (no memory
+// even for the error row) keeps the rows finished before it and says why the
+// rest is missing.
 void calculateBlock(Block& block, CaseRows& rows) {
   block.completeRows = 0;
   block.completeBytes = 0;
@@ -275,119 +272,25 @@ void calculateBlock(Block& block, CaseRows& rows) {
   try {
     block.output.clear();
     block.cards.clear();
-    CsvWriter writer(block.output);
     for (std::size_t i = 0; i < block.count; ++i) {
-      if (!rows.write(block.records[i], block.firstRow + i, writer, block.cards))
+      const std::uint64_t row = block.firstRow + i;
+      try {
+        CsvWriter writer(block.output);
+        if (!rows.write(block.records[i], row, writer, block.cards))
+          noteFailedRow(block, block.records[i]);
+      } catch (const std::bad_alloc&) {
+        // The writer of the row is left mid-record: the error row has its own.
+        block.output.resize(block.completeBytes);
+        CsvWriter writer(block.output);
+        rows.writeError(block.records[i], row, writer, block.cards, rowOutOfMemory);
         noteFailedRow(block, block.records[i]);
+      }
       ++block.completeRows;
       block.completeBytes = block.output.size();
     }
   } catch (const std::exception& e) {
     block.failure.set(e);
   }
-}
-
-// A queue of blocks that never allocates once made: a ring of fixed size.
-class BlockRing {
- public:
-  explicit BlockRing(std::size_t capacity) : slots_(capacity) {}
-  bool empty() const { return size_ == 0; }
-  Block* front() const { return slots_[head_]; }
-  void push(Block* block) { slots_[(head_ + size_++) % slots_.size()] = block; }
-  Block* pop() {
-    Block* block = slots_[head_];
-    head_ = (head_ + 1) % slots_.size();
-    --size_;
-    return block;
-  }
-
- private:
-  std::vector<Block*> slots_;
-  std::size_t head_ = 0;
-  std::size_t size_ = 0;
-};
-
-// Calculating threads that take blocks in turn.  The reading thread hands
-// blocks over in input order and writes them out in the same order, so the
-// output is that of one row after the other.  As many threads as can be
-// started are used; when not even one can (a process or memory limit), the
-// blocks are calculated on the reading thread as they are handed over.
-class BlockWorkers {
- public:
-  BlockWorkers(unsigned count, std::size_t blockCount, const BatchLayout& layout,
-               const RowSettings& settings)
-      : queue_(blockCount), ownRows_(layout, settings) {
-    try {
-      threads_.reserve(count);
-      for (unsigned i = 0; i < count; ++i)
-        threads_.emplace_back([this, &layout, settings] { work(layout, settings); });
-    } catch (const std::exception&) {
-      // std::system_error from the thread limit, std::bad_alloc: fewer threads.
-    }
-  }
-  ~BlockWorkers() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    workAvailable_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
-  void submit(Block& block) {
-    if (threads_.empty()) {
-      calculateBlock(block, ownRows_);
-      block.done = true;
-      return;
-    }
-    {
-      std::lock_guard lock(mutex_);
-      block.done = false;
-      queue_.push(&block);
-    }
-    workAvailable_.notify_one();
-  }
-  bool isDone(const Block& block) {
-    std::lock_guard lock(mutex_);
-    return block.done;
-  }
-  void waitFor(const Block& block) {
-    std::unique_lock lock(mutex_);
-    blockDone_.wait(lock, [&] { return block.done; });
-  }
-
- private:
-  void work(const BatchLayout& layout, const RowSettings& settings) {
-    CaseRows rows(layout, settings);
-    for (;;) {
-      Block* block;
-      {
-        std::unique_lock lock(mutex_);
-        workAvailable_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        block = queue_.pop();
-      }
-      calculateBlock(*block, rows);
-      {
-        std::lock_guard lock(mutex_);
-        block->done = true;
-      }
-      blockDone_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable workAvailable_;
-  std::condition_variable blockDone_;
-  BlockRing queue_;
-  bool stopping_ = false;
-  CaseRows ownRows_;                  // for blocks calculated on the reading thread
-  std::vector<std::thread> threads_;  // last: started once the rest exists
-};
-
-unsigned workerCount(unsigned requested) {
-  if (requested != 0) return requested;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 32u);
 }
 
 // A block goes to the workers at this much content even before it has its
@@ -397,32 +300,29 @@ constexpr std::size_t blockContentLimit = CsvReader::maximumRecordSize;
 // and written.
 constexpr std::chrono::milliseconds longestHold{100};
 
-// The rows between the reader and the output: records are gathered into
-// blocks, the blocks calculated by the workers and written in input order.
-// A fixed number of blocks of bounded content are in flight, so memory does
-// not grow with the input, nor with the width of its rows.
-class RowPipeline final : public ReadWaits {
+// Batch mode's stages of the row pipeline: records are gathered into blocks,
+// the blocks calculated by the workers and written in input order.  A fixed
+// number of blocks of bounded content are in flight, so memory does not grow
+// with the input, nor with the width of its rows.
+class BatchRows final : public ReadWaits, RowPipeline::Stages {
  public:
-  RowPipeline(std::ostream& out, const BatchLayout& layout, const RowSettings& settings,
-              BatchParallelism parallelism)
-      : out_(out),
+  BatchRows(PipelineOutput& output, const BatchLayout& layout, const RowSettings& settings,
+            BatchParallelism parallelism)
+      : output_(output),
+        layout_(layout),
+        settings_(settings),
         cardFolder_(settings.cards),
         rowsPerBlock_(parallelism.rowsPerBlock != 0 ? parallelism.rowsPerBlock
                       : settings.wave               ? 1
                                                     : 256),
         // Enough blocks to keep every worker busy while the oldest is written.
-        blocks_(2 * workerCount(parallelism.workers) + 2),
-        free_(blocks_.size()),
-        inFlight_(blocks_.size()),
-        workers_(workerCount(parallelism.workers), blocks_.size(), layout, settings) {
-    for (Block& block : blocks_) {
-      block.records.resize(rowsPerBlock_);
-      free_.push(&block);
-    }
+        blocks_(2 * RowPipeline::workerCount(parallelism.workers) + 2),
+        pipeline_(*this, blocks_.size(), parallelism.workers) {
+    for (Block& block : blocks_) block.records.resize(rowsPerBlock_);
   }
 
   // Whether to read on: the output works and nothing has failed.
-  bool accepting() const { return !stopReason_ && static_cast<bool>(out_); }
+  bool accepting() const { return !stopReason_ && !output_.failed(); }
   // The record to read into; add() takes it into the current block, giving
   // its old storage in exchange.
   CsvRecord& incoming() { return incoming_; }
@@ -441,8 +341,8 @@ class RowPipeline final : public ReadWaits {
   // Hands over the rows read so far and writes every block, in order.
   void finish() {
     handOver();
-    while (!inFlight_.empty()) writeOldest();
-    flushOutput();
+    pipeline_.writeAll();
+    output_.flush();
   }
 
   // The rows of a pausing input are handed over, written and flushed before
@@ -451,16 +351,15 @@ class RowPipeline final : public ReadWaits {
   void beforeBlockingRead(bool inputPaused) override {
     if (inputPaused) {
       handOver();
-      while (!inFlight_.empty()) writeOldest();
-      flushOutput();
+      pipeline_.writeAll();
+      output_.flush();
       return;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (current_ != nullptr && now - current_->started >= longestHold)
+    if (current_ != nullptr && std::chrono::steady_clock::now() - current_->started >= longestHold)
       handOver();
     else
-      writeFinished();
-    if (unflushed_ && now - lastFlush_ >= longestHold) flushOutput();
+      pipeline_.writeFinished();
+    output_.flushNowAndThen(longestHold);
   }
 
   std::uint64_t rowsRead() const { return rowsRead_; }
@@ -472,10 +371,22 @@ class RowPipeline final : public ReadWaits {
   const std::string& firstCardFailure() const { return firstCardFailure_; }
 
  private:
+  class Worker final : public RowPipeline::Worker {
+   public:
+    Worker(BatchRows& rows) : blocks_(rows.blocks_), rows_(rows.layout_, rows.settings_) {}
+    void calculate(std::size_t slot) override { calculateBlock(blocks_[slot], rows_); }
+
+   private:
+    std::vector<Block>& blocks_;
+    CaseRows rows_;
+  };
+  std::unique_ptr<RowPipeline::Worker> makeWorker() override {
+    return std::make_unique<Worker>(*this);
+  }
+
   Block& current() {
     if (current_ == nullptr) {
-      if (free_.empty()) writeOldest();
-      current_ = free_.pop();
+      current_ = &blocks_[pipeline_.claim()];
       current_->count = 0;
       current_->contentSize = 0;
       current_->firstRow = rowsRead_ + 1;
@@ -484,43 +395,33 @@ class RowPipeline final : public ReadWaits {
     return *current_;
   }
 
+  // A block with no rows, or read after a block that could not be finished,
+  // stays claimed, to be filled again.
   void handOver() {
     Block* block = current_;
     current_ = nullptr;
-    if (block == nullptr) return;
-    if (block->count == 0 || gap_) {
-      free_.push(block);
-      return;
-    }
-    inFlight_.push(block);
-    workers_.submit(*block);
-    writeFinished();
+    if (block == nullptr || block->count == 0 || gap_) return;
+    pipeline_.submit();
+    pipeline_.writeFinished();
   }
 
-  void writeFinished() {
-    while (!inFlight_.empty() && workers_.isDone(*inFlight_.front())) writeOldest();
-  }
-
-  void writeOldest() {
-    Block* block = inFlight_.pop();
-    workers_.waitFor(*block);
+  void write(std::size_t slot) override {
+    Block& block = blocks_[slot];
     // After a block that could not be finished nothing more is written, so
     // the output stays the input's rows in order, only cut short.
-    settleCards(*block, !gap_);
+    settleCards(block, !gap_);
     if (!gap_) {
-      out_.write(block->output.data(), static_cast<std::streamsize>(block->completeBytes));
-      rowsWritten_ += block->completeRows;
-      if (failedRows_ == 0) firstFailedLine_ = block->firstFailedLine;
-      failedRows_ += block->failedRows;
-      unflushed_ = true;
-      if (block->failure) {
+      output_.write(std::string_view(block.output).substr(0, block.completeBytes));
+      rowsWritten_ += block.completeRows;
+      if (failedRows_ == 0) firstFailedLine_ = block.firstFailedLine;
+      failedRows_ += block.failedRows;
+      if (block.failure) {
         gap_ = true;
-        stopReason_ = block->failure;
+        stopReason_ = block.failure;
       }
     }
-    for (std::size_t i = 0; i < block->count; ++i) block->records[i].trimStorage();
-    if (block->output.capacity() > 4 * blockContentLimit) std::string().swap(block->output);
-    free_.push(block);
+    for (std::size_t i = 0; i < block.count; ++i) block.records[i].trimStorage();
+    if (block.output.capacity() > 4 * blockContentLimit) std::string().swap(block.output);
   }
 
   // Renames the cards of the block's written rows over their names, and
@@ -546,18 +447,12 @@ class RowPipeline final : public ReadWaits {
     cardFailures_ += count;
   }
 
-  void flushOutput() {
-    out_.flush();
-    unflushed_ = false;
-    lastFlush_ = std::chrono::steady_clock::now();
-  }
-
-  std::ostream& out_;
+  PipelineOutput& output_;
+  const BatchLayout& layout_;
+  const RowSettings settings_;
   const CardFolder* cardFolder_;
   const std::size_t rowsPerBlock_;
   std::vector<Block> blocks_;
-  BlockRing free_;
-  BlockRing inFlight_;  // in input order
   Block* current_ = nullptr;
   CsvRecord incoming_;
   std::uint64_t rowsRead_ = 0;
@@ -567,10 +462,8 @@ class RowPipeline final : public ReadWaits {
   StopReason stopReason_;
   std::uint64_t cardFailures_ = 0;
   std::string firstCardFailure_;
-  bool gap_ = false;  // a block is missing rows: none after it may be written
-  bool unflushed_ = false;
-  std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
-  BlockWorkers workers_;  // last: its threads end before the blocks go
+  bool gap_ = false;      // a block is missing rows: none after it may be written
+  RowPipeline pipeline_;  // last: its threads end before the blocks go
 };
 
 }  // namespace
@@ -591,6 +484,7 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
   std::uint64_t firstFailedLine = 0;
   std::uint64_t cardFailures = 0;
   std::string firstCardFailure;
+  PipelineOutput output(out);
   try {
     // The folder is checked before anything is read, so that a mistyped one
     // costs no calculation.
@@ -604,7 +498,8 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
     }
     CsvReader reader(input);
     CsvRecord header;
-    if (!reader.next(header)) return fail("no header line (the input is empty)");
+    if (!reader.next(header, CsvReader::LongRecord::stopAtLimit))
+      return fail("no header line (the input is empty)");
     BatchLayout layout(wave.enabled ? std::span<const InputColumn>(waveCaseColumns)
                                     : std::span<const InputColumn>(wellCaseColumns),
                        wave.enabled ? std::span<const InputColumn>() : waveOnlyColumns);
@@ -613,15 +508,18 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
     if (layout.describePassedThrough(problem))
       diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
     {
+      // Written and flushed at once: a reader of the output sees the run has
+      // begun, however long its first row takes.
       std::string text;
       CsvWriter writer(text);
       writeBatchHeader(writer, layout, wave.enabled, cardFolder.isOpen());
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      output.write(text);
+      output.flush();
     }
 
     const RowSettings settings{foSkrLimit, wave.enabled,
                                cardFolder.isOpen() ? &cardFolder : nullptr};
-    RowPipeline pipeline(out, layout, settings, parallelism);
+    BatchRows pipeline(output, layout, settings, parallelism);
     reader.setReadWaits(&pipeline);
     try {
       while (pipeline.accepting() && reader.next(pipeline.incoming())) pipeline.add();
@@ -644,7 +542,7 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
   } catch (const std::exception& e) {
     stopReason.set(e);
   }
-  out.flush();
+  output.flush();
   if (cardFailures > 0)
     diagnostics << "rodpump: " << name << ": " << cardFailures
                 << (cardFailures == 1 ? " card file" : " card files")
@@ -658,8 +556,8 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
                 << rowsWritten << (rowsWritten == 1 ? " row" : " rows") << " before it\n";
     return batchCannotRun;
   }
-  if (!out) {
-    diagnostics << "rodpump: cannot write the results\n";
+  if (output.failed()) {
+    diagnostics << "rodpump: cannot write the results: " << output.failure() << '\n';
     return batchCannotRun;
   }
   if (failedRows > 0)
@@ -672,6 +570,7 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
 
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                    float foSkrLimit, const BatchWaveOptions& wave) {
+  const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
   return runOnInputFile(path, diagnostics, batchCannotRun,
                         [&](ByteSource& input, std::string_view inputName) {
                           return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, wave);

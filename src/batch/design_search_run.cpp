@@ -1,17 +1,18 @@
 #include "batch/design_search_run.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <exception>
+#include <memory>
+#include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "batch/batch_output.h"
 #include "batch/batch_run.h"
 #include "batch/design_columns.h"
+#include "batch/row_pipeline.h"
 #include "csv/csv_writer.h"
 #include "csv/input_file.h"
 #include "search/design_search.h"
@@ -42,39 +43,48 @@ struct WellSlot {
   CsvRecord record;
   std::uint64_t rowNumber = 0;
   DesignRequest request;
-  std::vector<DesignSearchResult> shares;
-  std::size_t sharesLeft = 0;  // guarded by the pool's mutex
-  std::string output;
-  bool failed = false;
-  bool done = false;  // guarded by the pool's mutex
+  std::string error;          // the row gives no request: why
+  DesignSearchResult merged;  // of the shares written so far
+  bool outOfMemory = false;   // a share could not be searched
+};
+
+// A unit of the pipeline: a run of consecutive candidates of a well's grid.
+struct Share {
+  WellSlot* well = nullptr;
+  std::size_t index = 0;  // of `count` shares of the well's grid
+  std::size_t count = 1;
+  DesignSearchResult result;
+  bool outOfMemory = false;
 };
 
 class WellWriter {
  public:
   explicit WellWriter(const DesignLayout& layout) : layout_(layout) {}
 
-  void writeError(WellSlot& well, std::string_view error) const {
-    CsvWriter writer(well.output);
+  void writeError(std::string& output, const WellSlot& well, std::string_view error) const {
+    CsvWriter writer(output);
     writeLead(writer, well, nullptr, 0);
     writeErrorColumn(writer, well.record, error);
     writeEmptyResultColumns(writer);
     writer.endRecord();
-    well.failed = true;
   }
 
-  void writeDesigns(WellSlot& well, const DesignSearchResult& result) const {
+  // False when the well has no design (its row then gives the reason).
+  bool writeDesigns(std::string& output, const WellSlot& well,
+                    const DesignSearchResult& result) const {
     if (result.designs.empty()) {
-      writeError(well, noDesignReason(result));
-      return;
+      writeError(output, well, noDesignReason(result));
+      return false;
     }
     std::uint64_t rank = 0;
-    CsvWriter writer(well.output);
+    CsvWriter writer(output);
     for (const RankedDesign& design : result.designs) {
       writeLead(writer, well, &design.choice, ++rank);
       writer.empty();  // no error
       writeResultColumns(writer, design.outcome, design.records);
       writer.endRecord();
     }
+    return true;
   }
 
  private:
@@ -132,107 +142,188 @@ bool readError(const CsvRecord& record, const DesignLayout& layout, DesignReques
         .append(std::to_string(layout.fieldCount()));
     return true;
   }
-  return !readDesignRequest(record, layout, request, error);
+  if (!readDesignRequest(record, layout, request, error)) return true;
+  if (request.top > maximumTop) {
+    error.assign("top is more than ")
+        .append(std::to_string(maximumTop))
+        .append(", the most designs listed for one well");
+    return true;
+  }
+  return false;
 }
 
-// Calculating threads that take shares of the wells' grids in turn.  The
-// thread that calculates a well's last share merges the shares and writes
-// the well's output.
-class ShareWorkers {
+constexpr std::string_view wellOutOfMemory =
+    "out of memory while searching this well's designs; the other wells go on";
+
+// The designs kept by the shares of one well take at most about this much
+// memory: a well with a long list is cut into fewer shares.
+constexpr std::size_t shareMemoryBudget = std::size_t{64} << 20;
+
+// How many shares a well's grid is cut into.
+std::size_t shareCount(const DesignRequest& request, std::size_t gridShares) {
+  const std::size_t listed = std::min(request.top, request.candidateCount());
+  const std::size_t byMemory = std::max<std::size_t>(
+      1, shareMemoryBudget / (std::max<std::size_t>(listed, 1) * sizeof(RankedDesign)));
+  return std::max<std::size_t>(1, std::min({gridShares, request.candidateCount(), byMemory}));
+}
+
+// How long wells that arrive slowly, without a pause, wait to be flushed.
+constexpr std::chrono::milliseconds longestHold{100};
+
+// The design search's stages of the row pipeline: each well is cut into
+// shares of its grid, the shares searched by the workers and merged in input
+// order by the writer, which writes each well once its last share is merged.
+// At most the ring of shares is in flight, so memory does not grow with the
+// input, and a well is written as soon as it and the wells before it are.
+class DesignRows final : public ReadWaits, RowPipeline::Stages {
  public:
-  ShareWorkers(unsigned count, const WellWriter& writer, float foSkrLimit)
-      : writer_(writer), foSkrLimit_(foSkrLimit) {
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
-  }
-  ~ShareWorkers() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
+  DesignRows(PipelineOutput& output, const DesignLayout& layout, float foSkrLimit,
+             DesignParallelism parallelism)
+      : output_(output),
+        writer_(layout),
+        layout_(layout),
+        foSkrLimit_(foSkrLimit),
+        // Enough shares to keep every worker busy while the oldest is written.
+        shares_(2 * RowPipeline::workerCount(parallelism.workers) + 2),
+        // Every well in flight has a share in flight, and one more is read.
+        wells_(shares_.size() + 1),
+        pipeline_(*this, shares_.size(), parallelism.workers),
+        gridShares_(parallelism.gridShares != 0
+                        ? parallelism.gridShares
+                        : std::max<std::size_t>(1, pipeline_.threadCount())) {}
+
+  bool accepting() const { return !stopReason_ && !output_.failed(); }
+  // The well to read into next.
+  CsvRecord& incoming() { return wells_[nextWell_].record; }
+  // Takes the well just read into the pipeline.
+  void add() {
+    WellSlot& well = wells_[nextWell_];
+    nextWell_ = (nextWell_ + 1) % wells_.size();
+    well.rowNumber = ++wellsRead_;
+    well.merged = DesignSearchResult{};
+    well.outOfMemory = false;
+    if (readError(well.record, layout_, well.request, well.error)) {
+      Share& share = shares_[pipeline_.claim()];
+      share.well = &well;
+      share.index = 0;
+      share.count = 1;
+      pipeline_.submitCalculated();
+    } else {
+      well.error.clear();
+      const std::size_t count = shareCount(well.request, gridShares_);
+      for (std::size_t i = 0; i < count; ++i) {
+        Share& share = shares_[pipeline_.claim()];
+        share.well = &well;
+        share.index = i;
+        share.count = count;
+        pipeline_.submit();
+      }
     }
-    workAvailable_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    pipeline_.writeFinished();
   }
 
-  // Cuts the well's grid into `shares` runs of consecutive candidates.
-  void submit(WellSlot& well, std::size_t shares) {
-    well.shares.assign(shares, DesignSearchResult{});
-    {
-      std::lock_guard lock(mutex_);
-      well.done = false;
-      well.sharesLeft = shares;
-      for (std::size_t i = 0; i < shares; ++i) queue_.push_back({&well, i});
+  // The run cannot go on (out of memory): no more wells are read or
+  // written, and the shares in flight are let go.
+  void stop(const std::exception& e) { stopReason_.set(e); }
+  void finish() {
+    pipeline_.writeAll();
+    output_.flush();
+  }
+
+  void beforeBlockingRead(bool inputPaused) override {
+    if (inputPaused) {
+      pipeline_.writeAll();
+      output_.flush();
+      return;
     }
-    workAvailable_.notify_all();
+    pipeline_.writeFinished();
+    output_.flushNowAndThen(longestHold);
   }
-  // A well that needs no calculation: its output is already written.
-  void markDone(WellSlot& well) {
-    std::lock_guard lock(mutex_);
-    well.done = true;
-  }
-  bool isDone(const WellSlot& well) {
-    std::lock_guard lock(mutex_);
-    return well.done;
-  }
-  void waitFor(const WellSlot& well) {
-    std::unique_lock lock(mutex_);
-    wellDone_.wait(lock, [&] { return well.done; });
-  }
+
+  std::uint64_t wellsRead() const { return wellsRead_; }
+  std::uint64_t wellsWritten() const { return wellsWritten_; }
+  std::uint64_t failedWells() const { return failedWells_; }
+  std::uint64_t firstFailedLine() const { return firstFailedLine_; }
+  const StopReason& stopReason() const { return stopReason_; }
 
  private:
-  struct Share {
-    WellSlot* well;
-    std::size_t index;
-  };
+  class Worker final : public RowPipeline::Worker {
+   public:
+    explicit Worker(DesignRows& rows) : rows_(rows) {}
+    void calculate(std::size_t slot) override {
+      Share& share = rows_.shares_[slot];
+      const DesignRequest& request = share.well->request;
+      const std::size_t candidates = request.candidateCount();
+      share.outOfMemory = false;
+      try {
+        share.result =
+            searchDesigns(request, rows_.foSkrLimit_, candidates * share.index / share.count,
+                          candidates * (share.index + 1) / share.count);
+      } catch (const std::bad_alloc&) {
+        share.result = DesignSearchResult{};
+        share.outOfMemory = true;
+      }
+    }
 
-  void work() {
-    for (;;) {
-      Share share;
-      {
-        std::unique_lock lock(mutex_);
-        workAvailable_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        share = queue_.front();
-        queue_.pop_front();
+   private:
+    DesignRows& rows_;
+  };
+  std::unique_ptr<RowPipeline::Worker> makeWorker() override {
+    return std::make_unique<Worker>(*this);
+  }
+
+  void write(std::size_t slot) override {
+    Share& share = shares_[slot];
+    WellSlot& well = *share.well;
+    if (stopReason_) return;
+    try {
+      if (share.outOfMemory || well.outOfMemory) {
+        well.outOfMemory = true;
+        well.merged = DesignSearchResult{};
+      } else if (well.error.empty()) {
+        if (share.index == 0)
+          well.merged = std::move(share.result);
+        else
+          mergeSearch(well.merged, std::move(share.result), well.request.top);
       }
-      WellSlot& well = *share.well;
-      const std::size_t candidates = well.request.candidateCount();
-      const std::size_t count = well.shares.size();
-      well.shares[share.index] =
-          searchDesigns(well.request, foSkrLimit_, candidates * share.index / count,
-                        candidates * (share.index + 1) / count);
-      bool last;
-      {
-        std::lock_guard lock(mutex_);
-        last = --well.sharesLeft == 0;
-      }
-      if (!last) continue;
-      DesignSearchResult& whole = well.shares.front();
-      for (std::size_t i = 1; i < count; ++i)
-        mergeSearch(whole, std::move(well.shares[i]), well.request.top);
-      writer_.writeDesigns(well, whole);
-      well.shares.clear();
-      {
-        std::lock_guard lock(mutex_);
-        well.done = true;
-      }
-      wellDone_.notify_all();
+      share.result = DesignSearchResult{};
+      if (share.index + 1 != share.count) return;
+      text_.clear();
+      bool designed = false;
+      if (!well.error.empty())
+        writer_.writeError(text_, well, well.error);
+      else if (well.outOfMemory)
+        writer_.writeError(text_, well, wellOutOfMemory);
+      else
+        designed = writer_.writeDesigns(text_, well, well.merged);
+      well.merged = DesignSearchResult{};
+      output_.write(text_);
+      if (text_.capacity() > shareMemoryBudget) std::string().swap(text_);
+      ++wellsWritten_;
+      if (!designed && failedWells_++ == 0) firstFailedLine_ = well.record.line();
+    } catch (const std::exception& e) {
+      // No memory even to merge or to write the well: the output ends with
+      // the wells before it.
+      stopReason_.set(e);
     }
   }
 
-  const WellWriter& writer_;
+  PipelineOutput& output_;
+  const WellWriter writer_;
+  const DesignLayout& layout_;
   const float foSkrLimit_;
-  std::mutex mutex_;
-  std::condition_variable workAvailable_;
-  std::condition_variable wellDone_;
-  std::deque<Share> queue_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;  // last: started once the rest exists
+  std::vector<Share> shares_;
+  std::vector<WellSlot> wells_;
+  std::size_t nextWell_ = 0;
+  std::string text_;  // the rows of the well being written
+  std::uint64_t wellsRead_ = 0;
+  std::uint64_t wellsWritten_ = 0;
+  std::uint64_t failedWells_ = 0;
+  std::uint64_t firstFailedLine_ = 0;  // the input line of the first well without a design
+  StopReason stopReason_;
+  RowPipeline pipeline_;  // after the shares and wells: its threads end before they go
+  const std::size_t gridShares_;
 };
-
-unsigned workerCount(unsigned requested) {
-  if (requested != 0) return requested;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 32u);
-}
 
 }  // namespace
 
@@ -245,13 +336,17 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
     return batchCannotRun;
   };
   std::string inputError;
+  StopReason stopReason;
   std::uint64_t wells = 0;
+  std::uint64_t wellsWritten = 0;
   std::uint64_t failedWells = 0;
   std::uint64_t firstFailedLine = 0;
+  PipelineOutput output(out);
   try {
     CsvReader reader(input);
     CsvRecord header;
-    if (!reader.next(header)) return fail("no header line (the input is empty)");
+    if (!reader.next(header, CsvReader::LongRecord::stopAtLimit))
+      return fail("no header line (the input is empty)");
     DesignLayout layout;
     std::string problem;
     if (!headerProblem(header, layout, problem)) return fail(problem);
@@ -259,65 +354,47 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
       diagnostics << "rodpump: " << inputName << ": line " << header.line() << ": " << problem
                   << '\n';
     {
+      // Written and flushed at once, before the first well is searched.
       std::string text;
       writeHeader(text, layout);
-      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      output.write(text);
+      output.flush();
     }
 
-    const unsigned workers = workerCount(parallelism.workers);
-    const std::size_t gridShares = parallelism.gridShares != 0 ? parallelism.gridShares : workers;
-    // Enough wells in flight to keep every worker busy while the oldest is
-    // written; a fixed number, so memory does not grow with the input.
-    std::vector<WellSlot> slots(2 * workers + 2);
-    std::deque<WellSlot*> free;
-    for (WellSlot& slot : slots) free.push_back(&slot);
-    std::deque<WellSlot*> inFlight;  // in input order
-
-    const WellWriter writer(layout);
-    ShareWorkers pool(workers, writer, foSkrLimit);
-    auto writeOldest = [&] {
-      WellSlot* well = inFlight.front();
-      pool.waitFor(*well);
-      out.write(well->output.data(), static_cast<std::streamsize>(well->output.size()));
-      if (well->failed && failedWells++ == 0) firstFailedLine = well->record.line();
-      inFlight.pop_front();
-      free.push_back(well);
-    };
-
-    std::string error;
-    while (out) {
-      if (free.empty()) writeOldest();
-      WellSlot& well = *free.front();
-      try {
-        if (!reader.next(well.record)) break;
-      } catch (const InputReadError& e) {
-        inputError = e.what();  // what was read before still goes out
-        break;
-      }
-      free.pop_front();
-      well.rowNumber = ++wells;
-      well.output.clear();
-      well.failed = false;
-      if (readError(well.record, layout, well.request, error)) {
-        writer.writeError(well, error);
-        pool.markDone(well);
-      } else {
-        pool.submit(well, std::min(gridShares, well.request.candidateCount()));
-      }
-      inFlight.push_back(&well);
-      while (!inFlight.empty() && pool.isDone(*inFlight.front())) writeOldest();
+    DesignRows pipeline(output, layout, foSkrLimit, parallelism);
+    reader.setReadWaits(&pipeline);
+    try {
+      while (pipeline.accepting() && reader.next(pipeline.incoming())) pipeline.add();
+    } catch (const InputReadError& e) {
+      inputError = e.what();  // what was read before still goes out
+    } catch (const std::exception& e) {
+      pipeline.stop(e);
     }
-    while (!inFlight.empty()) writeOldest();
+    reader.setReadWaits(nullptr);
+    pipeline.finish();
+    wells = pipeline.wellsRead();
+    wellsWritten = pipeline.wellsWritten();
+    failedWells = pipeline.failedWells();
+    firstFailedLine = pipeline.firstFailedLine();
+    stopReason = pipeline.stopReason();
   } catch (const InputReadError& e) {
     inputError = e.what();
+  } catch (const std::exception& e) {
+    stopReason.set(e);
   }
-  out.flush();
+  output.flush();
   if (!inputError.empty()) {
     diagnostics << "rodpump: cannot read " << inputName << ": " << inputError << '\n';
     return batchCannotRun;
   }
-  if (!out) {
-    diagnostics << "rodpump: cannot write the results\n";
+  if (stopReason) {
+    diagnostics << "rodpump: " << inputName << ": " << stopReason.text()
+                << "; the output holds the designs of the " << wellsWritten
+                << (wellsWritten == 1 ? " well" : " wells") << " before it\n";
+    return batchCannotRun;
+  }
+  if (output.failed()) {
+    diagnostics << "rodpump: cannot write the results: " << output.failure() << '\n';
     return batchCannotRun;
   }
   if (failedWells == 0) return batchEveryRowComputed;
@@ -329,6 +406,7 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
 
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                           float foSkrLimit) {
+  const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
   return runOnInputFile(path, diagnostics, batchCannotRun,
                         [&](ByteSource& input, std::string_view inputName) {
                           return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit);

@@ -69,10 +69,10 @@ void CsvReader::skipByteOrderMark() {
     position_ = byteOrderMark.size();
 }
 
-bool CsvReader::next(CsvRecord& record) {
+bool CsvReader::next(CsvRecord& record, LongRecord longRecord) {
   if (atStart_) skipByteOrderMark();
   for (;;) {
-    switch (readLine(record)) {
+    switch (readLine(record, longRecord)) {
       case LineResult::record:
         return true;
       case LineResult::emptyLine:
@@ -83,7 +83,7 @@ bool CsvReader::next(CsvRecord& record) {
   }
 }
 
-CsvReader::LineResult CsvReader::readLine(CsvRecord& record) {
+CsvReader::LineResult CsvReader::readLine(CsvRecord& record, LongRecord longRecord) {
   record.trimStorage();
   std::string& text = record.text_;
   std::vector<std::uint32_t>& ends = record.fieldEnds_;
@@ -128,6 +128,7 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record) {
   };
 
   for (;;) {
+    if (tooLong && longRecord == LongRecord::stopAtLimit) return LineResult::record;
     if (position_ == end_ && !fill()) {
       if (!hasContent) return LineResult::endOfInput;
       if (state == State::quoted) flag(CsvDefect::unterminatedQuote);

@@ -108,13 +108,18 @@ class CsvReader {
   explicit CsvReader(ByteSource& source, ReadWaits* waits = nullptr);
   void setReadWaits(ReadWaits* waits) { waits_ = waits; }
 
+  // What becomes of a record beyond maximumRecordSize: its rest is read to
+  // find the next record, or reading stops at the limit (a header, which
+  // the records after it cannot be read without).
+  enum class LongRecord { skipToItsEnd, stopAtLimit };
+
   // Reads the next record into `record`.  Empty lines are skipped; false
   // when the input has no more records.
-  bool next(CsvRecord& record);
+  bool next(CsvRecord& record, LongRecord longRecord = LongRecord::skipToItsEnd);
 
  private:
   enum class LineResult { record, emptyLine, endOfInput };
-  LineResult readLine(CsvRecord& record);
+  LineResult readLine(CsvRecord& record, LongRecord longRecord);
   std::size_t readSome(std::size_t at);  // appends to buffer_ from `at`
   bool fill();                           // false at the end of the input
   void skipByteOrderMark();

@@ -35,7 +35,8 @@ float rankKeyOf(RankKey rankBy, const DesignChoice& choice, const DesignResults&
 // top, so a candidate is compared with one design before it is copied.
 class BestDesigns {
  public:
-  BestDesigns(std::vector<RankedDesign>& designs, std::size_t top) : heap_(designs), top_(top) {}
+  BestDesigns(std::vector<RankedDesign>& designs, std::size_t top)
+      : heap_(designs), top_(std::min(top, maximumTop)) {}
 
   bool wouldKeep(float key, const DesignChoice& choice) const {
     return heap_.size() < top_ ||
@@ -139,6 +140,7 @@ void mergeSearch(DesignSearchResult& into, DesignSearchResult&& part, std::size_
        part.bestProductionShortOfTarget > into.bestProductionShortOfTarget))
     into.bestProductionShortOfTarget = part.bestProductionShortOfTarget;
   into.someShortOfTargetOnly |= part.someShortOfTargetOnly;
+  top = std::min(top, maximumTop);
   std::vector<RankedDesign> merged;
   merged.reserve(std::min(top, into.designs.size() + part.designs.size()));
   auto a = into.designs.begin(), b = part.designs.begin();

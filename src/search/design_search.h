@@ -61,9 +61,10 @@ struct RankedDesign {
 bool isRankedBefore(const RankedDesign& a, const RankedDesign& b);
 
 struct DesignSearchResult {
-  std::vector<RankedDesign> designs;  // the best, in rank order, at most request.top
-  std::uint64_t candidates = 0;       // candidates calculated
-  std::uint64_t accepted = 0;         // of those, the ones that met the target and the limits
+  // The best, in rank order, at most request.top and at most maximumTop.
+  std::vector<RankedDesign> designs;
+  std::uint64_t candidates = 0;  // candidates calculated
+  std::uint64_t accepted = 0;    // of those, the ones that met the target and the limits
   std::array<std::uint64_t, designLimitCount> rejected{};  // per DesignLimit
   bool pumpAboveFluid = false;  // the well's pump is set above its fluid level
   // The largest production80 of the candidates that keep every limit but
@@ -71,6 +72,11 @@ struct DesignSearchResult {
   bool someShortOfTargetOnly = false;
   float bestProductionShortOfTarget = 0;
 };
+
+// The most designs a request may list (its `top`): the most a search keeps,
+// so that the memory of a well's search grows with its list, never with its
+// grid, whatever top asks for.  A request beyond it is refused by its reader.
+inline constexpr std::size_t maximumTop = 100'000;
 
 // Calculates the candidates [begin, end) of the grid.  The whole grid searched
 // in pieces and merged gives what one search of it gives.

@@ -1154,4 +1154,92 @@ TEST(BatchRun, OutOfMemoryKeepsEveryRowReadBeforeAndEndsWithStatus2) {
   }
 }
 
+// An output stream whose bytes are seen only once flushed, as a file or a
+// pipe sees them.
+class FlushedOnly : public std::streambuf {
+ public:
+  std::string published;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) pending_.push_back(static_cast<char>(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    pending_.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int sync() override {
+    published += pending_;
+    pending_.clear();
+    return 0;
+  }
+
+ private:
+  std::string pending_;
+};
+
+TEST(BatchRun, TheHeaderIsFlushedBeforeTheFirstRowIsRead) {
+  // The input's rows come after the header in a read of their own; by then
+  // the header must be out, whatever the first row will cost.
+  class HeaderThenRows : public ByteSource {
+   public:
+    explicit HeaderThenRows(const FlushedOnly& out) : out_(out) {}
+    std::size_t read(char* buffer, std::size_t capacity) override {
+      std::string text;
+      if (reads_ == 0) text = std::string(inputHeader) + "\n";
+      if (reads_ == 1) {
+        outputAtFirstRow = out_.published;
+        text = handCase("a", 15) + "\n";
+      }
+      ++reads_;
+      std::memcpy(buffer, text.data(), std::min(capacity, text.size()));
+      return std::min(capacity, text.size());
+    }
+    std::string outputAtFirstRow;
+
+   private:
+    const FlushedOnly& out_;
+    int reads_ = 0;
+  };
+  FlushedOnly buffer;
+  std::ostream out(&buffer);
+  std::ostringstream err;
+  HeaderThenRows source(buffer);
+  EXPECT_EQ(runBatch(source, "wells.csv", out, err, strictFoSkrLimit), batchEveryRowComputed);
+  const std::string header = run(std::string(inputHeader) + "\n").out;
+  EXPECT_EQ(source.outputAtFirstRow, header);
+  EXPECT_EQ(buffer.published.substr(0, header.size()), header);
+  EXPECT_EQ(parseOutput(buffer.published).size(), 1u);
+}
+
+TEST(BatchRun, AHeaderBeyondTheRecordLimitIsRefusedWithoutReadingOn) {
+  // Bytes without a line end, forever: the reader stops at the limit.
+  class Endless : public ByteSource {
+   public:
+    explicit Endless(char byte) : byte_(byte) {}
+    std::size_t read(char* buffer, std::size_t capacity) override {
+      bytesRead += capacity;
+      if (bytesRead > (std::size_t{64} << 20)) throw InputReadError("read on past 64 MiB");
+      std::memset(buffer, byte_, capacity);
+      return capacity;
+    }
+    std::size_t bytesRead = 0;
+
+   private:
+    char byte_;
+  };
+  for (const char byte : {'\0', 'x', ','}) {
+    Endless source(byte);
+    std::ostringstream out, err;
+    EXPECT_EQ(runBatch(source, "endless", out, err, strictFoSkrLimit), batchCannotRun);
+    EXPECT_EQ(err.str(),
+              "rodpump: endless: line 1: the header line is malformed: the row is longer than "
+              "65536 bytes "
+              "(its fields and one byte for each), so it was not read\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_LE(source.bytesRead, std::size_t{256} << 10) << static_cast<int>(byte);
+  }
+}
+
 }  // namespace rodpump

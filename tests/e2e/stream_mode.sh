@@ -192,9 +192,9 @@ version full          2   $cannot_write No space left on device
 version closed        2   $cannot_write Bad file descriptor
 version gone          2   $cannot_write Broken pipe
 version gone-default  141 -
-batch   full          2   rodpump: cannot write the results
-batch   closed        2   rodpump: cannot write the results
-batch   gone          2   rodpump: cannot write the results
+batch   full          2   rodpump: cannot write the results: No space left on device
+batch   closed        2   rodpump: cannot write the results: Bad file descriptor
+batch   gone          2   rodpump: cannot write the results: Broken pipe
 batch   gone-default  141 -
 CASES
 

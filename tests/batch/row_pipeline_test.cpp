@@ -1,0 +1,259 @@
+#include "batch/row_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace rodpump {
+namespace {
+
+// Units numbered in input order whose calculation takes an uneven time, so
+// that later units often finish before earlier ones.  Each slot's life is
+// checked: filled only when free, calculated once, written once, in order.
+class NumberedUnits final : public RowPipeline::Stages {
+ public:
+  enum State : int { free, filled, calculated };
+
+  explicit NumberedUnits(std::size_t slots, unsigned refusedWorkersAfter = 1000)
+      : numbers_(slots), results_(slots), states_(slots), refusedAfter_(refusedWorkersAfter) {
+    for (auto& s : states_) s = free;
+  }
+
+  // Fills the next slot with `number`, as a mode's reader does.
+  void fill(RowPipeline& pipeline, std::uint64_t number) {
+    const std::size_t slot = pipeline.claim();
+    ASSERT_LT(slot, numbers_.size());
+    EXPECT_EQ(states_[slot].load(), free) << "slot " << slot << " filled while in flight";
+    states_[slot] = filled;
+    numbers_[slot] = number;
+    pipeline.submit();
+    EXPECT_LE(pipeline.inFlight(), pipeline.slotCount());
+  }
+
+  std::vector<std::uint64_t> written;
+  std::atomic<int> calculating{0};
+  std::atomic<int> mostCalculating{0};
+  std::atomic<int> calculatedOnOtherThreads{0};
+  std::thread::id fillingThread = std::this_thread::get_id();
+  int workersMade = 0;
+
+ private:
+  class Worker final : public RowPipeline::Worker {
+   public:
+    explicit Worker(NumberedUnits& units) : units_(units) {}
+    void calculate(std::size_t slot) override {
+      const int now = ++units_.calculating;
+      int most = units_.mostCalculating;
+      while (now > most && !units_.mostCalculating.compare_exchange_weak(most, now)) {
+      }
+      if (std::this_thread::get_id() != units_.fillingThread) ++units_.calculatedOnOtherThreads;
+      EXPECT_EQ(units_.states_[slot].load(), filled);
+      const std::uint64_t n = units_.numbers_[slot];
+      std::this_thread::sleep_for(std::chrono::microseconds(n % 7 == 0 ? 300 : n % 3 * 20));
+      units_.results_[slot] = n * n + 1;
+      units_.states_[slot] = calculated;
+      --units_.calculating;
+    }
+
+   private:
+    NumberedUnits& units_;
+  };
+
+  std::unique_ptr<RowPipeline::Worker> makeWorker() override {
+    if (workersMade++ >= static_cast<int>(refusedAfter_)) throw std::bad_alloc();
+    return std::make_unique<Worker>(*this);
+  }
+  void write(std::size_t slot) override {
+    EXPECT_EQ(states_[slot].load(), calculated) << "slot " << slot << " written before it was done";
+    written.push_back(results_[slot]);
+    states_[slot] = free;
+  }
+
+  std::vector<std::uint64_t> numbers_;
+  std::vector<std::uint64_t> results_;
+  std::vector<std::atomic<int>> states_;
+  unsigned refusedAfter_;
+};
+
+std::vector<std::uint64_t> expectedResults(std::uint64_t count) {
+  std::vector<std::uint64_t> results;
+  for (std::uint64_t n = 0; n < count; ++n) results.push_back(n * n + 1);
+  return results;
+}
+
+TEST(RowPipeline, WritesEveryUnitOnceInInputOrderWhateverTheWorkersAndSlots) {
+  struct Way {
+    unsigned workers;
+    std::size_t slots;
+  };
+  const Way ways[] = {{1, 1}, {1, 4}, {2, 1}, {3, 2}, {4, 10}, {8, 3}, {16, 34}, {32, 5}};
+  for (const Way& way : ways) {
+    for (const std::uint64_t count : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{97}}) {
+      NumberedUnits units(way.slots);
+      {
+        RowPipeline pipeline(units, way.slots, way.workers);
+        EXPECT_EQ(pipeline.threadCount(), way.workers);
+        for (std::uint64_t n = 0; n < count; ++n) {
+          units.fill(pipeline, n);
+          if (n % 5 == 0) pipeline.writeFinished();
+        }
+        pipeline.writeAll();
+        EXPECT_EQ(pipeline.inFlight(), 0u);
+      }
+      EXPECT_EQ(units.written, expectedResults(count))
+          << way.workers << " workers, " << way.slots << " slots, " << count << " units";
+      // Never more units calculated at once than there are workers or slots.
+      EXPECT_LE(units.mostCalculating.load(),
+                static_cast<int>(std::min<std::size_t>(way.workers, way.slots)));
+    }
+  }
+}
+
+TEST(RowPipeline, WritingWaitsForTheOldestUnitAndLeavesNoneBehind) {
+  // The first unit is the slowest: nothing after it may be written before it,
+  // and writeFinished() never waits for it.
+  NumberedUnits units(8);
+  RowPipeline pipeline(units, 8, 4);
+  for (std::uint64_t n = 0; n < 8; ++n) units.fill(pipeline, n == 0 ? 7 * 1000 : n);
+  pipeline.writeFinished();
+  EXPECT_LE(units.written.size(), 8u);
+  if (!units.written.empty()) {
+    EXPECT_EQ(units.written.front(), std::uint64_t{7000} * 7000 + 1);
+  }
+  pipeline.writeAll();
+  ASSERT_EQ(units.written.size(), 8u);
+  for (std::uint64_t n = 1; n < 8; ++n) EXPECT_EQ(units.written[n], n * n + 1);
+}
+
+TEST(RowPipeline, FewerWorkersWhenTheSystemRefusesThem) {
+  // Eight asked for, the workers after the first k refused: the pipeline
+  // runs on the k it has, no more of them calculating at once.
+  for (const unsigned granted : {1u, 3u, 7u}) {
+    NumberedUnits units(6, granted);
+    {
+      RowPipeline pipeline(units, 6, 8);
+      EXPECT_EQ(pipeline.threadCount(), granted);
+      for (std::uint64_t n = 0; n < 40; ++n) units.fill(pipeline, n);
+      pipeline.writeAll();
+    }
+    EXPECT_EQ(units.written, expectedResults(40)) << granted << " workers granted";
+    EXPECT_LE(units.mostCalculating.load(), static_cast<int>(granted));
+    EXPECT_EQ(units.calculatedOnOtherThreads.load(), 40);
+  }
+}
+
+TEST(RowPipeline, WithNoThreadEveryUnitIsCalculatedWhereItIsFilled) {
+  // The first thread refused (as std::thread refuses under a process
+  // limit): no thread is tried after it, and the filling thread's own
+  // worker calculates.
+  class RefusesThreads final : public RowPipeline::Stages {
+   public:
+    std::unique_ptr<RowPipeline::Worker> makeWorker() override {
+      if (++calls == 1)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      return std::make_unique<Own>(*this);
+    }
+    void write(std::size_t slot) override { written.push_back(values[slot]); }
+    int calls = 0;
+    std::vector<int> values = std::vector<int>(3);
+    std::vector<int> written;
+    std::thread::id calculatedOn;
+
+   private:
+    class Own final : public RowPipeline::Worker {
+     public:
+      explicit Own(RefusesThreads& s) : s_(s) {}
+      void calculate(std::size_t slot) override {
+        s_.calculatedOn = std::this_thread::get_id();
+        s_.values[slot] *= 10;
+      }
+
+     private:
+      RefusesThreads& s_;
+    };
+  };
+  RefusesThreads stages;
+  RowPipeline pipeline(stages, 3, 4);
+  EXPECT_EQ(pipeline.threadCount(), 0u);
+  for (int n = 1; n <= 10; ++n) {
+    stages.values[pipeline.claim()] = n;
+    pipeline.submit();
+  }
+  pipeline.writeAll();
+  EXPECT_EQ(stages.calculatedOn, std::this_thread::get_id());
+  EXPECT_EQ(stages.written, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+}
+
+TEST(RowPipeline, UnitsThatNeedNoCalculationKeepTheirPlace) {
+  class Mixed final : public RowPipeline::Stages {
+   public:
+    std::unique_ptr<RowPipeline::Worker> makeWorker() override {
+      return std::make_unique<Doubler>(*this);
+    }
+    void write(std::size_t slot) override { written.push_back(values[slot]); }
+    std::vector<int> values = std::vector<int>(4);
+    std::vector<int> written;
+
+   private:
+    class Doubler final : public RowPipeline::Worker {
+     public:
+      explicit Doubler(Mixed& m) : m_(m) {}
+      void calculate(std::size_t slot) override {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        m_.values[slot] *= 2;
+      }
+
+     private:
+      Mixed& m_;
+    };
+  };
+  Mixed stages;
+  std::vector<int> expected;
+  {
+    RowPipeline pipeline(stages, 4, 3);
+    for (int n = 1; n <= 30; ++n) {
+      stages.values[pipeline.claim()] = n;
+      if (n % 3 == 0) {
+        pipeline.submitCalculated();
+        expected.push_back(n);
+      } else {
+        pipeline.submit();
+        expected.push_back(2 * n);
+      }
+    }
+    pipeline.writeAll();
+  }
+  EXPECT_EQ(stages.written, expected);
+}
+
+TEST(PipelineOutput, AFailedWriteKeepsItsReason) {
+  std::ofstream full("/dev/full");
+  if (!full.is_open()) GTEST_SKIP() << "no /dev/full";
+  PipelineOutput output(full);
+  output.write("header\n");
+  output.flush();
+  EXPECT_TRUE(output.failed());
+  EXPECT_EQ(output.failure(), "No space left on device");
+  output.write("more\n");  // nothing more is tried, and the first reason stays
+  EXPECT_EQ(output.failure(), "No space left on device");
+
+  std::ostringstream fine;
+  PipelineOutput working(fine);
+  working.write("a,b\n");
+  working.flush();
+  EXPECT_FALSE(working.failed());
+  EXPECT_EQ(fine.str(), "a,b\n");
+}
+
+}  // namespace
+}  // namespace rodpump
