@@ -117,7 +117,7 @@ constexpr std::string_view text =
     "  min_spm, max_spm, spm_step  the speeds tried (default 4, 20, 0.5)\n"
     "  allow_mills         true: designs outside the charts may be listed\n"
     "                      (default false)\n"
-    "  top                 designs listed per well (default 10)\n"
+    "  top                 designs listed per well (default 10, at most 100000)\n"
     "  rank_by             peak_torque (default), polished_rod_horsepower,\n"
     "                      peak_load, maximum_stress or strokes_per_minute\n"
     "Every plunger of the rod string table is tried with every rod number listed\n"
