@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "text/shortest_float.h"
+
 namespace rodpump {
 
 namespace {
@@ -20,9 +22,9 @@ std::string fixed(double value, int decimals) {
 
 // The shortest text that reads back as the same float.
 std::string shortest(float value) {
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  return std::string(buffer, end);
+  std::string text;
+  appendShortestFloat(text, value);
+  return text;
 }
 
 // A whole number with thousands separated by commas, for the title and the tick labels.

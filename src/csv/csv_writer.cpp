@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "text/shortest_float.h"
+
 namespace rodpump {
 
 namespace {
@@ -37,7 +39,16 @@ void CsvWriter::startField() {
 
 void CsvWriter::text(std::string_view field) {
   startField();
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+  // One pass over the field: find_first_of would search it once for each of
+  // the four characters.
+  bool plain = true;
+  for (const char c : field) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
     put(field);
     return;
   }
@@ -52,10 +63,13 @@ void CsvWriter::text(std::string_view field) {
 }
 
 void CsvWriter::number(float value) {
-  startField();
-  char digits[32];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  // The separator and the digits in one append: a figure is most of a row.
+  char field[1 + shortestFloatMaxLength];
+  char* end = field;
+  if (!atRecordStart_) *end++ = ',';
+  atRecordStart_ = false;
+  end = writeShortestFloat(end, value);
+  put(std::string_view(field, static_cast<std::size_t>(end - field)));
 }
 
 void CsvWriter::wholeNumber(std::uint64_t value) {
