@@ -1,6 +1,7 @@
 #include "csv/csv_writer.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "text/shortest_float.h"
 
@@ -26,14 +27,33 @@ void CsvWriter::drain() {
   text_.clear();
 }
 
+void CsvWriter::spill() {
+  text_.append(record_, end_);
+  end_ = record_;
+  if (out_ != nullptr && text_.size() >= bufferSize) drain();
+}
+
 void CsvWriter::put(std::string_view bytes) {
+  if (bytes.size() <= static_cast<std::size_t>(record_ + sizeof record_ - end_)) {
+    std::memcpy(end_, bytes.data(), bytes.size());
+    end_ += bytes.size();
+    return;
+  }
+  spill();
+  if (bytes.size() <= sizeof record_) {
+    std::memcpy(end_, bytes.data(), bytes.size());
+    end_ += bytes.size();
+    return;
+  }
   text_.append(bytes);
   if (out_ != nullptr && text_.size() >= bufferSize) drain();
 }
 
 void CsvWriter::startField() {
-  // One byte needs no drain check: the put of the field itself makes it.
-  if (!atRecordStart_) text_.push_back(',');
+  if (!atRecordStart_) {
+    if (end_ == record_ + sizeof record_) spill();
+    *end_++ = ',';
+  }
   atRecordStart_ = false;
 }
 
@@ -63,13 +83,12 @@ void CsvWriter::text(std::string_view field) {
 }
 
 void CsvWriter::number(float value) {
-  // The separator and the digits in one append: a figure is most of a row.
-  char field[1 + shortestFloatMaxLength];
-  char* end = field;
-  if (!atRecordStart_) *end++ = ',';
+  // Written in place: a figure is most of a row.
+  if (static_cast<std::size_t>(record_ + sizeof record_ - end_) < 1 + shortestFloatMaxLength)
+    spill();
+  if (!atRecordStart_) *end_++ = ',';
   atRecordStart_ = false;
-  end = writeShortestFloat(end, value);
-  put(std::string_view(field, static_cast<std::size_t>(end - field)));
+  end_ = writeShortestFloat(end_, value);
 }
 
 void CsvWriter::wholeNumber(std::uint64_t value) {
@@ -89,9 +108,11 @@ void CsvWriter::empty() { startField(); }
 void CsvWriter::endRecord() {
   put("\n");
   atRecordStart_ = true;
+  spill();
 }
 
 bool CsvWriter::flush() {
+  spill();
   if (out_ == nullptr) return true;
   drain();
   out_->flush();
