@@ -1,13 +1,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "batch/batch_run.h"
+#include "text/shortest_float.h"
 
 namespace rodpump {
 
@@ -117,6 +121,55 @@ void BM_BatchRunWave(benchmark::State& state) { runGenerated(state, {}, {true, "
 BENCHMARK(BM_BatchRunWave)->Arg(340)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_BatchRunWaveOneWorker(benchmark::State& state) { runGenerated(state, {1, 0}, {true, ""}); }
 BENCHMARK(BM_BatchRunWaveOneWorker)->Arg(340)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The text of one figure, the most frequent thing in a results row: the
+// shortest round-trip text of floats spread as a row's figures are (loads in
+// thousands of pounds, ratios below one, stresses, footages, whole numbers),
+// through the program's own function and through std::to_chars, which gives
+// the same bytes.
+std::vector<float> figureSample() {
+  std::vector<float> figures;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 4096; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const float unit = static_cast<float>(state >> 8) / 16777216.0f;
+    switch (i % 4) {
+      case 0:
+        figures.push_back(30000.0f * unit);
+        break;
+      case 1:
+        figures.push_back(unit);
+        break;
+      case 2:
+        figures.push_back(static_cast<float>(static_cast<int>(10000.0f * unit)));
+        break;
+      default:
+        figures.push_back(1e-6f * unit);
+        break;
+    }
+  }
+  return figures;
+}
+
+template <char* (*format)(char*, float)>
+void formatFigures(benchmark::State& state) {
+  const std::vector<float> figures = figureSample();
+  char text[shortestFloatMaxLength];
+  for (auto _ : state) {
+    for (const float figure : figures) {
+      benchmark::DoNotOptimize(format(text, figure));
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(figures.size()));
+}
+char* toChars(char* text, float value) {
+  return std::to_chars(text, text + shortestFloatMaxLength, value).ptr;
+}
+void BM_FigureText(benchmark::State& state) { formatFigures<writeShortestFloat>(state); }
+BENCHMARK(BM_FigureText);
+void BM_FigureTextToChars(benchmark::State& state) { formatFigures<toChars>(state); }
+BENCHMARK(BM_FigureTextToChars);
 
 }  // namespace
 

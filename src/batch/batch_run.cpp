@@ -21,6 +21,7 @@
 #include "csv/csv_writer.h"
 #include "csv/input_file.h"
 #include "design/case_calculation.h"
+#include "text/shortest_float.h"
 #include "text/visible_text.h"
 #include "wave/wave_solver.h"
 
@@ -28,11 +29,7 @@ namespace rodpump {
 
 namespace {
 
-void appendNumber(std::string& text, float value) {
-  char digits[32];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, result.ptr);
-}
+void appendNumber(std::string& text, float value) { appendShortestFloat(text, value); }
 
 // Whether a header names one of the wave model's own inputs.
 bool namesWaveInput(const CsvRecord& header) {

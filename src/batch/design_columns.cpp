@@ -7,6 +7,7 @@
 
 #include "batch/batch_case.h"
 #include "design/well_inputs.h"
+#include "text/shortest_float.h"
 
 namespace rodpump {
 
@@ -37,11 +38,7 @@ std::optional<DesignInput> inputNamed(std::string_view name) {
   return std::nullopt;
 }
 
-void appendNumber(std::string& text, float value) {
-  char digits[32];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, result.ptr);
-}
+void appendNumber(std::string& text, float value) { appendShortestFloat(text, value); }
 
 bool tooLargeGrid(std::string& error) {
   error.assign("the grid holds more than the ")

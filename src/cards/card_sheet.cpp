@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "design/well_inputs.h"
+#include "text/shortest_float.h"
 #include "text/visible_text.h"
 
 namespace rodpump {
@@ -24,9 +25,9 @@ std::string fixed(double value, int decimals) {
 
 // The shortest text that reads back as the same float.
 std::string shortest(float value) {
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  return std::string(buffer, end);
+  std::string text;
+  appendShortestFloat(text, value);
+  return text;
 }
 
 // A whole number with thousands separated by commas, for the title and the tick labels.

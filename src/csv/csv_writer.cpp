@@ -1,6 +1,9 @@
 #include "csv/csv_writer.h"
 
 #include <charconv>
+#include <cstring>
+
+#include "text/shortest_float.h"
 
 namespace rodpump {
 
@@ -24,20 +27,48 @@ void CsvWriter::drain() {
   text_.clear();
 }
 
+void CsvWriter::spill() {
+  text_.append(record_, end_);
+  end_ = record_;
+  if (out_ != nullptr && text_.size() >= bufferSize) drain();
+}
+
 void CsvWriter::put(std::string_view bytes) {
+  if (bytes.size() <= static_cast<std::size_t>(record_ + sizeof record_ - end_)) {
+    std::memcpy(end_, bytes.data(), bytes.size());
+    end_ += bytes.size();
+    return;
+  }
+  spill();
+  if (bytes.size() <= sizeof record_) {
+    std::memcpy(end_, bytes.data(), bytes.size());
+    end_ += bytes.size();
+    return;
+  }
   text_.append(bytes);
   if (out_ != nullptr && text_.size() >= bufferSize) drain();
 }
 
 void CsvWriter::startField() {
-  // One byte needs no drain check: the put of the field itself makes it.
-  if (!atRecordStart_) text_.push_back(',');
+  if (!atRecordStart_) {
+    if (end_ == record_ + sizeof record_) spill();
+    *end_++ = ',';
+  }
   atRecordStart_ = false;
 }
 
 void CsvWriter::text(std::string_view field) {
   startField();
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+  // One pass over the field: find_first_of would search it once for each of
+  // the four characters.
+  bool plain = true;
+  for (const char c : field) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
     put(field);
     return;
   }
@@ -52,10 +83,12 @@ void CsvWriter::text(std::string_view field) {
 }
 
 void CsvWriter::number(float value) {
-  startField();
-  char digits[32];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  // Written in place: a figure is most of a row.
+  if (static_cast<std::size_t>(record_ + sizeof record_ - end_) < 1 + shortestFloatMaxLength)
+    spill();
+  if (!atRecordStart_) *end_++ = ',';
+  atRecordStart_ = false;
+  end_ = writeShortestFloat(end_, value);
 }
 
 void CsvWriter::wholeNumber(std::uint64_t value) {
@@ -75,9 +108,11 @@ void CsvWriter::empty() { startField(); }
 void CsvWriter::endRecord() {
   put("\n");
   atRecordStart_ = true;
+  spill();
 }
 
 bool CsvWriter::flush() {
+  spill();
   if (out_ == nullptr) return true;
   drain();
   out_->flush();

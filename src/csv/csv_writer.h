@@ -16,7 +16,8 @@ class CsvWriter {
   // Through a buffer of its own, handed to the stream when it fills and at
   // flush().
   explicit CsvWriter(std::ostream& out);
-  // Appended to `text`, which the caller keeps.
+  // Appended to `text`, which the caller keeps: each record when it ends, and
+  // what there is of one at flush().
   explicit CsvWriter(std::string& text);
   CsvWriter(const CsvWriter&) = delete;
   CsvWriter& operator=(const CsvWriter&) = delete;
@@ -36,12 +37,18 @@ class CsvWriter {
  private:
   void startField();
   void put(std::string_view bytes);
+  void spill();
   void drain();
 
   std::ostream* out_ = nullptr;
   std::string buffer_;  // used only with a stream
   std::string& text_;
   bool atRecordStart_ = true;
+  // The fields of the record being written, handed to text_ as one append
+  // when it ends (or when they fill this): a row is some fifty fields, most
+  // of them figures written here in place.
+  char record_[1024];
+  char* end_ = record_;
 };
 
 }  // namespace rodpump

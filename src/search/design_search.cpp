@@ -1,11 +1,11 @@
 #include "search/design_search.h"
 
 #include <algorithm>
-#include <charconv>
 #include <tuple>
 #include <utility>
 
 #include "design/report_figures.h"
+#include "text/shortest_float.h"
 
 namespace rodpump {
 
@@ -174,10 +174,8 @@ std::string noDesignReason(const DesignSearchResult& result) {
     separator = ", ";
   }
   if (result.someShortOfTargetOnly) {
-    char digits[32];
-    const auto end =
-        std::to_chars(digits, digits + sizeof digits, result.bestProductionShortOfTarget).ptr;
-    reason.append("; within the other limits production80 reaches at most ").append(digits, end);
+    reason.append("; within the other limits production80 reaches at most ");
+    appendShortestFloat(reason, result.bestProductionShortOfTarget);
   } else {
     reason.append("; no candidate keeps the other limits");
   }

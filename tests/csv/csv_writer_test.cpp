@@ -179,3 +179,39 @@ TEST(CsvWriter, FlushReportsAFailedStream) {
 }
 
 }  // namespace rodpump
+
+namespace rodpump {
+
+namespace {
+
+// A record is gathered before it is appended: whatever the sizes of its
+// fields, around and beyond what is gathered at once, the text holds every
+// record in order as soon as it ends.
+TEST(CsvWriter, TheTextHoldsEachRecordWhenItEnds) {
+  std::string text;
+  std::string expected;
+  CsvWriter writer(text);
+  for (const std::size_t length : {0u, 1u, 990u, 1000u, 1023u, 1024u, 1025u, 2047u, 5000u}) {
+    const std::string field(length, 'x');
+    writer.number(-1.2345678e-38f);
+    writer.text(field);
+    writer.text(field + "\"");
+    for (int i = 0; i < 40; ++i) writer.number(0.33333334f * static_cast<float>(i));
+    writer.wholeNumber(length);
+    writer.endRecord();
+    expected += "-1.2345678e-38," + field + ",\"" + field + "\"\"\"";
+    for (int i = 0; i < 40; ++i) {
+      char digits[32];
+      expected += ',';
+      expected.append(
+          digits,
+          std::to_chars(digits, digits + sizeof digits, 0.33333334f * static_cast<float>(i)).ptr);
+    }
+    expected += "," + std::to_string(length) + "\n";
+    ASSERT_EQ(text, expected) << "a text field of " << length << " bytes";
+  }
+}
+
+}  // namespace
+
+}  // namespace rodpump

@@ -33,7 +33,7 @@ mkdir "$work/bin"
 cat >"$work/bin/cmake" <<EOF
 #!/bin/sh
 settings=""
-for p in Curses GTest benchmark; do
+for p in Curses fmt FastFloat GTest benchmark; do
   case " \$HIDDEN_PACKAGES " in
     *" \$p "*) settings="\$settings -DCMAKE_DISABLE_FIND_PACKAGE_\$p=ON" ;;
     *) settings="\$settings -DCMAKE_DISABLE_FIND_PACKAGE_\$p=OFF" ;;
@@ -69,6 +69,13 @@ elif ! grep -q 'sudo apt-get install libncurses-dev$' "$work/err"; then
   fail "./run does not name libncurses-dev alone"
 else
   echo "ok   a missing program package is named alone"
+fi
+if run_program "fmt FastFloat GTest benchmark" -V; then
+  fail "./run went on without the number-text libraries"
+elif ! grep -q 'sudo apt-get install libfmt-dev libfast-float-dev$' "$work/err"; then
+  fail "./run does not name libfmt-dev and libfast-float-dev alone"
+else
+  echo "ok   the missing number-text libraries are named alone"
 fi
 
 # Without the test packages, and after that failed first try: the program
@@ -124,7 +131,7 @@ for tool in bash env dirname awk tr sed cmake make; do
 done
 if PATH=$work/no-compiler "$copy/run" -V >/dev/null 2>"$work/err"; then
   fail "./run went on without g++"
-elif ! grep -qx "  sudo apt-get install g++ cmake make libncurses-dev" "$work/err"; then
+elif ! grep -qx "  sudo apt-get install g++ cmake make libncurses-dev libfmt-dev libfast-float-dev" "$work/err"; then
   fail "./run without g++ does not name the program's packages alone"
 else
   echo "ok   a missing build tool is named with the program's packages"
