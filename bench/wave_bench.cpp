@@ -2,6 +2,7 @@
 
 #include "design/case_calculation.h"
 #include "design/range_handling.h"
+#include "units/unit_catalog.h"
 #include "wave/wave_solver.h"
 #include "worked_example.h"
 
@@ -16,14 +17,27 @@ void BM_WaveWorkedExample(benchmark::State& state) {
   calculateCase(records, strictFoSkrLimit);
   const WaveCase w =
       waveCaseOf(records.wellCase, 0.1f, static_cast<float>(state.range(0)) / 100.0f);
-  const float counterbalanceEffect = records.results.counterbalanceEffect;  // the RP 11L CBE
   for (auto _ : state) {
-    WaveOutcome out = solveWave(w, counterbalanceEffect);
+    WaveOutcome out = solveWave(w);
     if (!out.solved()) state.SkipWithError(out.error().message.c_str());
     benchmark::DoNotOptimize(out);
   }
 }
 BENCHMARK(BM_WaveWorkedExample)->Arg(100)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// The worked example's well driven by the conventional unit C-114D-133-54 on its longest
+// crank hole (a 55.5 in stroke), in balance: the linkage worked out at every step of a stroke
+// and the balance sought over every step of the measured one.
+void BM_WaveUnitDriven(benchmark::State& state) {
+  WaveCase w = waveCaseOf(workedExampleCase(15));
+  w.surfaceUnit = surfaceUnitOf("C-114D-133-54", 1).value();
+  for (auto _ : state) {
+    WaveOutcome out = solveWave(w);
+    if (!out.solved()) state.SkipWithError(out.error().message.c_str());
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_WaveUnitDriven)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rodpump

@@ -189,4 +189,14 @@ std::vector<CatalogListing> catalogListing() {
   return rows;
 }
 
+UnitsOutcome<SurfaceUnit> surfaceUnitOf(std::string_view designation, int hole, Rotation rotation) {
+  const UnitsOutcome<const CatalogUnit*> unit = findUnit(designation);
+  if (!unit.ok()) return unit.error();
+  const UnitsOutcome<UnitKinematics> k = kinematicsOf(*unit.value(), hole, rotation);
+  if (!k.ok()) return k.error();
+  const Designation d = parseDesignation(unit.value()->designation).value();
+  return SurfaceUnit{std::string(unit.value()->designation), k.value(), d.gearboxRating(),
+                     d.structureRating()};
+}
+
 }  // namespace rodpump

@@ -74,4 +74,17 @@ struct CatalogListing {
 
 std::vector<CatalogListing> catalogListing();
 
+// A unit as a well has it: the linkage of the crank hole used and the ratings that judge its
+// loads.  A layout outside the catalog has a label for a designation and no ratings.
+struct SurfaceUnit {
+  std::string designation;
+  UnitKinematics kinematics;
+  std::optional<double> gearboxRating;    // in-lb
+  std::optional<double> structureRating;  // lb
+};
+
+// The catalog unit of that designation (any case) on crank hole `hole`, turning as given.
+UnitsOutcome<SurfaceUnit> surfaceUnitOf(std::string_view designation, int hole,
+                                        Rotation rotation = Rotation::clockwise);
+
 }  // namespace rodpump

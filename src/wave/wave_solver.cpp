@@ -5,9 +5,11 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <variant>
 
 #include "roddata/rod_string_table.h"
+#include "units/gearbox_torque.h"
 #include "wave/polished_rod_motion.h"
 #include "wave/pump_valves.h"
 #include "wave/rod_grid.h"
@@ -28,8 +30,7 @@ constexpr double settledChange = 1.0e-4;
 
 bool isPositive(float x) { return x > 0.0f && std::isfinite(x); }
 
-std::optional<WaveError> checkCase(const WaveCase& w, float counterbalanceEffect,
-                                   const WaveNumerics& numerics) {
+std::optional<WaveError> checkCase(const WaveCase& w, const WaveNumerics& numerics) {
   if (!isPositive(w.pumpDepth))
     return WaveError{WaveFault::pumpDepth, "the pump depth must be a positive number of feet"};
   if (!(w.fluidLevel >= 0.0f && w.fluidLevel <= w.pumpDepth))
@@ -37,7 +38,7 @@ std::optional<WaveError> checkCase(const WaveCase& w, float counterbalanceEffect
                      "the fluid level must lie between the surface and the pump depth"};
   if (!isPositive(w.plungerDiameter))
     return WaveError{WaveFault::plungerDiameter, "the plunger diameter must be positive"};
-  if (!isPositive(w.strokeLength))
+  if (!w.surfaceUnit && !isPositive(w.strokeLength))
     return WaveError{WaveFault::strokeLength, "the stroke length must be positive"};
   if (!isPositive(w.strokesPerMinute))
     return WaveError{WaveFault::strokesPerMinute, "the pumping speed must be positive"};
@@ -53,9 +54,16 @@ std::optional<WaveError> checkCase(const WaveCase& w, float counterbalanceEffect
   if (!(w.pumpFillage > 0.0f && w.pumpFillage <= 1.0f))
     return WaveError{WaveFault::pumpFillage,
                      "the pump fillage must be above 0 and at most 1 (a full barrel)"};
-  if (!std::isfinite(counterbalanceEffect))
-    return WaveError{WaveFault::counterbalanceEffect,
-                     "the counterbalance effect must be a finite number of pounds"};
+  if (!(w.tensileStrength >= 0.0f && std::isfinite(w.tensileStrength)))
+    return WaveError{WaveFault::tensileStrength,
+                     "the rods' tensile strength must be 0 (none given) or positive"};
+  if (!isPositive(w.serviceFactor))
+    return WaveError{WaveFault::serviceFactor, "the service factor must be positive"};
+  if (w.counterbalanceMoment &&
+      !(*w.counterbalanceMoment >= 0 && std::isfinite(*w.counterbalanceMoment)))
+    return WaveError{WaveFault::counterbalanceMoment,
+                     "the counterbalance moment must be 0 or a positive number of in-lb, not " +
+                         std::to_string(*w.counterbalanceMoment)};
   if (numerics.cells < 2 || numerics.poundCells < 2 || numerics.maxCycles < 2)
     return WaveError{WaveFault::numerics,
                      "the grid needs at least 2 cells and the run at least 2 strokes"};
@@ -125,21 +133,18 @@ std::variant<WaveSetup, WaveError> setUpGrid(const WaveCase& w, const RodStringD
 // The polished rod at every step of a stroke: every stroke passes the same crank angles, so
 // the motion is worked out once.
 struct StrokeMotion {
-  std::vector<double> height;        // in above the bottom of the stroke
-  std::vector<double> topPosition;   // ft down, the grid's top node
-  std::vector<double> torqueFactor;  // in per radian
+  std::vector<double> height;       // in above the bottom of the stroke
+  std::vector<double> topPosition;  // ft down, the grid's top node
 };
 
 StrokeMotion motionOverStroke(const PolishedRodMotion& motion, int stepsPerCycle) {
   StrokeMotion m;
   m.height.resize(stepsPerCycle + 1);
   m.topPosition.resize(stepsPerCycle + 1);
-  m.torqueFactor.resize(stepsPerCycle + 1);
   for (int n = 0; n <= stepsPerCycle; ++n) {
-    const double theta = 2 * std::numbers::pi * n / stepsPerCycle;
-    m.height[n] = motion.position(theta);
+    const double phi = 2 * std::numbers::pi * n / stepsPerCycle;
+    m.height[n] = motion.position(phi);
     m.topPosition[n] = -m.height[n] / 12;
-    m.torqueFactor[n] = motion.torqueFactor(theta);
   }
   return m;
 }
@@ -151,8 +156,6 @@ struct Stroke {
         taperLow(tapers, std::numeric_limits<double>::infinity()) {}
   double peakLoad = -std::numeric_limits<double>::infinity();
   double minimumLoad = std::numeric_limits<double>::infinity();
-  double maximumTorque = -std::numeric_limits<double>::infinity();
-  double minimumTorque = std::numeric_limits<double>::infinity();
   double plungerDeepest = -std::numeric_limits<double>::infinity();  // ft down
   double plungerShallowest = std::numeric_limits<double>::infinity();
   double polishedRodWork = 0;     // ft-lb
@@ -161,18 +164,22 @@ struct Stroke {
   std::vector<double> taperHigh;  // tension at each taper's top, lb
   std::vector<double> taperLow;
   std::vector<CardPoint> card;
+  // The measured stroke's load at every step, by the unit's crank angle: the torque's peaks
+  // are as narrow as the load's, so they are sought at every step rather than every degree.
+  std::vector<LoadAtAngle> stepLoads;
   bool travellingValveOpened = false;  // the pump delivered in this stroke
 };
 
 // One stroke of the polished rod from the bottom, tallying its figures; only a `measured`
 // stroke sums the damping loss of every node.
-Stroke runStroke(RodGrid& grid, Pump& pump, const StrokeMotion& motion, double counterbalanceEffect,
-                 bool measured) {
+Stroke runStroke(RodGrid& grid, Pump& pump, const PolishedRodMotion& rodMotion,
+                 const StrokeMotion& motion, bool measured) {
   const int stepsPerCycle = static_cast<int>(motion.height.size()) - 1;
   const int bottom = grid.bottomNode();
   const std::vector<int>& taperTops = grid.taperTopNodes();
   Stroke s(taperTops.size());
   s.card.reserve(cardPoints);
+  if (measured) s.stepLoads.reserve(stepsPerCycle);
   const long openingsBefore = pump.travellingValveOpenings();
   int nextCardPoint = 0;
   for (int n = 0; n < stepsPerCycle; ++n) {
@@ -187,11 +194,10 @@ Stroke runStroke(RodGrid& grid, Pump& pump, const StrokeMotion& motion, double c
     s.dampingSquares += grid.squaredTravel(0) + grid.squaredTravel(bottom);
 
     const double load = grid.tensionBelow(0);
+    if (measured)
+      s.stepLoads.push_back({rodMotion.unitAngle(2 * std::numbers::pi * n / stepsPerCycle), load});
     s.peakLoad = std::max(s.peakLoad, load);
     s.minimumLoad = std::min(s.minimumLoad, load);
-    const double torque = (load - counterbalanceEffect) * motion.torqueFactor[n];
-    s.maximumTorque = std::max(s.maximumTorque, torque);
-    s.minimumTorque = std::min(s.minimumTorque, torque);
 
     // Work over the step centred on now: the rod goes up by -(u_next - u_prev)/2 at the top
     // and the plunger by the same at the bottom.
@@ -211,7 +217,7 @@ Stroke runStroke(RodGrid& grid, Pump& pump, const StrokeMotion& motion, double c
       const double degrees = 360.0 * n / stepsPerCycle;
       s.card.push_back({static_cast<float>(degrees), static_cast<float>(motion.height[n]),
                         static_cast<float>(load), static_cast<float>(-12 * plunger),
-                        static_cast<float>(pumpStep.load)});
+                        static_cast<float>(pumpStep.load), 0, 0});
       ++nextCardPoint;
     }
     grid.advance();
@@ -230,9 +236,68 @@ bool hasSettled(const Stroke& before, const Stroke& now) {
 
 bool isFinite(double x) { return std::fabs(x) <= std::numeric_limits<float>::max(); }
 
+// The gearbox torque of the measured stroke, from its load at every step: the net torque's
+// extremes at the case's counterbalance, or at the one that puts the unit in balance, and each
+// card point's torque factor and net torque.
+void gatherTorque(const PolishedRodMotion& motion, const WaveCase& w,
+                  std::span<const LoadAtAngle> steps, WaveResult& r) {
+  const UnitKinematics& unit = motion.unit();
+  // The moment was checked with the case, and a stroke is never empty.
+  const Counterbalance counterbalance =
+      w.counterbalanceMoment ? counterbalanceOf(unit, *w.counterbalanceMoment).value()
+                             : balancedCounterbalance(unit, steps).value();
+  double highest = -std::numeric_limits<double>::infinity();
+  double lowest = std::numeric_limits<double>::infinity();
+  for (const LoadAtAngle& p : steps) {
+    const double torque = netTorque(unit, counterbalance, p.crankAngle, p.load);
+    highest = std::max(highest, torque);
+    lowest = std::min(lowest, torque);
+  }
+  for (CardPoint& p : r.card) {
+    const double theta = motion.unitAngle(p.crankAngle * std::numbers::pi / 180);
+    p.torqueFactor = static_cast<float>(unit.torqueFactor(theta));
+    p.netTorque = static_cast<float>(netTorque(unit, counterbalance, theta, p.polishedRodLoad));
+  }
+  r.maximumTorque = static_cast<float>(highest);
+  r.minimumTorque = static_cast<float>(lowest);
+  r.peakTorque = std::max(std::fabs(r.maximumTorque), std::fabs(r.minimumTorque));
+  r.counterbalanceMoment = counterbalance.value();
+  r.counterbalanceEffect = static_cast<float>(counterbalanceEffect(unit, counterbalance));
+  r.strokeLength = static_cast<float>(unit.stroke());
+  r.bottomCrankAngle = static_cast<float>(unit.bottomAngle() * 180 / std::numbers::pi);
+  if (w.surfaceUnit) {
+    if (const auto& rating = w.surfaceUnit->gearboxRating)
+      r.gearboxLoading = static_cast<float>(100 * r.peakTorque / *rating);
+    if (const auto& rating = w.surfaceUnit->structureRating)
+      r.structureLoading = static_cast<float>(100 * r.peakLoad / *rating);
+  }
+}
+
+// The rods' loading by the modified Goodman diagram (API RP 11BR, Recommended Practice for Care
+// and Handling of Sucker Rods): the allowable stress Sa = SF (T/4 + 0.5625 Smin) bounds the
+// stress range above Smin, and the loading is the share (Smax - Smin) / (Sa - Smin) of it used,
+// the highest over the tapers' tops.  A taper whose minimum stress is itself above the line has
+// no allowable range left.
+std::optional<WaveError> gatherRodLoading(const WaveCase& w, WaveResult& r) {
+  if (w.tensileStrength == 0.0f) return std::nullopt;
+  const double T = w.tensileStrength, SF = w.serviceFactor;
+  double highest = 0;
+  for (const TaperStress& t : r.tapers) {
+    const double allowable = SF * (T / 4 + 0.5625 * t.minimumStress);
+    if (!(allowable > t.minimumStress))
+      return WaveError{WaveFault::outOfRange,
+                       "the minimum rod stress lies above the modified Goodman allowable stress: "
+                       "the rods have no allowable stress range"};
+    highest =
+        std::max(highest, (t.maximumStress - t.minimumStress) / (allowable - t.minimumStress));
+  }
+  r.rodLoading = static_cast<float>(100 * highest);
+  return std::nullopt;
+}
+
 // The figures of the measured stroke, rounded to float where they stand beside RP 11L's.
 WaveResult gatherResults(const WaveSetup& setup, const WaveCase& w, const RodGrid& grid,
-                         const Pump& pump, Stroke& last, double counterbalanceEffect, int cycles) {
+                         const Pump& pump, Stroke& last, int cycles) {
   const double N = w.strokesPerMinute;
   const double D = w.plungerDiameter;
   WaveResult r;
@@ -251,10 +316,6 @@ WaveResult gatherResults(const WaveSetup& setup, const WaveCase& w, const RodGri
       last.travellingValveOpened ? 12 * (last.plungerDeepest - pump.liquidTop()) : 0.0;
   r.netPlungerStroke = static_cast<float>(netStroke);
   r.pumpDisplacement = static_cast<float>(D * D * 0.1166 * netStroke * N);
-  r.maximumTorque = static_cast<float>(last.maximumTorque);
-  r.minimumTorque = static_cast<float>(last.minimumTorque);
-  r.peakTorque = std::max(std::fabs(r.maximumTorque), std::fabs(r.minimumTorque));
-  r.counterbalanceEffect = static_cast<float>(counterbalanceEffect);
   const std::vector<int>& taperTops = grid.taperTopNodes();
   for (std::size_t k = 0; k < setup.tapers.size(); ++k) {
     const Taper& t = setup.tapers[k];
@@ -297,11 +358,19 @@ WaveCase waveCaseOf(const WellCase& c, float damping, float pumpFillage) {
   w.tubingConstant = c.tubingConstant;
   w.damping = damping;
   w.pumpFillage = pumpFillage;
+  w.tensileStrength = c.tensileStrength;
   return w;
 }
 
 WaveOutcome solveWave(const WaveCase& w, float counterbalanceEffect, const WaveNumerics& numerics) {
-  if (auto error = checkCase(w, counterbalanceEffect, numerics)) return *error;
+  if (!std::isfinite(counterbalanceEffect))
+    return WaveError{WaveFault::counterbalanceEffect,
+                     "the counterbalance effect must be a finite number of pounds"};
+  return solveWave(w, numerics);
+}
+
+WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
+  if (auto error = checkCase(w, numerics)) return *error;
   RodStringData rodString;
   lookupRodString(w.rodNumber, w.plungerDiameter, rodString);
   if (!isCombinationInTable(rodString))
@@ -314,9 +383,9 @@ WaveOutcome solveWave(const WaveCase& w, float counterbalanceEffect, const WaveN
 
   RodGrid rods(setup.tapers, setup.cells, setup.timeStep, setup.buoyancy, setup.damping);
   Pump pump(setup.fluidLoad, setup.tubingCompliance, w.pumpFillage);
-  const PolishedRodMotion rodMotion{w.strokeLength};
+  const PolishedRodMotion rodMotion(
+      w.surfaceUnit ? w.surfaceUnit->kinematics : UnitKinematics::harmonic(w.strokeLength).value());
   const StrokeMotion motion = motionOverStroke(rodMotion, setup.stepsPerCycle);
-  const double cbe = counterbalanceEffect;
   // The first stroke starts from the string stretched by its weight and by the force that
   // accelerates it with the polished rod at the bottom of the stroke, the pump open: what the
   // card comes to at a slow stroke, and so a nearer start to it than the string at rest.  Near
@@ -332,11 +401,16 @@ WaveOutcome solveWave(const WaveCase& w, float counterbalanceEffect, const WaveN
   bool settled = false;
   for (int cycle = 1; cycle <= numerics.maxCycles + 1; ++cycle) {
     const bool measured = settled;
-    Stroke s = runStroke(rods, pump, motion, cbe, measured);
+    Stroke s = runStroke(rods, pump, rodMotion, motion, measured);
     if (!isFinite(s.peakLoad) || !isFinite(s.minimumLoad))
       return WaveError{WaveFault::outOfRange,
                        "the loads of this case lie outside the range of the calculation"};
-    if (measured) return gatherResults(setup, w, rods, pump, s, cbe, cycle);
+    if (measured) {
+      WaveResult r = gatherResults(setup, w, rods, pump, s, cycle);
+      gatherTorque(rodMotion, w, s.stepLoads, r);
+      if (auto error = gatherRodLoading(w, r)) return *error;
+      return r;
+    }
     settled = last && hasSettled(*last, s);
     last = std::move(s);
     if (!settled && cycle == numerics.maxCycles) break;

@@ -1,30 +1,44 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "design/well_case.h"
+#include "units/unit_catalog.h"
 
 namespace rodpump {
 
-// A case for the wave-equation solver: the RP 11L inputs that shape the dynamics, and two that
-// RP 11L has no place for.
+// A case for the wave-equation solver: the RP 11L inputs that shape the dynamics, and those
+// RP 11L has no place for: the damping, the barrel's fillage, the surface unit that drives the
+// rods and its counterbalance.
 struct WaveCase {
   float pumpDepth = 0;         // L, ft
   float fluidLevel = 0;        // H, ft, net lift of the fluid
   float plungerDiameter = 0;   // D, in
-  float strokeLength = 0;      // S, polished-rod stroke, in
+  float strokeLength = 0;      // S, polished-rod stroke, in; unused when a unit drives
   float strokesPerMinute = 0;  // N
   float specificGravity = 0;   // G
   float rodNumber = 0;         // API rod number of the rod string table
   float tubingConstant = 0;    // Et, in/lb-ft; 0 for anchored tubing
   float damping = 0.1f;        // nu, dimensionless: c = nu pi a / (2 L)
   float pumpFillage = 1;       // share of the plunger's intake travel that fills with liquid
+  float tensileStrength = 0;  // T, the rod grade's minimum tensile strength, psi; 0: no rod loading
+  float serviceFactor = 1;    // SF of the modified Goodman allowable stress, 1 for non-corrosive
+  // The unit whose linkage moves the polished rod at N strokes a minute of constant crank
+  // speed; its stroke for the crank hole used is the stroke.  Without one, simple harmonic
+  // motion of `strokeLength`.
+  std::optional<SurfaceUnit> surfaceUnit;
+  // The counterbalance the unit carries: the cranks' moment M, in-lb (for an air-balanced unit
+  // the cylinder's force referred to the polished rod, lb).  Without one, the moment that puts
+  // the unit in balance, the smallest peak net torque over the card.
+  std::optional<double> counterbalanceMoment;
 };
 
-// The wave case of a design case, with the given damping factor and pump fillage.
+// The wave case of a design case, with the given damping factor and pump fillage: simple
+// harmonic motion, in balance, the rods' tensile strength that of the case.
 WaveCase waveCaseOf(const WellCase& wellCase, float damping = 0.1f, float pumpFillage = 1);
 
 // Resolution of the solution.
@@ -46,6 +60,9 @@ enum class WaveFault {
   tubingConstant,
   damping,
   pumpFillage,
+  tensileStrength,
+  serviceFactor,
+  counterbalanceMoment,
   counterbalanceEffect,
   numerics,
   rodStringNotInTable,
@@ -60,13 +77,17 @@ struct WaveError {
   std::string message;  // in plain words, for the engineer
 };
 
-// One point of the converged stroke.
+// One point of the converged stroke.  The crank angle counts from the bottom of the stroke;
+// the unit's own angle theta, in which its torque factor and counterbalance are written, is
+// `WaveResult::bottomCrankAngle` more.
 struct CardPoint {
   float crankAngle;           // degrees from the bottom of the stroke
   float polishedRodPosition;  // in above the bottom of the stroke
   float polishedRodLoad;      // lb
   float plungerPosition;      // in above the plunger's lowest point
   float pumpLoad;             // fluid load on the plunger, lb
+  float torqueFactor;         // in, TF(theta)
+  float netTorque;            // in-lb, TF (W - B) - M sin(theta + tau)
 };
 
 // Rod stress at the top of one taper over the stroke.
@@ -85,10 +106,21 @@ struct WaveResult {
   float grossPlungerStroke = 0;     // in, the plunger's whole travel
   float netPlungerStroke = 0;       // in, travel through liquid with the travelling valve open
   float pumpDisplacement = 0;       // bbl/day, 0.1166 Sp N D^2 with the net stroke
-  float peakTorque = 0;             // in-lb, the largest magnitude of the gearbox torque
-  float maximumTorque = 0;          // in-lb, signed extremes of (F - CBE) S/2 sin theta
+  float strokeLength = 0;           // in, the polished rod's stroke (the unit's for its hole)
+  float bottomCrankAngle = 0;       // degrees, the unit's theta at the bottom of the stroke
+  // The net gearbox torque T = TF (W - B) - M sin(theta + tau) over the card (for simple
+  // harmonic motion TF = S/2 sin theta, B = 0, tau = 0), at the case's counterbalance or, without
+  // one, at the counterbalance that makes its peak smallest.
+  float peakTorque = 0;             // in-lb, the largest magnitude of the net torque
+  float maximumTorque = 0;          // in-lb, its signed extremes
   float minimumTorque = 0;          // in-lb
-  float counterbalanceEffect = 0;   // lb, as given
+  double counterbalanceMoment = 0;  // in-lb, M (lb for an air-balanced unit's cylinder)
+  float counterbalanceEffect = 0;   // lb, the polished-rod load M holds with the crank at 90 deg
+  std::optional<float> gearboxLoading;    // %, peak torque of the gearbox rating; with a rating
+  std::optional<float> structureLoading;  // %, peak load of the structure rating; with a rating
+  // %, the highest over the tapers' tops of the stress range against the modified Goodman
+  // allowable range; with a tensile strength.
+  std::optional<float> rodLoading;
   float maximumStress = 0;          // psi, highest over the taper tops
   float minimumStress = 0;          // psi, lowest over the taper tops
   std::vector<TaperStress> tapers;  // top taper first
@@ -127,7 +159,12 @@ class WaveOutcome {
 //   (w/g) u_tt = (EA u_x)_x - c (w/g) u_t + buoyant weight per foot,
 // from the polished rod's motion at the top to the pump at the bottom, stroke after stroke
 // until the card repeats (peak and minimum loads change by less than 0.01 % of the peak load),
-// and reads the card.  `counterbalanceEffect` (lb) sets the gearbox torque.
+// and reads the card and the gearbox torque it asks of the unit.
+WaveOutcome solveWave(const WaveCase& wave, const WaveNumerics& numerics = {});
+
+// The same for callers that still pass the RP 11L counterbalance effect: it no longer enters
+// the model (the torque is balanced, or taken at `wave.counterbalanceMoment`) and is only
+// checked to be a number.
 WaveOutcome solveWave(const WaveCase& wave, float counterbalanceEffect,
                       const WaveNumerics& numerics = {});
 

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <string>
 
+#include "../units/unit_fixtures.h"
 #include "roddata/rod_string_table.h"
+#include "units/unit_catalog.h"
 #include "wave_fixtures.h"
 
 // The wave solution against the RP 11L design over the charts' range (anchored tubing, a full
@@ -14,8 +17,22 @@
 // load of accelerating the rods, and so follows the surface unit's motion: the charts come from
 // runs with a pumping unit's linkage, this solver moves the polished rod in simple harmonic
 // motion.  Those cells are printed, not held to 10 %.
+//
+// Each case is solved three ways: in simple harmonic motion, on the conventional unit
+// C-114D-133-54 (hole 1, clockwise) and on the phased front-mounted Class III layout of the
+// units' tests (an illustrative geometry, not a catalog unit), each linkage scaled in every
+// length to the case's stroke so that the motion keeps its shape and the case its Fo/Skr and
+// N/No.  The second table it prints is the README's.
 namespace rodpump {
 namespace {
+
+// The linkage with every length scaled so that its stroke is `stroke` in; the structural
+// unbalance, a force, is kept.
+SurfaceUnit scaledToStroke(const char* label, UnitGeometry g, double stroke) {
+  const double scale = stroke / UnitKinematics::linkage(g).value().stroke();
+  for (double* length : {&g.A, &g.C, &g.I, &g.P, &g.H, &g.G, &g.R}) *length *= scale;
+  return layoutUnit(label, UnitKinematics::linkage(g).value());
+}
 
 struct String {
   float rodNumber, plunger, depth, fluidLevel;
@@ -32,6 +49,13 @@ TEST(WaveAgainstRp11l, PeakLoadWithinTenPercentWhereTheUnitsMotionDoesNotRuleIt)
   std::printf(
       "rod  D     L     S    N     Fo/Skr N/No | PPRL wave  RP11L    d%%  | MPRL wave  RP11L"
       "    d%%  | PT wave     RP11L      d%%  | PRHP wave RP11L  d%%\n");
+  const UnitGeometry conventional =
+      geometryOf(*findUnit("C-114D-133-54").value(), 1, Rotation::clockwise).value();
+  const UnitGeometry frontMounted = phasedFrontMountedLinkage();
+  std::string table =
+      "| rod | D in | L ft | S in | N spm | Fo/Skr | N/No | peak load SHM / C-114D / Class III / "
+      "RP 11L lb | min load SHM / C-114D / Class III / RP 11L lb | peak torque SHM / C-114D / "
+      "Class III / RP 11L in-lb |\n|---|---|---|---|---|---|---|---|---|---|\n";
   for (const String& s : strings) {
     RodStringData rod;
     lookupRodString(s.rodNumber, s.plunger, rod);
@@ -58,6 +82,19 @@ TEST(WaveAgainstRp11l, PeakLoadWithinTenPercentWhereTheUnitsMotionDoesNotRuleIt)
             pct(w.minimumLoad, d.minimumLoad), w.peakTorque, d.peakTorque,
             pct(w.peakTorque, d.peakTorque), w.polishedRodHorsepower, rpPower,
             pct(w.polishedRodHorsepower, rpPower));
+        const WaveResult cu =
+            solvedWave(drivenBy(c, scaledToStroke("conventional", conventional, c.strokeLength)));
+        const WaveResult fm =
+            solvedWave(drivenBy(c, scaledToStroke("front mounted", frontMounted, c.strokeLength)));
+        char row[400];
+        std::snprintf(row, sizeof row,
+                      "| %.0f | %.2f | %.0f | %.0f | %.1f | %.2f | %.2f | %.0f / %.0f / %.0f / "
+                      "%.0f | %.0f / %.0f / %.0f / %.0f | %.0f / %.0f / %.0f / %.0f |\n",
+                      s.rodNumber, s.plunger, s.depth, c.strokeLength, c.strokesPerMinute, F, x,
+                      w.peakLoad, cu.peakLoad, fm.peakLoad, d.peakLoad, w.minimumLoad,
+                      cu.minimumLoad, fm.minimumLoad, d.minimumLoad, w.peakTorque, cu.peakTorque,
+                      fm.peakTorque, d.peakTorque);
+        table += row;
         if (x < 0.4f || F > 0.25f) {
           EXPECT_NEAR(w.peakLoad, d.peakLoad, 0.1 * d.peakLoad)
               << "rod " << s.rodNumber << " Fo/Skr " << F << " N/No " << x;
@@ -65,6 +102,7 @@ TEST(WaveAgainstRp11l, PeakLoadWithinTenPercentWhereTheUnitsMotionDoesNotRuleIt)
       }
     }
   }
+  std::cout << table;
   std::cout.flush();
 }
 

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "roddata/rod_string_table.h"
+#include "units/unit_catalog.h"
 #include "wave/rod_grid.h"
 #include "wave_fixtures.h"
 
@@ -18,6 +19,7 @@ namespace {
 // At a crawl the string is a spring in equilibrium: the rods carry their buoyant weight and,
 // once the load is picked up, the fluid load; the plunger misses the stretch of the rods (and
 // of free tubing) out of the stroke, and a part-filled barrel delivers only its liquid's share.
+// The balanced torque is that of the static card, in simple harmonic motion and on a unit.
 TEST(WaveStaticLimit, LoadsStrokesTorqueAndStressesTendToTheStaticOnes) {
   struct Row {
     const char* name;
@@ -25,39 +27,65 @@ TEST(WaveStaticLimit, LoadsStrokesTorqueAndStressesTendToTheStaticOnes) {
     float fillage;
   };
   const Row rows[] = {{"anchored", 0, 1}, {"free tubing", 0.5e-6f, 1}, {"part filled", 0, 0.6f}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    WellCase c = workedExampleCase(0.1f);
-    c.tubingConstant = row.tubingConstant;
-    const WaveResult r = solvedWave(c, 0.1f, row.fillage);
-    const RodStringData rod = rod76WithOneAndAHalfInchPlunger();
-    const double L = c.pumpDepth, S = c.strokeLength;
-    const double Fo =
-        0.34 * c.specificGravity * c.plungerDiameter * c.plungerDiameter * c.fluidLevel;
-    const double Wrf = (1 - 0.128 * c.specificGravity) * rod.Wr * L;
-    const double cbe = rp11lDesign(c).counterbalanceEffect;
+  const std::optional<SurfaceUnit> motions[] = {
+      std::nullopt, surfaceUnitOf("C-114D-133-54", 1).value(),
+      surfaceUnitOf("C-P57D-76-54", 2, Rotation::counterclockwise).value()};
+  for (const std::optional<SurfaceUnit>& unit : motions) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + " on " +
+                   (unit ? unit->designation : std::string("simple harmonic motion")));
+      WellCase c = workedExampleCase(0.1f);
+      c.tubingConstant = row.tubingConstant;
+      WaveCase w = waveCaseOf(c, 0.1f, row.fillage);
+      w.surfaceUnit = unit;
+      const WaveResult r = solvedWave(w);
+      const RodStringData rod = rod76WithOneAndAHalfInchPlunger();
+      const double L = c.pumpDepth;
+      const double S = unit ? unit->kinematics.stroke() : c.strokeLength;
+      EXPECT_NEAR(r.strokeLength, S, 1e-4 * S);
+      const double Fo =
+          0.34 * c.specificGravity * c.plungerDiameter * c.plungerDiameter * c.fluidLevel;
+      const double Wrf = (1 - 0.128 * c.specificGravity) * rod.Wr * L;
 
-    EXPECT_NEAR(r.peakLoad, Wrf + Fo, 0.01 * (Wrf + Fo));
-    EXPECT_NEAR(r.minimumLoad, Wrf, 0.01 * Wrf);
-    const double liftedStroke = S - Fo * (rod.Er + row.tubingConstant) * L;
-    EXPECT_NEAR(r.netPlungerStroke, row.fillage * liftedStroke, 0.01 * row.fillage * liftedStroke);
-    EXPECT_NEAR(r.grossPlungerStroke, S - Fo * rod.Er * L, 0.01 * S);
-    // Full load at mid-upstroke, rods alone at mid-downstroke, the crank's lever S/2 at both.
-    const double torque = std::max(Wrf + Fo - cbe, cbe - Wrf) * S / 2;
-    EXPECT_NEAR(r.peakTorque, torque, 0.01 * torque);
-    EXPECT_NEAR(r.pumpDisplacement, 0.1166 * r.netPlungerStroke * c.strokesPerMinute * 2.25, 1e-3);
+      EXPECT_NEAR(r.peakLoad, Wrf + Fo, 0.01 * (Wrf + Fo));
+      EXPECT_NEAR(r.minimumLoad, Wrf, 0.01 * Wrf);
+      const double stretch = Fo * (rod.Er + row.tubingConstant) * L;
+      const double liftedStroke = S - stretch;
+      EXPECT_NEAR(r.netPlungerStroke, row.fillage * liftedStroke,
+                  0.01 * row.fillage * liftedStroke);
+      EXPECT_NEAR(r.grossPlungerStroke, S - Fo * rod.Er * L, 0.01 * S);
+      if (row.fillage == 1) {
+        const UnitKinematics kinematics =
+            unit ? unit->kinematics : UnitKinematics::harmonic(S).value();
+        const std::vector<LoadAtAngle> card = staticCard(kinematics, Wrf, Fo, stretch);
+        const Counterbalance balanced = balancedCounterbalance(kinematics, card).value();
+        const double torque = peakNetTorque(kinematics, balanced, card);
+        EXPECT_NEAR(r.peakTorque, torque, 0.01 * torque);
+        EXPECT_NEAR(r.counterbalanceMoment, balanced.value(), 0.01 * balanced.value());
+      }
+      if (!unit) {
+        // In simple harmonic motion the balance holds the mean of the two static loads, and
+        // the peak is half the fluid load on the crank's lever S/2.
+        EXPECT_NEAR(r.counterbalanceEffect, Wrf + Fo / 2, 0.01 * Fo);
+        if (row.fillage == 1) {
+          EXPECT_NEAR(r.peakTorque, Fo / 2 * S / 2, 0.02 * Fo / 2 * S / 2);
+        }
+      }
+      EXPECT_NEAR(r.pumpDisplacement, 0.1166 * r.netPlungerStroke * c.strokesPerMinute * 2.25,
+                  1e-3);
 
-    // Each taper's top carries the load and the buoyant weight of every rod below it.
-    const std::vector<Taper> tapers = tapersOf(rod, c.pumpDepth);
-    ASSERT_EQ(r.tapers.size(), tapers.size());
-    double below = 0;
-    for (std::size_t k = tapers.size(); k-- > 0;) {
-      below += (1 - 0.128 * c.specificGravity) * tapers[k].weightPerFoot * tapers[k].length;
-      const double area = std::numbers::pi / 4 * std::pow(tapers[k].sizeEighths / 8.0, 2);
-      EXPECT_NEAR(r.tapers[k].maximumStress, (below + Fo) / area, 0.01 * (below + Fo) / area);
-      EXPECT_NEAR(r.tapers[k].minimumStress, below / area, 0.01 * below / area);
+      // Each taper's top carries the load and the buoyant weight of every rod below it.
+      const std::vector<Taper> tapers = tapersOf(rod, c.pumpDepth);
+      ASSERT_EQ(r.tapers.size(), tapers.size());
+      double below = 0;
+      for (std::size_t k = tapers.size(); k-- > 0;) {
+        below += (1 - 0.128 * c.specificGravity) * tapers[k].weightPerFoot * tapers[k].length;
+        const double area = std::numbers::pi / 4 * std::pow(tapers[k].sizeEighths / 8.0, 2);
+        EXPECT_NEAR(r.tapers[k].maximumStress, (below + Fo) / area, 0.01 * (below + Fo) / area);
+        EXPECT_NEAR(r.tapers[k].minimumStress, below / area, 0.01 * below / area);
+      }
+      EXPECT_EQ(r.maximumStress, r.tapers.front().maximumStress);
     }
-    EXPECT_EQ(r.maximumStress, r.tapers.front().maximumStress);
   }
 }
 
