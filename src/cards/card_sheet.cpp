@@ -565,7 +565,8 @@ std::vector<CardPoint> cardAtWholeDegrees(const std::vector<CardPoint>& card) {
     out.push_back(
         {static_cast<float>(degree), lerp(below.polishedRodPosition, above.polishedRodPosition),
          lerp(below.polishedRodLoad, above.polishedRodLoad),
-         lerp(below.plungerPosition, above.plungerPosition), lerp(below.pumpLoad, above.pumpLoad)});
+         lerp(below.plungerPosition, above.plungerPosition), lerp(below.pumpLoad, above.pumpLoad),
+         lerp(below.torqueFactor, above.torqueFactor), lerp(below.netTorque, above.netTorque)});
   }
   return out;
 }

@@ -117,7 +117,7 @@ TEST(CardAtWholeDegrees, InterpolatesLinearlyAndWrapsAroundTheStroke) {
     std::vector<CardPoint> c;
     for (int k = 0; first + k * step < 360 - 1e-9; ++k) {
       const auto a = static_cast<float>(first + k * step);
-      c.push_back({a, 2 * a, 1000 + 3 * a, a / 2, 500 - a});
+      c.push_back({a, 2 * a, 1000 + 3 * a, a / 2, 500 - a, a / 90, 40 * a});
     }
     return c;
   };
@@ -147,7 +147,7 @@ TEST(CardAtWholeDegrees, InterpolatesLinearlyAndWrapsAroundTheStroke) {
     EXPECT_NEAR(p.pumpLoad, c.pumpLoad, 2e-3);
   }
   EXPECT_TRUE(cardAtWholeDegrees({}).empty());
-  const std::vector<CardPoint> one = cardAtWholeDegrees({{90, 1, 2, 3, 4}});
+  const std::vector<CardPoint> one = cardAtWholeDegrees({{90, 1, 2, 3, 4, 5, 6}});
   ASSERT_EQ(one.size(), 360u);
   EXPECT_EQ(one[0].polishedRodLoad, 2);
   EXPECT_EQ(one[359].pumpLoad, 4);
