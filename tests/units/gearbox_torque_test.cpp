@@ -142,7 +142,9 @@ TEST(GearboxTorque, NetTorqueByItsParts) {
 
   const UnitKinematics phased = UnitKinematics::linkage(phasedFrontMountedLinkage()).value();
   const Counterbalance mp = counterbalanceOf(phased, 500000).value();
-  EXPECT_NEAR(netTorque(phased, mp, 24 * degree, phased.structuralUnbalance()), 0, 1e-6);
+  // The phased weights hang straight below the crankshaft where theta + tau is 0.
+  ASSERT_NE(phased.crankOffset(), 0);
+  EXPECT_NEAR(netTorque(phased, mp, -phased.crankOffset(), phased.structuralUnbalance()), 0, 1e-6);
 }
 
 // A negative or missing counterbalance and a card with no points are refused.

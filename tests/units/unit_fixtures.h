@@ -14,7 +14,11 @@ constexpr double degree = std::numbers::pi / 180;
 
 // A front-mounted Class III linkage laid out for the tests, not a unit of the catalog: the
 // centre bearing at the rear of the beam, the equalizer 72 in ahead of the crankshaft, the
-// pitman long enough to hold the beam level at mid-stroke and the cranks phased.
+// pitman long enough to hold the beam level at mid-stroke and the cranks phased: the
+// counterweight arm leads the crank pin by 24 degrees, so that the counterweights' torque,
+// M sin(theta + tau), peaks at 66 degrees, near the torque factor's upstroke peak (84 degrees).
+// Phased the other way it peaks at 114 degrees, and no moment balances the unit: its balanced
+// peak torque comes out two to seven times the conventional unit's.
 inline UnitGeometry phasedFrontMountedLinkage(Rotation rotation = Rotation::counterclockwise) {
   UnitGeometry g;
   g.A = 180;
@@ -26,7 +30,7 @@ inline UnitGeometry phasedFrontMountedLinkage(Rotation rotation = Rotation::coun
   g.R = 40;
   g.lever = LeverClass::classIII;
   g.rotation = rotation;
-  g.crankOffset = -24 * degree;
+  g.crankOffset = 24 * degree;
   g.structuralUnbalance = -1200;
   return g;
 }
