@@ -60,10 +60,12 @@ void CsvWriter::startField() {
 void CsvWriter::text(std::string_view field) {
   startField();
   // One pass over the field: find_first_of would search it once for each of
-  // the four characters.
+  // the four characters.  All four lie at or below ',' in ASCII, so a
+  // digit, letter, point or minus sign takes a single comparison.
   bool plain = true;
   for (const char c : field) {
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ',' && (byte == ',' || byte == '"' || byte == '\r' || byte == '\n')) {
       plain = false;
       break;
     }
