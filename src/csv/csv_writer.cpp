@@ -34,6 +34,8 @@ void CsvWriter::spill() {
 }
 
 void CsvWriter::put(std::string_view bytes) {
+  // An empty field may have no storage at all, which memcpy must not see.
+  if (bytes.empty()) return;
   if (bytes.size() <= static_cast<std::size_t>(record_ + sizeof record_ - end_)) {
     std::memcpy(end_, bytes.data(), bytes.size());
     end_ += bytes.size();
