@@ -10,10 +10,13 @@
 namespace rodpump {
 
 std::string_view trimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
+  // Fields are short and seldom padded: a look at either end settles most.
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const char* first = text.data();
+  const char* last = first + text.size();
+  while (first != last && blank(*first)) ++first;
+  while (last != first && blank(last[-1])) --last;
+  return std::string_view(first, static_cast<std::size_t>(last - first));
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -52,6 +55,12 @@ void appendQuoted(std::string& out, std::string_view name) {
 // `error` when it is empty, not a number, or beyond the float range.
 bool readNumber(std::string_view field, BatchInput input, float& value, std::string& error) {
   return readNumberField(field, nameOf(input), value, error);
+}
+
+// Sets a label the row fills in, copying only when it differs from the row
+// before's: most rows repeat their neighbours' rod type and tubing.
+void setLabel(std::string& label, std::string_view text) {
+  if (label != text) label.assign(text);
 }
 
 }  // namespace
@@ -184,7 +193,7 @@ bool readRodGrade(std::string_view rodTypeField, std::string_view tensileStrengt
     appendVisible(error, rodType);
     return false;
   }
-  wellCase.rodType = rodType;
+  setLabel(wellCase.rodType, rodType);
   return true;
 }
 
@@ -195,10 +204,10 @@ bool readTubing(std::string_view tubingField, WellCase& wellCase, std::string& e
     return false;
   }
   if (equalIgnoringCase(tubing, "anchored")) {
-    wellCase.tubingLabel = "Anchored";
+    setLabel(wellCase.tubingLabel, "Anchored");
     wellCase.tubingConstant = 0;
   } else if (const std::optional<float> constant = tubingConstantOfSize(tubing)) {
-    wellCase.tubingLabel = "Not anchored";
+    setLabel(wellCase.tubingLabel, "Not anchored");
     wellCase.tubingConstant = *constant;
   } else {
     error.assign("tubing is not anchored or one of ").append(listedTubingSizes()).append(": ");
@@ -294,9 +303,25 @@ bool BatchLayout::idOf(const CsvRecord& record, std::string_view& id) const {
   return true;
 }
 
-bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& wellCase,
-                  std::string& error) {
+namespace {
+
+// Every input of `wellCase` back to that of a fresh WellCase, keeping the
+// labels' storage; a failed row leaves no label of an earlier one.
+void clearWellCase(WellCase& wellCase) {
+  std::string unitLabel = std::move(wellCase.unitLabel);
+  std::string rodType = std::move(wellCase.rodType);
+  std::string tubingLabel = std::move(wellCase.tubingLabel);
+  unitLabel.clear();
+  rodType.clear();
+  tubingLabel.clear();
   wellCase = WellCase{};
+  wellCase.unitLabel = std::move(unitLabel);
+  wellCase.rodType = std::move(rodType);
+  wellCase.tubingLabel = std::move(tubingLabel);
+}
+
+bool readFilledWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& wellCase,
+                        std::string& error) {
   struct NumberInput {
     BatchInput input;
     float WellCase::*field;
@@ -316,11 +341,25 @@ bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& 
                     error))
       return false;
   }
-  wellCase.unitLabel = unitLabelOf(wellCase.unitType);
+  setLabel(wellCase.unitLabel, unitLabelOf(wellCase.unitType));
 
   return readRodGrade(layout.field(record, BatchInput::rodType),
                       layout.field(record, BatchInput::tensileStrength), wellCase, error) &&
          readTubing(layout.field(record, BatchInput::tubing), wellCase, error);
+}
+
+}  // namespace
+
+bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& wellCase,
+                  std::string& error) {
+  // The numbers and labels are set in place: a row reads without allocating
+  // and keeps the labels of the row before where they repeat.
+  wellCase.date.clear();
+  wellCase.operatorName.clear();
+  wellCase.wellName.clear();
+  if (readFilledWellCase(record, layout, wellCase, error)) return true;
+  clearWellCase(wellCase);
+  return false;
 }
 
 bool readWaveInputs(const CsvRecord& record, const BatchLayout& layout, float& damping,

@@ -98,15 +98,16 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record, LongRecord longReco
   // Beyond the limit nothing more is kept; the rest of the record is still
   // read, to find where the next one starts.
   bool tooLong = false;
+  auto overLimit = [&] {
+    tooLong = true;
+    flag(CsvDefect::tooLong);
+    text.clear();
+    ends.clear();
+    record.trimStorage();
+  };
   auto fits = [&] {
     if (!tooLong && text.size() + ends.size() < maximumRecordSize) return true;
-    if (!tooLong) {
-      tooLong = true;
-      flag(CsvDefect::tooLong);
-      text.clear();
-      ends.clear();
-      record.trimStorage();
-    }
+    if (!tooLong) overLimit();
     return false;
   };
   auto append = [&](char c) {
@@ -114,6 +115,39 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record, LongRecord longReco
   };
   auto endField = [&] {
     if (fits()) ends.push_back(static_cast<std::uint32_t>(text.size()));
+  };
+  // Takes the `count` bytes at position_, none of them a line end, as one
+  // piece; returns how many it took: all of them, or, when they reach the
+  // limit and the record stops there, those up to the first beyond it, as
+  // taking them one at a time would have.
+  auto appendRun = [&](std::size_t count) {
+    if (!tooLong) {
+      const std::size_t room = maximumRecordSize - (text.size() + ends.size());
+      if (count <= room) {
+        text.append(buffer_.data() + position_, count);
+        return count;
+      }
+      overLimit();
+      if (longRecord == LongRecord::stopAtLimit) return room + 1;
+    }
+    return count;
+  };
+  // The bytes from position_ on up to the first that `special` picks out (or
+  // the end of what is read): text to copy without looking at it again.
+  auto plainRun = [&](auto special) {
+    const char* const first = buffer_.data() + position_;
+    const char* const last = buffer_.data() + end_;
+    const char* at = first;
+    while (at != last && !special(static_cast<unsigned char>(*at))) ++at;
+    return static_cast<std::size_t>(at - first);
+  };
+  // Each special byte lies at or below the highest of them, so most bytes
+  // take one comparison.
+  auto endsUnquoted = [](unsigned char c) {
+    return c <= ',' && (c == ',' || c == '"' || c == '\n' || c == '\r');
+  };
+  auto endsQuoted = [](unsigned char c) {
+    return c <= '"' && (c == '"' || c == '\n' || c == '\r');
   };
 
   enum class State { fieldStart, unquoted, quoted, quoteInQuoted };
@@ -134,6 +168,20 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record, LongRecord longReco
       if (state == State::quoted) flag(CsvDefect::unterminatedQuote);
       endField();
       return LineResult::record;
+    }
+    // A run of ordinary bytes in one piece: no line end in it to count, and
+    // none of the bytes that change the state.
+    if (state == State::quoted || state == State::unquoted ||
+        (state == State::fieldStart && buffer_[position_] != '"')) {
+      const std::size_t run =
+          state == State::quoted ? plainRun(endsQuoted) : plainRun(endsUnquoted);
+      if (run > 0) {
+        position_ += appendRun(run);
+        afterCarriageReturn_ = false;
+        if (state == State::fieldStart) state = State::unquoted;
+        hasContent = true;
+        continue;
+      }
     }
     const char c = buffer_[position_++];
     if (c == '\r' || (c == '\n' && !afterCarriageReturn_)) ++line_;

@@ -34,6 +34,8 @@ void CsvWriter::spill() {
 }
 
 void CsvWriter::put(std::string_view bytes) {
+  // An empty field may have no storage at all, which memcpy must not see.
+  if (bytes.empty()) return;
   if (bytes.size() <= static_cast<std::size_t>(record_ + sizeof record_ - end_)) {
     std::memcpy(end_, bytes.data(), bytes.size());
     end_ += bytes.size();
@@ -60,10 +62,12 @@ void CsvWriter::startField() {
 void CsvWriter::text(std::string_view field) {
   startField();
   // One pass over the field: find_first_of would search it once for each of
-  // the four characters.
+  // the four characters.  All four lie at or below ',' in ASCII, so a
+  // digit, letter, point or minus sign takes a single comparison.
   bool plain = true;
   for (const char c : field) {
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= ',' && (byte == ',' || byte == '"' || byte == '\r' || byte == '\n')) {
       plain = false;
       break;
     }

@@ -3,7 +3,9 @@
 #include <fast_float/fast_float.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -30,9 +32,48 @@ DecimalNumber converted(const char* first, const char* last, std::size_t length)
   return {DecimalOutcome::accepted, value, length};
 }
 
+// Powers of ten that a float holds exactly.
+constexpr float exactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                      1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+// The largest whole number below which every whole number is a float.
+constexpr std::uint64_t exactWholeLimit = std::uint64_t{1} << 24;
+
+// A number of plain digits with an optional point, no exponent, whose digits
+// make a whole number that a float holds exactly and whose point stands at
+// most ten places from the end: the exact whole number divided by an exact
+// power of ten, in one float division, is the nearest float, as the full
+// conversion would find it.  Most fields of a well file are like this; false
+// for any other text, which the full reading takes.
+bool readShortPlainNumber(std::string_view text, DecimalNumber& number) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const bool negative = at != end && *at == '-';
+  if (at != end && (*at == '-' || *at == '+')) ++at;
+  std::uint64_t whole = 0;
+  const char* const first = at;
+  while (at != end && isDigit(*at) && whole < exactWholeLimit)
+    whole = 10 * whole + static_cast<std::uint64_t>(*at++ - '0');
+  std::size_t digits = static_cast<std::size_t>(at - first);
+  std::size_t places = 0;
+  if (at != end && *at == '.') {
+    const char* const point = ++at;
+    while (at != end && isDigit(*at) && whole < exactWholeLimit)
+      whole = 10 * whole + static_cast<std::uint64_t>(*at++ - '0');
+    places = static_cast<std::size_t>(at - point);
+    digits += places;
+  }
+  if (at != end || digits == 0 || whole > exactWholeLimit || places >= std::size(exactPowersOfTen))
+    return false;
+  const float magnitude = static_cast<float>(whole) / exactPowersOfTen[places];
+  number = {DecimalOutcome::accepted, negative ? -magnitude : magnitude, text.size()};
+  return true;
+}
+
 }  // namespace
 
 DecimalNumber readDecimalNumber(std::string_view text) {
+  DecimalNumber plain;
+  if (readShortPlainNumber(text, plain)) return plain;
   std::size_t i = 0;
   std::size_t start = 0;  // where the conversion starts: it takes no '+', which changes nothing
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) start = text[i++] == '+' ? 1 : 0;

@@ -196,6 +196,36 @@ TEST(CsvReader, ARecordBeyondTheLimitIsDroppedAndTheNextOneReadWhole) {
   }
 }
 
+// A record that must stop at the limit (a header) is read up to the first
+// byte beyond it and no further, wherever the chunks of the input end: the
+// bytes after that one are still unread.
+TEST(CsvReader, ARecordThatStopsAtTheLimitLeavesTheRestUnread) {
+  const std::size_t limit = CsvReader::maximumRecordSize;
+  struct Row {
+    const char* what;
+    std::string record;
+    std::string rest;  // the first field of the next read
+  };
+  const Row rows[] = {
+      {"plain text", std::string(limit + 10, 'x'), std::string(9, 'x')},
+      {"a field, then plain text", "ab," + std::string(limit, 'y'), std::string(2, 'y')},
+      {"quoted text", "\"" + std::string(limit + 5, 'q') + "\"", std::string(4, 'q') + "\""},
+  };
+  for (const Row& row : rows) {
+    for (const std::size_t chunk : {std::size_t{4093}, std::size_t{1} << 16}) {
+      TextSource source(row.record + "\nnext\n", chunk);
+      CsvReader reader(source);
+      CsvRecord record;
+      ASSERT_TRUE(reader.next(record, CsvReader::LongRecord::stopAtLimit)) << row.what;
+      EXPECT_EQ(record.defect(), CsvDefect::tooLong) << row.what;
+      EXPECT_EQ(record.size(), 0u) << row.what;
+      ASSERT_TRUE(reader.next(record)) << row.what;
+      ASSERT_EQ(record.size(), 1u) << row.what;
+      EXPECT_EQ(record[0], row.rest) << row.what;
+    }
+  }
+}
+
 TEST(CsvReader, ARecordGivesBackTheStorageOfAWideOne) {
   TextSource source("wide" + std::string(60000, ',') + "\nnarrow,1\n");
   CsvReader reader(source);

@@ -154,6 +154,65 @@ TEST(DecimalNumber, ReadsAsStrtofDoesOverRandomTexts) {
   }
 }
 
+// Plain digits with a point and no exponent, the form most fields of a well
+// file take, are read by a short way when their digits make a whole number a
+// float holds exactly and the point stands at most ten places from the end:
+// those limits and either side of them, then random texts of that form with
+// up to nine digits, against the yardstick.
+TEST(DecimalNumber, ReadsPlainDigitsAsStrtofDoes) {
+  const std::string_view edges[] = {
+      "16777216",
+      "16777217",
+      "16777218",
+      "1677721.7",
+      "167772.17",
+      "33554431",
+      "0.0000000001",
+      "0.00000000001",
+      "1.0000000000",
+      "1.00000000000",
+      "16777215.9",
+      "000000000000000000000000000000001",
+      "00000000000000016777217",
+      "-0",
+      "+0",
+      "-0.0",
+      "+.5",
+      "-.5",
+      "1.",
+      ".",
+      "-",
+      "+",
+      "-.",
+      "0.1",
+      "0.3",
+      "2.875",
+      "105000",
+      "1e5",
+      "5000 ",
+      "12x",
+      "--1",
+      "1.5.",
+      "9999999.999",
+  };
+  for (const std::string_view text : edges)
+    expectSame(readDecimalNumber(text), readByStrtof(text), text);
+
+  std::mt19937_64 random(7031);
+  for (int n = 0; n < 300000; ++n) {
+    std::string text;
+    if (random() % 4 == 0) text += random() % 2 ? '-' : '+';
+    const int digits = 1 + static_cast<int>(random() % 9);
+    const int point = static_cast<int>(random() % (digits + 2));  // past the end: no point
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    if (point == digits) text += '.';
+    expectSame(readDecimalNumber(text), readByStrtof(text), text);
+  }
+}
+
 }  // namespace
 
 }  // namespace rodpump
