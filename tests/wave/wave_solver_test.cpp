@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "roddata/rod_string_table.h"
 #include "wave/rod_grid.h"
@@ -19,28 +20,47 @@ namespace {
 // once the load is picked up, the fluid load; the plunger misses the stretch of the rods (and
 // of free tubing) out of the stroke, and a part-filled barrel delivers only its liquid's share.
 TEST(WaveStaticLimit, LoadsStrokesTorqueAndStressesTendToTheStaticOnes) {
+  // A part-filled barrel with gas at intake pressure and no dead volume delivers its liquid,
+  // squeezed by the pressure rise, and its gas, squeezed to discharge pressure.
   struct Row {
     const char* name;
     float tubingConstant;
     float fillage;
+    std::optional<float> intakePressure;
   };
-  const Row rows[] = {{"anchored", 0, 1}, {"free tubing", 0.5e-6f, 1}, {"part filled", 0, 0.6f}};
+  const Row rows[] = {{"anchored", 0, 1, {}},
+                      {"free tubing", 0.5e-6f, 1, {}},
+                      {"part filled, gas at no pressure", 0, 0.6f, 0.0f},
+                      {"part filled, gas at intake pressure", 0, 0.6f, {}}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     WellCase c = workedExampleCase(0.1f);
     c.tubingConstant = row.tubingConstant;
-    const WaveResult r = solvedWave(c, 0.1f, row.fillage);
+    WaveCase w = waveCaseOf(c, 0.1f, row.fillage);
+    w.pumpIntakePressure = row.intakePressure;
+    w.pumpClearance = 0;
+    const WaveOutcome out = solveWave(w, rp11lDesign(c).counterbalanceEffect);
+    ASSERT_TRUE(out.solved()) << out.error().message;
+    const WaveResult& r = out.result();
     const RodStringData rod = rod76WithOneAndAHalfInchPlunger();
     const double L = c.pumpDepth, S = c.strokeLength;
-    const double Fo =
-        0.34 * c.specificGravity * c.plungerDiameter * c.plungerDiameter * c.fluidLevel;
+    // Ap (discharge - intake pressure): with the intake at the annulus's head, RP 11L's Fo.
+    const double Fo = r.fluidLoad;
+    if (!row.intakePressure) {
+      const double rp11lFo =
+          0.34 * c.specificGravity * c.plungerDiameter * c.plungerDiameter * c.fluidLevel;
+      EXPECT_NEAR(Fo, rp11lFo, 1e-3 * rp11lFo);
+    }
     const double Wrf = (1 - 0.128 * c.specificGravity) * rod.Wr * L;
     const double cbe = rp11lDesign(c).counterbalanceEffect;
 
     EXPECT_NEAR(r.peakLoad, Wrf + Fo, 0.01 * (Wrf + Fo));
     EXPECT_NEAR(r.minimumLoad, Wrf, 0.01 * Wrf);
     const double liftedStroke = S - Fo * (rod.Er + row.tubingConstant) * L;
-    EXPECT_NEAR(r.netPlungerStroke, row.fillage * liftedStroke, 0.01 * row.fillage * liftedStroke);
+    const double pd = 0.433 * c.specificGravity * L, pi = r.intakePressure;
+    const double delivered =
+        row.fillage * (1 - (pd - pi) / w.liquidBulkModulus) + (1 - row.fillage) * pi / pd;
+    EXPECT_NEAR(r.netPlungerStroke, delivered * liftedStroke, 0.01 * row.fillage * liftedStroke);
     EXPECT_NEAR(r.grossPlungerStroke, S - Fo * rod.Er * L, 0.01 * S);
     // Full load at mid-upstroke, rods alone at mid-downstroke, the crank's lever S/2 at both.
     const double torque = std::max(Wrf + Fo - cbe, cbe - Wrf) * S / 2;
