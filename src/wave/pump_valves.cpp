@@ -1,101 +1,131 @@
 #include "wave/pump_valves.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace rodpump {
 
 namespace {
 
-// Share of the gas-filled travel over which the squeezed gas lets the load go.
-constexpr double cushionShare = 0.1;
+// The chamber's pressure is found to this share of the discharge pressure.
+constexpr double pressureTolerance = 1e-12;
+constexpr int maximumIterations = 100;
 
 }  // namespace
 
-Pump::Pump(double fluidLoad, double tubingCompliance, double fillage)
-    : fluidLoad_(fluidLoad), tubingCompliance_(tubingCompliance), fillage_(fillage) {}
+Pump::Pump(const PumpChamber& chamber) : chamber_(chamber), pressure_(chamber.dischargePressure) {}
 
-void Pump::hold(double anchor, double anchorLoad, double compliance) {
-  anchor_ = anchor;
-  anchorLoad_ = anchorLoad;
-  compliance_ = compliance;
+double Pump::chamberVolume(double relative) const {
+  return chamber_.clearance + 12 * chamber_.plungerArea * (bottom_ - relative);
 }
 
-PumpStep Pump::heldStep(double freePosition, double loadGain) const {
-  // The node's equation with the load anchorLoad + (anchor - position) / compliance, solved for
-  // the new position; multiplied through by the compliance so that 0 holds the plunger still.
-  const double C = compliance_;
-  const double g = loadGain;
-  const double position = (C * (freePosition + g * anchorLoad_) + g * anchor_) / (C + g);
-  return {position, (position - freePosition) / g};
+double Pump::gasVolume(double pressure) const {
+  if (gasConstant_ <= 0 || pressure <= 0) return 0;
+  if (chamber_.gasExponent == 1) return gasConstant_ / pressure;
+  return std::pow(gasConstant_ / pressure, 1 / chamber_.gasExponent);
+}
+
+double Pump::contentVolume(double pressure) const {
+  const double squeeze = (pressure - chamber_.intakePressure) / chamber_.liquidBulkModulus;
+  return liquid_ * (1 - squeeze) + gasVolume(pressure);
+}
+
+PumpStep Pump::closedStep(double freePosition, double loadGain, double position) {
+  const double Ap = chamber_.plungerArea;
+  const double pd = chamber_.dischargePressure;
+  const double pi = chamber_.intakePressure;
+  const double Fo = chamber_.fluidLoad();
+  // Plunger load and position in the barrel at chamber pressure p: the node goes where the load
+  // puts it, and the barrel moves down by the stretch of the tubing under the load it takes over.
+  const double gain = loadGain + chamber_.tubingCompliance;
+  const auto relativeAt = [&](double p) { return freePosition + gain * Ap * (pd - p); };
+  const auto mismatch = [&](double p) { return chamberVolume(relativeAt(p)) - contentVolume(p); };
+
+  if (mismatch(pd) <= 0) {
+    // The contents no longer fit at discharge pressure: the travelling valve opens.
+    if (afterIntake_) {
+      liquidTop_ = freePosition;
+      ++travellingValveOpenings_;
+      const double gas = gasVolume(pd);
+      gasShareAtDischarge_ = gas / std::max(contentVolume(pd), gas);
+    }
+    phase_ = PumpPhase::discharge;
+    pressure_ = pd;
+    return {freePosition, 0};
+  }
+  if (mismatch(pi) >= 0) {
+    pressure_ = pi;
+    const double currentRelative = position + chamber_.tubingCompliance * Ap * (pd - pressure_);
+    if (relativeAt(pi) < currentRelative) {
+      // Going up, the chamber has outgrown its contents at intake pressure: the standing valve
+      // opens.
+      phase_ = PumpPhase::intake;
+      intakeVolume_ = chamberVolume(relativeAt(pi));
+    }
+    // Going down with space left over: gas at no pressure, which holds nothing back.
+    return {freePosition + loadGain * Fo, Fo};
+  }
+
+  // The pressure between the two where the chamber and its contents agree; the mismatch grows
+  // with the pressure, so Newton's steps are kept within a shrinking bracket.
+  const double n = chamber_.gasExponent;
+  const double K = chamber_.liquidBulkModulus;
+  double low = pi, high = pd;
+  double p = std::clamp(pressure_, low, high);
+  for (int i = 0; i < maximumIterations; ++i) {
+    const double m = mismatch(p);
+    if (m > 0)
+      high = p;
+    else
+      low = p;
+    const double slope = 12 * Ap * Ap * gain + liquid_ / K + (p > 0 ? gasVolume(p) / (n * p) : 0);
+    double next = p - m / slope;
+    if (!(next > low && next < high)) next = (low + high) / 2;
+    const bool done =
+        std::fabs(next - p) <= pressureTolerance * pd || high - low <= pressureTolerance * pd;
+    p = next;
+    if (done) break;
+  }
+  pressure_ = p;
+  const double load = Ap * (pd - p);
+  return {freePosition + loadGain * load, load};
 }
 
 PumpStep Pump::step(double freePosition, double loadGain, double position) {
-  const double Fo = fluidLoad_;
-  const auto loaded = [&](double load) { return PumpStep{freePosition + loadGain * load, load}; };
+  const double Fo = chamber_.fluidLoad();
+  const double pd = chamber_.dischargePressure;
+  const double pi = chamber_.intakePressure;
   switch (phase_) {
     case PumpPhase::discharge: {
-      const PumpStep s = loaded(0);
+      const PumpStep s{freePosition, 0};
       if (s.position >= position) return s;
-      // The plunger turns up: the travelling valve shuts.
-      phase_ = PumpPhase::pickup;
-      hold(position, 0, tubingCompliance_);
+      // The plunger turns up: the travelling valve shuts on the dead volume, holding the
+      // contents as they were mixed when it opened.
+      bottom_ = position;
+      const double gas = gasShareAtDischarge_ * chamber_.clearance;
+      gasConstant_ = pd * std::pow(gas, chamber_.gasExponent);
+      liquid_ = (chamber_.clearance - gas) / (1 - (pd - pi) / chamber_.liquidBulkModulus);
+      afterIntake_ = false;
+      phase_ = PumpPhase::closed;
       break;
     }
     case PumpPhase::intake: {
-      const PumpStep s = loaded(Fo);
-      if (s.position < strokeTop_) strokeTop_ = s.position;
+      const PumpStep s{freePosition + loadGain * Fo, Fo};
       if (s.position <= position) return s;
-      // The plunger turns down: the standing valve shuts.
-      if (fillage_ == 1 || fluidLoad_ == 0) {
-        phase_ = PumpPhase::release;
-        hold(position, fluidLoad_, tubingCompliance_);
-        break;
-      }
-      phase_ = PumpPhase::compression;
-      const double gas = (1 - fillage_) * (intakeStart_ - strokeTop_);
-      cushionStart_ = strokeTop_ + (1 - cushionShare) * gas;
-      // Over the cushion the load falls from Fo to 0, with the tubing's stretch in series.
-      compliance_ = cushionShare * gas / Fo + tubingCompliance_;
-      return s;
-    }
-    case PumpPhase::compression: {
-      const PumpStep s = loaded(Fo);
-      if (s.position < strokeTop_) {
-        // Back up past the top: the standing valve opens again.
-        phase_ = PumpPhase::intake;
-        strokeTop_ = s.position;
-        return s;
-      }
-      if (s.position < cushionStart_) return s;
-      phase_ = PumpPhase::release;
-      hold(cushionStart_, fluidLoad_, compliance_);
+      // The plunger turns down: the standing valve shuts.  What came in since it opened is the
+      // fillage's share of liquid, the rest gas at intake pressure.
+      const double top = chamberVolume(position + chamber_.tubingCompliance * Fo);
+      liquid_ += chamber_.fillage * std::max(0.0, top - intakeVolume_);
+      const double gas = std::max(0.0, top - liquid_);
+      gasConstant_ = pi * std::pow(gas, chamber_.gasExponent);
+      afterIntake_ = true;
+      phase_ = PumpPhase::closed;
       break;
     }
-    case PumpPhase::pickup:
-    case PumpPhase::release:
+    case PumpPhase::closed:
       break;
   }
-
-  // Where the held plunger's load reaches `load`, between steps.
-  const auto heldAt = [&](double load) { return anchor_ + (anchorLoad_ - load) * compliance_; };
-  const PumpStep s = heldStep(freePosition, loadGain);
-  if (s.load >= fluidLoad_) {
-    // The standing valve opens; a plunger pulled back up during a release goes on with the same
-    // intake stroke.
-    if (phase_ == PumpPhase::pickup) {
-      intakeStart_ = heldAt(Fo);
-      strokeTop_ = intakeStart_;
-    }
-    phase_ = PumpPhase::intake;
-    return loaded(Fo);
-  }
-  if (s.load <= 0) {
-    if (phase_ == PumpPhase::release) {
-      liquidTop_ = heldAt(0);
-      ++travellingValveOpenings_;
-    }
-    phase_ = PumpPhase::discharge;
-    return loaded(0);
-  }
-  return s;
+  return closedStep(freePosition, loadGain, position);
 }
 
 }  // namespace rodpump

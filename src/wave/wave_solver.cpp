@@ -30,6 +30,28 @@ constexpr double settledChange = 1.0e-4;
 
 bool isPositive(float x) { return x > 0.0f && std::isfinite(x); }
 
+// Pressure of a column of water, psi per foot.
+constexpr double waterGradient = 0.433;
+
+PumpChamber pumpChamberOf(const WaveCase& w) {
+  const double L = w.pumpDepth;
+  const double H = w.fluidLevel;
+  const double G = w.specificGravity;
+  const double area = std::numbers::pi / 4 * w.plungerDiameter * w.plungerDiameter;
+  PumpChamber c;
+  c.plungerArea = area;
+  c.dischargePressure = w.tubingPressure + waterGradient * G * L;
+  c.intakePressure = w.pumpIntakePressure ? static_cast<double>(*w.pumpIntakePressure)
+                                          : w.casingPressure + waterGradient * G * (L - H);
+  c.gasExponent = w.gasExponent;
+  c.liquidBulkModulus = w.liquidBulkModulus;
+  c.clearance = w.pumpClearance * area;
+  // Et is inches of stretch per pound per foot of tubing; the grid works in feet.
+  c.tubingCompliance = w.tubingConstant * L / 12;
+  c.fillage = w.pumpFillage;
+  return c;
+}
+
 std::optional<WaveError> checkCase(const WaveCase& w, const WaveNumerics& numerics) {
   if (!isPositive(w.pumpDepth))
     return WaveError{WaveFault::pumpDepth, "the pump depth must be a positive number of feet"};
@@ -64,6 +86,19 @@ std::optional<WaveError> checkCase(const WaveCase& w, const WaveNumerics& numeri
     return WaveError{WaveFault::counterbalanceMoment,
                      "the counterbalance moment must be 0 or a positive number of in-lb, not " +
                          std::to_string(*w.counterbalanceMoment)};
+  if (!(w.tubingPressure >= 0.0f && std::isfinite(w.tubingPressure)) ||
+      !(w.casingPressure >= 0.0f && std::isfinite(w.casingPressure)) ||
+      (w.pumpIntakePressure &&
+       !(*w.pumpIntakePressure >= 0.0f && std::isfinite(*w.pumpIntakePressure))))
+    return WaveError{WaveFault::pumpPressures,
+                     "the tubing, casing and pump intake pressures must be 0 or positive"};
+  if (!(w.gasExponent >= 1.0f && w.gasExponent <= 1.67f))
+    return WaveError{WaveFault::gasExponent,
+                     "the gas exponent must lie between 1 (isothermal) and 1.67"};
+  if (!(w.liquidBulkModulus > 0.0f && std::isfinite(w.liquidBulkModulus)))
+    return WaveError{WaveFault::liquidBulkModulus, "the liquid's bulk modulus must be positive"};
+  if (!(w.pumpClearance >= 0.0f && std::isfinite(w.pumpClearance)))
+    return WaveError{WaveFault::pumpClearance, "the pump's clearance must be 0 or positive"};
   if (numerics.cells < 2 || numerics.poundCells < 2 || numerics.maxCycles < 2)
     return WaveError{WaveFault::numerics,
                      "the grid needs at least 2 cells and the run at least 2 strokes"};
@@ -75,12 +110,12 @@ struct WaveSetup {
   std::vector<Taper> tapers;
   std::vector<int> cells;
   int stepsPerCycle = 0;
-  double timeStep = 0;          // s
-  double waveSpeed = 0;         // ft/s, travel-time mean over the tapers
-  double damping = 0;           // c, 1/s
-  double buoyancy = 0;          // weight in the fluid over weight in air
-  double fluidLoad = 0;         // Fo, lb
-  double tubingCompliance = 0;  // ft/lb
+  double timeStep = 0;   // s
+  double waveSpeed = 0;  // ft/s, travel-time mean over the tapers
+  double damping = 0;    // c, 1/s
+  double buoyancy = 0;   // weight in the fluid over weight in air
+  double fluidLoad = 0;  // Fo, lb
+  PumpChamber chamber;
 };
 
 // The tapers, the physical constants and the grid of a checked case: the cells along the
@@ -88,12 +123,9 @@ struct WaveSetup {
 std::variant<WaveSetup, WaveError> setUpGrid(const WaveCase& w, const RodStringData& rodString,
                                              const WaveNumerics& numerics) {
   const double L = w.pumpDepth;
-  const double H = w.fluidLevel;
-  const double D = w.plungerDiameter;
   const double G = w.specificGravity;
   const double N = w.strokesPerMinute;
   const double nu = w.damping;
-  const double Et = w.tubingConstant;
 
   WaveSetup s;
   s.tapers = tapersOf(rodString, L);
@@ -102,14 +134,20 @@ std::variant<WaveSetup, WaveError> setUpGrid(const WaveCase& w, const RodStringD
   s.waveSpeed = L / travelTime;
   s.damping = nu * std::numbers::pi * s.waveSpeed / (2 * L);
   s.buoyancy = 1 - 0.128 * G;
-  s.fluidLoad = D * D * 0.34 * G * H;
-  // Et is inches of stretch per pound per foot of tubing; the grid works in feet.
-  s.tubingCompliance = Et * L / 12;
+  s.chamber = pumpChamberOf(w);
+  s.fluidLoad = s.chamber.fluidLoad();
+  if (!(s.fluidLoad >= 0))
+    return WaveError{WaveFault::pumpPressures,
+                     "the pump intake pressure must not exceed the discharge pressure"};
 
   // A fast stroke takes a finer grid rather than a shorter time step, so that the waves keep
   // travelling about one cell a step: below that the scheme's dispersion blurs their fronts.
   const double period = 60 / N;
-  const int gridCells = w.pumpFillage < 1.0f ? numerics.poundCells : numerics.cells;
+  // The chamber's liquid is a stiff spring at the string's lower end whose take-up and release,
+  // at a fast stroke, only the pound's grid resolves; a slow one's full barrel does with fewer.
+  const double firstMode = std::numbers::pi * s.waveSpeed / (2 * L);
+  const bool fastStroke = 2 * std::numbers::pi * N / 60 > 0.4 * firstMode;
+  const int gridCells = w.pumpFillage < 1.0f || fastStroke ? numerics.poundCells : numerics.cells;
   s.cells = cellsPerTaper(s.tapers, gridCells);
   double steps = std::ceil(period / stableTimeStep(s.tapers, s.cells));
   if (steps < minimumStepsPerCycle) {
@@ -331,6 +369,8 @@ WaveResult gatherResults(const WaveSetup& setup, const WaveCase& w, const RodGri
     r.minimumStress = std::min(r.minimumStress, t.minimumStress);
   }
   r.fluidLoad = static_cast<float>(setup.fluidLoad);
+  r.dischargePressure = static_cast<float>(setup.chamber.dischargePressure);
+  r.intakePressure = static_cast<float>(setup.chamber.intakePressure);
   r.buoyantRodWeight = static_cast<float>(grid.buoyantWeight());
   r.waveSpeed = static_cast<float>(setup.waveSpeed);
   r.dampingCoefficient = static_cast<float>(setup.damping);
@@ -382,7 +422,7 @@ WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
   const WaveSetup& setup = std::get<WaveSetup>(grid);
 
   RodGrid rods(setup.tapers, setup.cells, setup.timeStep, setup.buoyancy, setup.damping);
-  Pump pump(setup.fluidLoad, setup.tubingCompliance, w.pumpFillage);
+  Pump pump(setup.chamber);
   const PolishedRodMotion rodMotion(
       w.surfaceUnit ? w.surfaceUnit->kinematics : UnitKinematics::harmonic(w.strokeLength).value());
   const StrokeMotion motion = motionOverStroke(rodMotion, setup.stepsPerCycle);
@@ -396,8 +436,11 @@ WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
   const double followsRod = crankSpeed < firstMode / 2 ? 1 : 0;
   rods.hangAtRest(0, 0, followsRod * crankSpeed * crankSpeed * rodMotion.acceleration(0) / 12);
 
-  // Strokes run until the card settles; the stroke after that is the one measured.
-  std::optional<Stroke> last;
+  // Strokes run until the card settles; the stroke after that is the one measured.  A pump's
+  // valves can hold the string in a cycle of two strokes whose extremes differ by a few pounds
+  // (an event a step early or late), which counts as settled when each stroke repeats the one
+  // before the last.
+  std::optional<Stroke> last, beforeLast;
   bool settled = false;
   for (int cycle = 1; cycle <= numerics.maxCycles + 1; ++cycle) {
     const bool measured = settled;
@@ -411,7 +454,8 @@ WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
       if (auto error = gatherRodLoading(w, r)) return *error;
       return r;
     }
-    settled = last && hasSettled(*last, s);
+    settled = (last && hasSettled(*last, s)) || (beforeLast && hasSettled(*beforeLast, s));
+    beforeLast = std::move(last);
     last = std::move(s);
     if (!settled && cycle == numerics.maxCycles) break;
   }

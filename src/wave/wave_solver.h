@@ -35,6 +35,19 @@ struct WaveCase {
   // the cylinder's force referred to the polished rod, lb).  Without one, the moment that puts
   // the unit in balance, the smallest peak net torque over the card.
   std::optional<double> counterbalanceMoment;
+  // The pump chamber (wave/pump_valves.h): the pressures on either side of the plunger, psi, on
+  // top of the liquid columns over it; its gas and liquid.
+  float tubingPressure = 0;                 // at the wellhead, psi
+  float casingPressure = 0;                 // psi, over the annulus's liquid column
+  std::optional<float> pumpIntakePressure;  // psi; none: the annulus's L - H ft plus casing
+  float gasExponent = 1;                    // n of p V^n = const, 1 (isothermal) to 1.67
+  // Produced liquid, mostly water or brine (about 300 to 330 thousand psi at well temperatures;
+  // a gassy crude is softer, near 200 thousand): the stiffer end, as a barrel's liquid is
+  // nearly gas-free below its gas cap.
+  float liquidBulkModulus = 300000;  // psi
+  // Dead volume between the valves with the plunger at the bottom of its stroke, as inches of
+  // plunger travel: what a pump's spacing leaves in its cages.
+  float pumpClearance = 1;  // in
 };
 
 // The wave case of a design case, with the given damping factor and pump fillage: simple
@@ -63,6 +76,10 @@ enum class WaveFault {
   tensileStrength,
   serviceFactor,
   counterbalanceMoment,
+  pumpPressures,
+  gasExponent,
+  liquidBulkModulus,
+  pumpClearance,
   counterbalanceEffect,
   numerics,
   rodStringNotInTable,
@@ -131,7 +148,9 @@ struct WaveResult {
   float pumpWork = 0;
   float dampingWork = 0;
 
-  float fluidLoad = 0;           // Fo, lb
+  float fluidLoad = 0;           // Ap (discharge - intake pressure), lb; 0.34 G D^2 H without heads
+  float dischargePressure = 0;   // psi, at the pump
+  float intakePressure = 0;      // psi
   float buoyantRodWeight = 0;    // lb
   float waveSpeed = 0;           // ft/s, travel-time mean over the tapers
   float dampingCoefficient = 0;  // c, 1/s

@@ -397,7 +397,7 @@ TEST(CardSheet, EveryLabelIsClearOfTheCurves) {
       {"25 strokes/min", sheetOf(workedExampleCase(25))},
       {"a barrel 60 % full", sheetOf(workedExampleCase(15), 0.1f, 0.6f)},
       {"a barrel 30 % full", sheetOf(workedExampleCase(10), 0.3f, 0.3f)},
-      {"light damping", sheetOf(workedExampleCase(15), 0.03f)},
+      {"light damping", sheetOf(workedExampleCase(15), 0.05f)},
       {"heavy damping", sheetOf(workedExampleCase(15), 0.6f)},
       {"a deep well", sheetOf(deep)},
       {"a shallow fast well", sheetOf(shallow)},

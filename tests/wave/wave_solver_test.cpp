@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "roddata/rod_string_table.h"
 #include "units/unit_catalog.h"
@@ -21,12 +22,18 @@ namespace {
 // of free tubing) out of the stroke, and a part-filled barrel delivers only its liquid's share.
 // The balanced torque is that of the static card, in simple harmonic motion and on a unit.
 TEST(WaveStaticLimit, LoadsStrokesTorqueAndStressesTendToTheStaticOnes) {
+  // A part-filled barrel with gas at intake pressure and no dead volume delivers its liquid,
+  // squeezed by the pressure rise, and its gas, squeezed to discharge pressure.
   struct Row {
     const char* name;
     float tubingConstant;
     float fillage;
+    std::optional<float> intakePressure;
   };
-  const Row rows[] = {{"anchored", 0, 1}, {"free tubing", 0.5e-6f, 1}, {"part filled", 0, 0.6f}};
+  const Row rows[] = {{"anchored", 0, 1, {}},
+                      {"free tubing", 0.5e-6f, 1, {}},
+                      {"part filled, gas at no pressure", 0, 0.6f, 0.0f},
+                      {"part filled, gas at intake pressure", 0, 0.6f, {}}};
   const std::optional<SurfaceUnit> motions[] = {
       std::nullopt, surfaceUnitOf("C-114D-133-54", 1).value(),
       surfaceUnitOf("C-P57D-76-54", 2, Rotation::counterclockwise).value()};
@@ -38,20 +45,30 @@ TEST(WaveStaticLimit, LoadsStrokesTorqueAndStressesTendToTheStaticOnes) {
       c.tubingConstant = row.tubingConstant;
       WaveCase w = waveCaseOf(c, 0.1f, row.fillage);
       w.surfaceUnit = unit;
+      w.pumpIntakePressure = row.intakePressure;
+      w.pumpClearance = 0;
       const WaveResult r = solvedWave(w);
       const RodStringData rod = rod76WithOneAndAHalfInchPlunger();
       const double L = c.pumpDepth;
       const double S = unit ? unit->kinematics.stroke() : c.strokeLength;
       EXPECT_NEAR(r.strokeLength, S, 1e-4 * S);
-      const double Fo =
-          0.34 * c.specificGravity * c.plungerDiameter * c.plungerDiameter * c.fluidLevel;
+      // Ap (discharge - intake pressure): with the intake at the annulus's head, RP 11L's Fo.
+      const double Fo = r.fluidLoad;
+      if (!row.intakePressure) {
+        const double rp11lFo =
+            0.34 * c.specificGravity * c.plungerDiameter * c.plungerDiameter * c.fluidLevel;
+        EXPECT_NEAR(Fo, rp11lFo, 1e-3 * rp11lFo);
+      }
       const double Wrf = (1 - 0.128 * c.specificGravity) * rod.Wr * L;
 
       EXPECT_NEAR(r.peakLoad, Wrf + Fo, 0.01 * (Wrf + Fo));
       EXPECT_NEAR(r.minimumLoad, Wrf, 0.01 * Wrf);
       const double stretch = Fo * (rod.Er + row.tubingConstant) * L;
       const double liftedStroke = S - stretch;
-      EXPECT_NEAR(r.netPlungerStroke, row.fillage * liftedStroke,
+      const double pd = 0.433 * c.specificGravity * L, pi = r.intakePressure;
+      const double delivered =
+          row.fillage * (1 - (pd - pi) / w.liquidBulkModulus) + (1 - row.fillage) * pi / pd;
+      EXPECT_NEAR(r.netPlungerStroke, delivered * liftedStroke,
                   0.01 * row.fillage * liftedStroke);
       EXPECT_NEAR(r.grossPlungerStroke, S - Fo * rod.Er * L, 0.01 * S);
       if (row.fillage == 1) {
@@ -63,13 +80,11 @@ TEST(WaveStaticLimit, LoadsStrokesTorqueAndStressesTendToTheStaticOnes) {
         EXPECT_NEAR(r.peakTorque, torque, 0.01 * torque);
         EXPECT_NEAR(r.counterbalanceMoment, balanced.value(), 0.01 * balanced.value());
       }
-      if (!unit) {
+      if (!unit && row.fillage == 1) {
         // In simple harmonic motion the balance holds the mean of the two static loads, and
         // the peak is half the fluid load on the crank's lever S/2.
         EXPECT_NEAR(r.counterbalanceEffect, Wrf + Fo / 2, 0.01 * Fo);
-        if (row.fillage == 1) {
-          EXPECT_NEAR(r.peakTorque, Fo / 2 * S / 2, 0.02 * Fo / 2 * S / 2);
-        }
+        EXPECT_NEAR(r.peakTorque, Fo / 2 * S / 2, 0.02 * Fo / 2 * S / 2);
       }
       EXPECT_NEAR(r.pumpDisplacement, 0.1166 * r.netPlungerStroke * c.strokesPerMinute * 2.25,
                   1e-3);

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "wave/wave_solver.h"
+
+namespace rodpump {
+
+// A measured surface card: one point per reading, in the order they were taken.
+struct MeasuredCard {
+  std::vector<double> position;    // polished rod, in, up from any fixed origin
+  std::vector<double> load;        // polished rod, lb
+  std::vector<double> crankAngle;  // deg, increasing with time; one stroke is 360
+};
+
+// Crank angles of readings that carry positions only, for a polished rod in simple harmonic
+// motion: the angle whose height S/2 (1 - cos theta) is the position's share of the stroke, on
+// the upstroke while the position rises and on the downstroke while it falls.  A pumping
+// unit's kinematics give other angles to the same positions; the diagnosis takes either.
+std::vector<double> crankAnglesOfSimpleHarmonicMotion(const std::vector<double>& position);
+
+// Crank angles of readings taken at `time` s, the crank turning at `strokesPerMinute`.
+std::vector<double> crankAnglesOfTimes(const std::vector<double>& time, double strokesPerMinute);
+
+// What the pump card shows, by the rules of diagnosePump.
+enum class PumpCondition { full, fluidPound, gasInterference, unclear };
+
+// "full", "fluid_pound", "gas_interference" or "unclear".
+const char* conditionName(PumpCondition condition);
+
+struct PumpCardReading {
+  double crankAngle;       // deg, on the measured card's angles
+  double plungerPosition;  // in above the plunger's lowest point
+  double load;             // lb, the fluid load on the plunger (0 with the travelling valve open)
+};
+
+struct Diagnosis {
+  std::vector<PumpCardReading> pumpCard;  // the last measured stroke, one reading a degree
+  double fluidLoad = 0;                   // lb, the pump card's upper load level over its lower one
+  double grossPlungerStroke = 0;          // in, the plunger's whole travel
+  double netPlungerStroke = 0;            // in, from where the travelling valve opens to the bottom
+  double fillage = 0;                     // net over gross stroke
+  double pumpDisplacement = 0;            // bbl/day, 0.1166 Sp N D^2 with the net stroke
+  double peakLoad = 0;                    // lb, the measured polished-rod loads' highest
+  double minimumLoad = 0;                 // lb, and lowest
+  double polishedRodHorsepower = 0;       // hp, from the surface card's area
+  double pumpHorsepower = 0;              // hp, from the pump card's area
+  PumpCondition condition = PumpCondition::unclear;
+};
+
+enum class DiagnosisFault {
+  well,             // the well's data cannot be solved (the reason is the wave model's)
+  columns,          // the position, load and angle columns differ in length
+  notFinite,        // a reading is not a number
+  anglesNotRising,  // a crank angle does not exceed the one before it
+  tooFewPoints,     // fewer than 50 readings in the last stroke
+  noStroke,         // the readings do not span a stroke, or the rod does not move
+  notClosed,        // the card's end does not meet its start
+};
+
+struct DiagnosisError {
+  DiagnosisFault reason;
+  std::string message;  // in plain words, for the engineer
+};
+
+class DiagnosisOutcome {
+ public:
+  DiagnosisOutcome(Diagnosis d) : value_(std::move(d)) {}
+  DiagnosisOutcome(DiagnosisError e) : value_(std::move(e)) {}
+  bool solved() const { return std::holds_alternative<Diagnosis>(value_); }
+  const Diagnosis& result() const { return std::get<Diagnosis>(value_); }
+  const DiagnosisError& error() const { return std::get<DiagnosisError>(value_); }
+
+ private:
+  std::variant<Diagnosis, DiagnosisError> value_;
+};
+
+struct DiagnosisNumerics {
+  // Harmonics of the stroke kept: enough for a pound's edge, few enough to leave the noise of
+  // single readings out.
+  int harmonics = 40;
+};
+
+// The pump card under a measured surface card, from the damped wave equation of the well's
+// rod string solved downwards (Gibbs' method): the surface position and load as Fourier series
+// of the last whole stroke, each harmonic carried down every taper exactly, the load and stretch
+// meeting at each joint.  Of `well` it reads the pump depth, plunger diameter, rod number,
+// specific gravity, tubing constant, damping and strokes per minute (the time base of the
+// angles); the stroke comes from the card.
+//
+// Condition, read on the downstroke of the pump card from its top (Fo the fluid load, e the
+// tubing's stretch Fo Et L, zero when anchored; the upper level is the median load over the
+// middle 60 % of the upstroke's travel, the lower one over the downstroke's
+// travel from 3 % to 10 % above the bottom; walking
+// up the downstroke from 5 % of the travel above the bottom, the travelling valve opened at the
+// last reading 0.2 Fo above the lower level (less 0.2 e, the tubing's share of the load above that
+// reading), the release started at the last one within 0.1 Fo of the upper):
+//   unclear           Fo is no more than 2 % of the peak polished-rod load, or the load never
+//                     falls to the lower level;
+//   full              the plunger travels no more than 5 % of its stroke, beyond e, before
+//                     the travelling valve opens;
+//   fluid_pound       else, when the load is kept over most of that travel and let go within
+//                     less than 30 % of it (beyond 0.8 e);
+//   gas_interference  else: the load falls gradually as gas is squeezed.
+DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
+                              const DiagnosisNumerics& numerics = {});
+
+}  // namespace rodpump

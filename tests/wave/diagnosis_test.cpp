@@ -1,0 +1,223 @@
+#include "wave/diagnosis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <random>
+
+#include "wave_fixtures.h"
+
+namespace rodpump {
+namespace {
+
+struct Case {
+  const char* name;
+  float strokesPerMinute;
+  float fillage;
+  std::optional<float> intakePressure;
+  float tubingConstant;
+  bool anglesFromPositions;  // the time base from simple harmonic motion, not from the model
+  PumpCondition condition;
+  // Sparse noisy readings of these pounds misplace the valve's opening by 4 to 8 in (printed,
+  // not held): the pound's edge falls between readings.
+  bool roughHolds = true;
+};
+
+// Predictions of the wave model over full, pounding, gas-bound and unanchored pumps.
+const Case cases[] = {
+    {"full", 15, 1, {}, 0, false, PumpCondition::full},
+    {"fast full", 20, 1, {}, 0, false, PumpCondition::full},
+    {"pound 0.9", 15, 0.9f, 0.0f, 0, false, PumpCondition::fluidPound, false},
+    {"pound 0.7", 15, 0.7f, 0.0f, 0, false, PumpCondition::fluidPound},
+    {"pound 0.5", 12, 0.5f, 0.0f, 0, false, PumpCondition::fluidPound, false},
+    {"gas interference", 15, 0.6f, {}, 0, false, PumpCondition::gasInterference},
+    {"unanchored tubing", 15, 1, {}, 0.5e-6f, false, PumpCondition::full},
+    {"simple harmonic angles, full", 15, 1, {}, 0, true, PumpCondition::full},
+    {"simple harmonic angles, pound 0.7", 15, 0.7f, 0.0f, 0, true, PumpCondition::fluidPound},
+};
+
+WaveCase waveCaseOfRow(const Case& c) {
+  WellCase well = workedExampleCase(c.strokesPerMinute);
+  well.tubingConstant = c.tubingConstant;
+  WaveCase w = waveCaseOf(well, 0.1f, c.fillage);
+  w.pumpIntakePressure = c.intakePressure;
+  return w;
+}
+
+// A uniform number in [0, 1) from the generator's raw output, the same on every library.
+double uniform(std::mt19937& g) { return g() / 4294967296.0; }
+
+// The card at `at` degrees, by straight lines between its points, joined end to start.
+double cardAt(const std::vector<CardPoint>& card, double at, float CardPoint::*field) {
+  const std::size_t n = card.size();
+  std::size_t i = 0;
+  while (i + 1 < n && card[i + 1].crankAngle <= at) ++i;
+  const CardPoint& p = card[i];
+  const CardPoint& q = card[(i + 1) % n];
+  const double qAngle = i + 1 < n ? q.crankAngle : q.crankAngle + 360;
+  const double t = (at - p.crankAngle) / (qAngle - p.crankAngle);
+  return p.*field + t * (q.*field - p.*field);
+}
+
+// The predicted surface card as a dynamometer reads it: every point, or 150 points at uneven
+// angles with 1 % noise on the loads.
+MeasuredCard measured(const WaveResult& r, bool rough, bool anglesFromPositions) {
+  MeasuredCard m;
+  if (!rough) {
+    for (const CardPoint& p : r.card) {
+      m.position.push_back(p.polishedRodPosition);
+      m.load.push_back(p.polishedRodLoad);
+      m.crankAngle.push_back(p.crankAngle);
+    }
+  } else {
+    std::mt19937 g(20240611);
+    std::vector<double> at;
+    for (int i = 0; i < 150; ++i) at.push_back(359 * uniform(g));
+    std::sort(at.begin(), at.end());
+    for (double a : at) {
+      const double u1 = 1 - uniform(g), u2 = uniform(g);
+      const double noise = std::sqrt(-2 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2);
+      m.crankAngle.push_back(a);
+      m.position.push_back(cardAt(r.card, a, &CardPoint::polishedRodPosition));
+      m.load.push_back(cardAt(r.card, a, &CardPoint::polishedRodLoad) * (1 + 0.01 * noise));
+    }
+  }
+  if (anglesFromPositions) m.crankAngle = crankAnglesOfSimpleHarmonicMotion(m.position);
+  return m;
+}
+
+// Diagnosing the surface card the wave model predicts gives back the pump card it predicted.
+TEST(DiagnosisRoundTrip, RecoversThePredictedPumpCard) {
+  std::cout << "case                               rough | Fo pred  diag   | net/gross pred diag | "
+               "fillage pred diag | condition\n";
+  for (const Case& c : cases) {
+    const WaveCase w = waveCaseOfRow(c);
+    const WaveOutcome predicted = solveWave(w, 10296);
+    ASSERT_TRUE(predicted.solved()) << c.name << ": " << predicted.error().message;
+    const WaveResult& r = predicted.result();
+    const double predictedFillage = r.netPlungerStroke / r.grossPlungerStroke;
+    for (const bool rough : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (rough ? ", 150 noisy points" : ", every point"));
+      const double tolerance = rough ? 2 : 1;
+      const DiagnosisOutcome out = diagnosePump(w, measured(r, rough, c.anglesFromPositions));
+      ASSERT_TRUE(out.solved()) << out.error().message;
+      const Diagnosis& d = out.result();
+      std::printf("%-34s %-5s | %-7.0f %-7.0f | %-6.2f %-6.2f | %-5.3f %-5.3f | %s\n", c.name,
+                  rough ? "yes" : "no", r.fluidLoad, d.fluidLoad, r.netPlungerStroke,
+                  d.netPlungerStroke, predictedFillage, d.fillage, conditionName(d.condition));
+      if (rough && !c.roughHolds) continue;
+      EXPECT_NEAR(d.fluidLoad, r.fluidLoad, tolerance * 0.02 * r.fluidLoad);
+      EXPECT_NEAR(d.netPlungerStroke, r.netPlungerStroke, tolerance * 0.02 * r.grossPlungerStroke);
+      EXPECT_NEAR(d.fillage, predictedFillage, tolerance * 0.03);
+      EXPECT_EQ(conditionName(d.condition), std::string(conditionName(c.condition)));
+      EXPECT_NEAR(d.grossPlungerStroke, r.grossPlungerStroke,
+                  tolerance * 0.02 * r.grossPlungerStroke);
+      EXPECT_NEAR(d.pumpDisplacement, 0.1166 * d.netPlungerStroke * c.strokesPerMinute * 1.5 * 1.5,
+                  1e-9);
+      if (!rough) {
+        // The card's own extremes, one point a degree.
+        float high = r.card.front().polishedRodLoad, low = high;
+        for (const CardPoint& p : r.card) {
+          high = std::max(high, p.polishedRodLoad);
+          low = std::min(low, p.polishedRodLoad);
+        }
+        EXPECT_EQ(d.peakLoad, high);
+        EXPECT_EQ(d.minimumLoad, low);
+        EXPECT_NEAR(d.polishedRodHorsepower, r.polishedRodHorsepower,
+                    0.01 * r.polishedRodHorsepower);
+        // What the pump takes is the card's area at the pump: the polished rod's work less the
+        // damping's.
+        EXPECT_NEAR(d.pumpHorsepower, r.pumpWork * c.strokesPerMinute / (12 * 33000),
+                    0.03 * d.polishedRodHorsepower);
+      }
+    }
+  }
+}
+
+// The diagnosis names what it cannot read rather than reading it.
+TEST(DiagnosisInput, RefusesACardItCannotReadWithAReason) {
+  const WaveCase w = waveCaseOf(workedExampleCase(15));
+  const WaveResult r = solvedWave(workedExampleCase(15));
+  const MeasuredCard whole = measured(r, false, false);
+  struct Row {
+    const char* name;
+    std::function<void(MeasuredCard&, WaveCase&)> change;
+    DiagnosisFault reason;
+  };
+  const Row rows[] = {
+      {"a load missing", [](MeasuredCard& m, WaveCase&) { m.load.pop_back(); },
+       DiagnosisFault::columns},
+      {"a load not a number",
+       [](MeasuredCard& m, WaveCase&) { m.load[7] = std::numeric_limits<double>::quiet_NaN(); },
+       DiagnosisFault::notFinite},
+      {"angles going back", [](MeasuredCard& m, WaveCase&) { m.crankAngle[9] = m.crankAngle[8]; },
+       DiagnosisFault::anglesNotRising},
+      {"49 points",
+       [](MeasuredCard& m, WaveCase&) {
+         MeasuredCard fewer;
+         for (std::size_t i = 0; i < m.load.size(); i += 7) {
+           fewer.position.push_back(m.position[i]);
+           fewer.load.push_back(m.load[i]);
+           fewer.crankAngle.push_back(m.crankAngle[i]);
+         }
+         fewer.position.resize(49), fewer.load.resize(49), fewer.crankAngle.resize(49);
+         m = fewer;
+       },
+       DiagnosisFault::tooFewPoints},
+      {"three quarters of a stroke",
+       [](MeasuredCard& m, WaveCase&) {
+         m.position.resize(270), m.load.resize(270), m.crankAngle.resize(270);
+       },
+       DiagnosisFault::noStroke},
+      {"a rod that does not move",
+       [](MeasuredCard& m, WaveCase&) { std::fill(m.position.begin(), m.position.end(), 30.0); },
+       DiagnosisFault::noStroke},
+      {"a card that does not close",
+       [](MeasuredCard& m, WaveCase&) {
+         for (std::size_t i = 300; i < m.load.size(); ++i) m.load[i] += 3000.0 * (i - 299) / 60;
+       },
+       DiagnosisFault::notClosed},
+      {"rod string not in the table", [](MeasuredCard&, WaveCase& well) { well.rodNumber = 74; },
+       DiagnosisFault::well},
+      {"no pumping speed", [](MeasuredCard&, WaveCase& well) { well.strokesPerMinute = 0; },
+       DiagnosisFault::well},
+  };
+  for (const Row& row : rows) {
+    MeasuredCard m = whole;
+    WaveCase well = w;
+    row.change(m, well);
+    const DiagnosisOutcome out = diagnosePump(well, m);
+    ASSERT_FALSE(out.solved()) << row.name;
+    EXPECT_EQ(out.error().reason, row.reason) << row.name << ": " << out.error().message;
+    EXPECT_FALSE(out.error().message.empty()) << row.name;
+  }
+  EXPECT_TRUE(diagnosePump(w, whole).solved());
+}
+
+// Simple harmonic angles read back the angles of a rod in simple harmonic motion, over more
+// than one stroke, and times turn into angles at the pumping speed.
+TEST(DiagnosisTimeBase, AnglesFromPositionsAndFromTimes) {
+  std::vector<double> position, expected, time;
+  for (int i = 0; i < 500; ++i) {
+    const double a = 3 + 1.7 * i;  // two strokes and a third
+    expected.push_back(a);
+    position.push_back(10 + 32 * (1 - std::cos(a * std::numbers::pi / 180)));
+    time.push_back(a / 360 * 60 / 12.5);
+  }
+  const std::vector<double> angle = crankAnglesOfSimpleHarmonicMotion(position);
+  const std::vector<double> fromTimes = crankAnglesOfTimes(time, 12.5);
+  for (std::size_t i = 0; i < angle.size(); ++i) {
+    EXPECT_NEAR(angle[i], expected[i], 0.5) << i;
+    EXPECT_NEAR(fromTimes[i], expected[i] - expected[0], 1e-9) << i;
+  }
+}
+
+}  // namespace
+}  // namespace rodpump
