@@ -21,8 +21,13 @@ namespace {
 constexpr int cardPoints = 360;
 // Enough steps for a card point every degree with one step between them.
 constexpr int minimumStepsPerCycle = 2 * cardPoints;
-// A stroke of more steps than this is a pumping speed far too slow for the string's length.
-constexpr long long maximumStepsPerCycle = 20'000'000;
+// A stroke of more steps than this is a pumping speed far too slow for the string's length.  A
+// stroke keeps about 32 bytes a step (the polished rod's motion, the measured stroke's loads),
+// so this also holds one row's memory to some 32 MB, whatever its inputs.
+constexpr long long maximumStepsPerCycle = 1'000'000;
+// A time step costs its cells' updates and, besides, about as much as this many cells for the
+// pump, the ends and the tallies (measured: some 100 ns a step against 1.5 ns a node).
+constexpr double stepOverheadInCells = 64;
 // A stroke so fast that its card points would need a grid finer than this is out of reach too.
 constexpr long long maximumCells = 100'000;
 // The card repeats when its peak and minimum loads move less than this share of the peak load.
@@ -99,9 +104,11 @@ std::optional<WaveError> checkCase(const WaveCase& w, const WaveNumerics& numeri
     return WaveError{WaveFault::liquidBulkModulus, "the liquid's bulk modulus must be positive"};
   if (!(w.pumpClearance >= 0.0f && std::isfinite(w.pumpClearance)))
     return WaveError{WaveFault::pumpClearance, "the pump's clearance must be 0 or positive"};
-  if (numerics.cells < 2 || numerics.poundCells < 2 || numerics.maxCycles < 2)
-    return WaveError{WaveFault::numerics,
-                     "the grid needs at least 2 cells and the run at least 2 strokes"};
+  if (numerics.cells < 2 || numerics.poundCells < 2 || numerics.maxCycles < 2 ||
+      !(numerics.workBudget > 0))
+    return WaveError{
+        WaveFault::numerics,
+        "the grid needs at least 2 cells, the run at least 2 strokes and a work budget"};
   return std::nullopt;
 }
 
@@ -162,10 +169,19 @@ std::variant<WaveSetup, WaveError> setUpGrid(const WaveCase& w, const RodStringD
   if (!(steps <= maximumStepsPerCycle))
     return WaveError{WaveFault::tooManySteps,
                      "the pumping speed is too slow for the length of the string: a stroke would "
-                     "take more than 20 million time steps"};
+                     "take more than a million time steps (raise strokes_per_minute)"};
   s.stepsPerCycle = std::max(minimumStepsPerCycle, static_cast<int>(steps));
   s.timeStep = period / s.stepsPerCycle;
   return s;
+}
+
+// How many strokes the work budget allows at this grid and speed, at most the numerics' cap.
+int strokesWithinBudget(const WaveSetup& setup, const WaveNumerics& numerics) {
+  int cells = 0;
+  for (int c : setup.cells) cells += c;
+  const double perStroke = setup.stepsPerCycle * (cells + stepOverheadInCells);
+  const double fit = std::floor(numerics.workBudget / perStroke);
+  return fit >= numerics.maxCycles ? numerics.maxCycles : std::max(2, static_cast<int>(fit));
 }
 
 // The polished rod at every step of a stroke: every stroke passes the same crank angles, so
@@ -442,7 +458,8 @@ WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
   // before the last.
   std::optional<Stroke> last, beforeLast;
   bool settled = false;
-  for (int cycle = 1; cycle <= numerics.maxCycles + 1; ++cycle) {
+  const int strokesAllowed = strokesWithinBudget(setup, numerics);
+  for (int cycle = 1; cycle <= strokesAllowed + 1; ++cycle) {
     const bool measured = settled;
     Stroke s = runStroke(rods, pump, rodMotion, motion, measured);
     if (!isFinite(s.peakLoad) || !isFinite(s.minimumLoad))
@@ -457,8 +474,13 @@ WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
     settled = (last && hasSettled(*last, s)) || (beforeLast && hasSettled(*beforeLast, s));
     beforeLast = std::move(last);
     last = std::move(s);
-    if (!settled && cycle == numerics.maxCycles) break;
+    if (!settled && cycle == strokesAllowed) break;
   }
+  if (strokesAllowed < numerics.maxCycles)
+    return WaveError{WaveFault::tooMuchWork,
+                     "the card did not repeat within the " + std::to_string(strokesAllowed) +
+                         " strokes the work budget allows at this grid and speed: the speed is "
+                         "too slow for the string, or the damping too low"};
   return WaveError{WaveFault::notSettled,
                    "the card did not repeat within " + std::to_string(numerics.maxCycles) +
                        " strokes: the damping is too low for the card to settle"};

@@ -61,6 +61,10 @@ struct WaveNumerics {
   // only at about four times the cells of a full pump's card.
   int poundCells = 240;
   int maxCycles = 200;  // strokes run before giving up on a card that does not repeat
+  // The work one case may take, in node updates (each time step counts its cells and some 64
+  // more for the pump, the ends and the tallies): about 3 seconds of one core.  A card that has
+  // not repeated when the budget is spent is an error, so no case runs on for minutes.
+  double workBudget = 2e9;
 };
 
 enum class WaveFault {
@@ -84,6 +88,7 @@ enum class WaveFault {
   numerics,
   rodStringNotInTable,
   tooManySteps,
+  tooMuchWork,  // the card does not settle within the work one row may take
   tooManyCells,
   notSettled,
   outOfRange,

@@ -201,7 +201,7 @@ TEST(BatchWave, RowsItCannotSolveHaveTheReasonAndNoWaveFigures) {
        "card to settle"},
       {"1,5000,4500,1.5,64,0.0001,1,76,D,,anchored,,",
        "wave model: the pumping speed is too slow for the length of the string: a stroke would "
-       "take more than 20 million time steps"},
+       "take more than a million time steps (raise strokes_per_minute)"},
       // Cases the RP 11L part refuses, before the wave model is reached.
       {"1,0,0,1.5,64,15,1,76,D,,anchored,,", nullptr},
       {"1,-5000,-5000,1.5,64,15,1,76,D,,anchored,,", nullptr},

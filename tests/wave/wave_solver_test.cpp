@@ -68,8 +68,7 @@ TEST(WaveStaticLimit, LoadsStrokesTorqueAndStressesTendToTheStaticOnes) {
       const double pd = 0.433 * c.specificGravity * L, pi = r.intakePressure;
       const double delivered =
           row.fillage * (1 - (pd - pi) / w.liquidBulkModulus) + (1 - row.fillage) * pi / pd;
-      EXPECT_NEAR(r.netPlungerStroke, delivered * liftedStroke,
-                  0.01 * row.fillage * liftedStroke);
+      EXPECT_NEAR(r.netPlungerStroke, delivered * liftedStroke, 0.01 * row.fillage * liftedStroke);
       EXPECT_NEAR(r.grossPlungerStroke, S - Fo * rod.Er * L, 0.01 * S);
       if (row.fillage == 1) {
         const UnitKinematics kinematics =
@@ -329,6 +328,16 @@ TEST(WaveInput, RefusesACaseItCannotSolveWithAReason) {
          n.maxCycles = 3;
        },
        WaveFault::notSettled},
+      // A million node updates are some ten strokes of this grid, too few for a string that
+      // never settles: the budget, not the cap of strokes, ends the run.
+      {"undamped, a small work budget",
+       [](WaveCase& w, float&, WaveNumerics& n) {
+         w.damping = 0;
+         n.workBudget = 1e6;
+       },
+       WaveFault::tooMuchWork},
+      {"no work budget", [](WaveCase&, float&, WaveNumerics& n) { n.workBudget = 0; },
+       WaveFault::numerics},
   };
   for (const Row& row : rows) {
     WaveCase w = waveCaseOf(workedExampleCase(15));
