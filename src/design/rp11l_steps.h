@@ -218,8 +218,7 @@ inline float peakTorqueSlopeBelow(long double F, long double x) {
         "no real value: N/No is negative (a negative pumping speed or pump depth), so "
         "F2/Skr cannot be formed",
         FaultKind::noRealValue, FaultQuantity::nOverNo};
-  return store(r.f2OverSkr, std::exp2(1.358538f * std::log2(x)) * 0.958f,
-               FaultQuantity::f2OverSkr);
+  return store(r.f2OverSkr, std::exp2(1.358538f * std::log2(x)) * 0.958f, FaultQuantity::f2OverSkr);
 }
 
 // F3/Skr: hyperbola in N/No ...

@@ -21,7 +21,7 @@ namespace rodpump {
 struct RodStringStage {
   bool combinationInTable = false;
   RodStringData rodString;
-  float topRodArea = 0;  // 0 where the top-rod table has no row
+  float topRodArea = 0;   // 0 where the top-rod table has no row
   DesignResults figures;  // fo, oneOverKr, rodWeightInAir, buoyantRodWeight
   CalculationFault foFault, oneOverKrFault, rodWeightFault;
 };

@@ -33,8 +33,8 @@ enum class RankKey {
   unit,
 };
 inline constexpr std::array<std::string_view, 6> rankKeyNames = {
-    "peak_torque",        "polished_rod_horsepower", "peak_load", "maximum_stress",
-    "strokes_per_minute", "unit"};
+    "peak_torque",    "polished_rod_horsepower", "peak_load",
+    "maximum_stress", "strokes_per_minute",      "unit"};
 
 // The stroke lengths of common pumping units, in.
 inline constexpr std::array<float, 16> defaultStrokeLengths = {
@@ -113,7 +113,7 @@ struct DesignRequest {
   float targetProduction = 0;                                    // bbl/day at 80 % pump efficiency
   float maxPeakTorque = std::numeric_limits<float>::infinity();  // in-lb
   float maxPeakLoad = std::numeric_limits<float>::infinity();    // lb
-  float stressFactor = 1;            // share of the allowable stress the maximum stress may reach
+  float stressFactor = 1;  // share of the allowable stress the maximum stress may reach
   // in, ascending, each once.  Left empty, prepareDesignRequest fills it with
   // the crank-hole strokes of `units`.
   std::vector<float> strokeLengths;

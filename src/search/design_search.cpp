@@ -52,9 +52,9 @@ class BestDesigns {
 
   bool wouldKeep(float key, const std::array<float, 3>& ties, const DesignChoice& choice) const {
     if (top_ == 0) return false;
-    return heap_.size() < top_ || rankTuple(key, ties, choice) < rankTuple(heap_.front().key,
-                                                                           heap_.front().tieKeys,
-                                                                           heap_.front().choice);
+    return heap_.size() < top_ ||
+           rankTuple(key, ties, choice) <
+               rankTuple(heap_.front().key, heap_.front().tieKeys, heap_.front().choice);
   }
   void keep(RankedDesign&& design) {
     if (heap_.size() == top_) {
@@ -104,8 +104,7 @@ std::vector<std::vector<UnitOption>> unitOptionsByStroke(const DesignRequest& re
 }
 
 // The first option that carries the peak torque and the peak load, or null.
-const UnitOption* smallestCarrying(const std::vector<UnitOption>& options,
-                                   const DesignResults& r) {
+const UnitOption* smallestCarrying(const std::vector<UnitOption>& options, const DesignResults& r) {
   for (const UnitOption& option : options)
     if (option.gearboxRating >= r.peakTorque && option.structureRating >= r.peakLoad)
       return &option;
@@ -224,8 +223,7 @@ DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit,
     check(outcome.inRange || request.allowMills, DesignLimit::charts);
     check(reachesTarget, DesignLimit::targetProduction);
     // A product of two floats is exact in double, so the bound is the true one.
-    check(double{r.maximumStress} <= double{request.stressFactor} * allowable,
-          DesignLimit::stress);
+    check(double{r.maximumStress} <= double{request.stressFactor} * allowable, DesignLimit::stress);
     check(r.peakLoad <= request.maxPeakLoad, DesignLimit::peakLoad);
     check(r.peakTorque <= request.maxPeakTorque, DesignLimit::peakTorque);
     const UnitOption* unit = chooseUnit ? smallestCarrying(unitOptions[strokeIndex], r) : nullptr;
@@ -253,7 +251,7 @@ DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit,
       unitChoice.gearboxLoading = 100.0 * r.peakTorque / unit->gearboxRating;
       unitChoice.structureLoading = 100.0 * r.peakLoad / unit->structureRating;
     }
-    RankedDesign design{key, ties, choice, outcome, CaseRecords{}, std::move(unitChoice),
+    RankedDesign design{key,          ties, choice, outcome, CaseRecords{}, std::move(unitChoice),
                         fit.couplings};
     design.records.wellCase = wellCase;
     design.records.rodString = rod.rodString;

@@ -53,11 +53,11 @@ inline constexpr std::array<const char*, designLimitCount> designLimitNames = {
 
 // The pumping unit a design is installed with.
 struct UnitChoice {
-  std::string designation;  // empty when the request has no units
-  int crankHole = 0;        // 1 to 3: the hole that gives the design's stroke
-  double gearboxRating = 0;    // in-lb
-  double structureRating = 0;  // lb
-  double gearboxLoading = 0;   // %, peak torque of the gearbox rating
+  std::string designation;      // empty when the request has no units
+  int crankHole = 0;            // 1 to 3: the hole that gives the design's stroke
+  double gearboxRating = 0;     // in-lb
+  double structureRating = 0;   // lb
+  double gearboxLoading = 0;    // %, peak torque of the gearbox rating
   double structureLoading = 0;  // %, peak load of the structure rating
 };
 
