@@ -7,6 +7,7 @@
 #include "batch/design_columns.h"
 #include "batch/design_search_run.h"
 #include "csv/csv_reader.h"
+#include "search/design_search.h"
 
 namespace rodpump {
 
@@ -86,6 +87,31 @@ BENCHMARK(BM_DesignSearchThousandWells)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// The search itself, without CSV, as the search's own defaults set it up: every
+// unit of the catalog, its crank holes' strokes, the unit rank key, 2-7/8 in
+// tubing with an insert pump.
+void BM_DesignSearchCatalogUnitsOneWellOneCore(benchmark::State& state) {
+  DesignRequest request;
+  request.well.unitType = 1;
+  request.well.pumpDepth = 4000;
+  request.well.fluidLevel = 3600;
+  request.well.specificGravity = 1;
+  request.well.rodType = "D";
+  request.well.tensileStrength = 115000;
+  request.targetProduction = 150;
+  for (float spm = defaultMinSpm; spm <= defaultMaxSpm; spm += defaultSpmStep)
+    request.speeds.push_back(spm);
+  request.tubingSize = 2.875f;
+  request.units = catalogUnitRatings();
+  std::string error;
+  if (!prepareDesignRequest(request, error)) state.SkipWithError(error.c_str());
+  std::size_t designs = 0;
+  for (auto _ : state) designs = searchDesigns(request, strictFoSkrLimit).designs.size();
+  state.counters["candidates"] = static_cast<double>(request.candidateCount());
+  state.counters["designs"] = static_cast<double>(designs);
+}
+BENCHMARK(BM_DesignSearchCatalogUnitsOneWellOneCore)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

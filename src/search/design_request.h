@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "design/well_case.h"
+#include "roddata/equipment_fit.h"
 #include "roddata/rod_string_table.h"
+#include "search/pumping_units.h"
 
 namespace rodpump {
 
@@ -18,9 +20,21 @@ namespace rodpump {
 // string, the stroke length and the pumping speed.
 
 // What orders the designs that meet a well's target, the smallest first.
-enum class RankKey { peakTorque, polishedRodHorsepower, peakLoad, maximumStress, strokesPerMinute };
-inline constexpr std::array<std::string_view, 5> rankKeyNames = {
-    "peak_torque", "polished_rod_horsepower", "peak_load", "maximum_stress", "strokes_per_minute"};
+// `unit` orders by the gearbox rating of the design's pumping unit, then the
+// lowest speed, the longest stroke and the smallest peak load: the smallest
+// unit that does the job, run slowly on its longest stroke for the life of
+// the rods and the pump.
+enum class RankKey {
+  peakTorque,
+  polishedRodHorsepower,
+  peakLoad,
+  maximumStress,
+  strokesPerMinute,
+  unit,
+};
+inline constexpr std::array<std::string_view, 6> rankKeyNames = {
+    "peak_torque",    "polished_rod_horsepower", "peak_load",
+    "maximum_stress", "strokes_per_minute",      "unit"};
 
 // The stroke lengths of common pumping units, in.
 inline constexpr std::array<float, 16> defaultStrokeLengths = {
@@ -99,16 +113,45 @@ struct DesignRequest {
   float targetProduction = 0;                                    // bbl/day at 80 % pump efficiency
   float maxPeakTorque = std::numeric_limits<float>::infinity();  // in-lb
   float maxPeakLoad = std::numeric_limits<float>::infinity();    // lb
-  float stressFactor = 1;            // share of the allowable stress the maximum stress may reach
-  std::vector<float> strokeLengths;  // in, ascending, each once
-  std::vector<float> speeds;         // strokes/min, ascending
-  bool allowMills = false;           // designs outside the charts may be listed
+  float stressFactor = 1;  // share of the allowable stress the maximum stress may reach
+  // in, ascending, each once.  Left empty, prepareDesignRequest fills it with
+  // the crank-hole strokes of `units`.
+  std::vector<float> strokeLengths;
+  std::vector<float> speeds;  // strokes/min, ascending
+  bool allowMills = false;    // designs outside the charts may be listed
   std::size_t top = defaultTop;
-  RankKey rankBy = RankKey::peakTorque;
+  RankKey rankBy = RankKey::unit;
+
+  // The tubing's outside diameter, in, one of tubingFitTable (also for
+  // anchored tubing, whose size the well case does not hold); 0: not given,
+  // and nothing is checked against it.  With it, a plunger above the largest
+  // bore of `pumpType` in that tubing, or a rod string whose largest rod's
+  // couplings (full size, else slim hole) do not pass its inside diameter,
+  // is cut under DesignLimit::fit.
+  float tubingSize = 0;
+  PumpType pumpType = PumpType::insert;
+
+  // The pumping units a design may be installed with (e.g.
+  // catalogUnitRatings(), or chooseUnits of it).  Each design gets the one
+  // with the smallest gearbox rating, then the smallest structure rating, that
+  // carries its peak torque and peak load and has a crank hole giving its
+  // stroke; a design none carries is cut under DesignLimit::unit.  Empty: the
+  // search names no unit and cuts nothing for it.
+  std::vector<PumpingUnitRating> units;
 
   std::size_t candidateCount() const {
     return rodPlungerPairCount * strokeLengths.size() * speeds.size();
   }
 };
+
+// Makes a request ready for the search: a tubing size the fit table does not
+// know is refused (false, with the reason in `error`), and stroke lengths
+// left empty become the crank-hole strokes of the request's units (refused
+// when it has none either).
+bool prepareDesignRequest(DesignRequest& request, std::string& error);
+
+// The pump type named, in any case and with blanks around it; a blank text
+// is an insert pump.  Anything else is refused with the reason.
+bool readPumpType(std::string_view text, PumpType& pump, std::string& error);
 
 }  // namespace rodpump

@@ -41,23 +41,44 @@ enum class DesignLimit {
   stress,            // maximumStress above stress_factor x allowableStress
   peakLoad,          // peakLoad above max_peak_load
   peakTorque,        // peakTorque above max_peak_torque
+  fit,               // plunger or couplings too large for the tubing; not calculated, so it
+                     // counts under this limit alone
+  unit,              // no pumping unit of the request carries the design
 };
-inline constexpr std::size_t designLimitCount = 6;
+inline constexpr std::size_t designLimitCount = 8;
 // How each limit is named in the reason a well has no design.
 inline constexpr std::array<const char*, designLimitCount> designLimitNames = {
-    "calculation faults", "outside the charts", "target_production",
-    "stress_factor",      "max_peak_load",      "max_peak_torque"};
+    "calculation faults", "outside the charts", "target_production", "stress_factor",
+    "max_peak_load",      "max_peak_torque",    "tubing fit",        "pumping units"};
+
+// The pumping unit a design is installed with.
+struct UnitChoice {
+  std::string designation;      // empty when the request has no units
+  int crankHole = 0;            // 1 to 3: the hole that gives the design's stroke
+  double gearboxRating = 0;     // in-lb
+  double structureRating = 0;   // lb
+  double gearboxLoading = 0;    // %, peak torque of the gearbox rating
+  double structureLoading = 0;  // %, peak load of the structure rating
+};
 
 // A design that met the target and every limit, with its figures.
 struct RankedDesign {
-  float key = 0;  // the value of the request's rank_by
+  float key = 0;  // the value of the request's rank_by (the unit's gearbox rating for `unit`)
+  // What orders designs of the same key before the grid's order: for `unit`
+  // the speed, the stroke negated and the peak load; zero for the other keys.
+  std::array<float, 3> tieKeys{};
   DesignChoice choice;
   CaseOutcome outcome;
   CaseRecords records;
+  UnitChoice unit;
+  // The couplings its rod string needs in the request's tubing (full size
+  // when the request gives no tubing size).
+  CouplingFit couplings = CouplingFit::fullSize;
 };
 
 // The ranking, a total order on the grid: the smaller key first, then the
-// smaller plunger, rod number, stroke length and speed, in that order.
+// tie keys, then the smaller plunger, rod number, stroke length and speed, in
+// that order.
 bool isRankedBefore(const RankedDesign& a, const RankedDesign& b);
 
 struct DesignSearchResult {
@@ -78,7 +99,9 @@ struct DesignSearchResult {
 // grid, whatever top asks for.  A request beyond it is refused by its reader.
 inline constexpr std::size_t maximumTop = 100'000;
 
-// Calculates the candidates [begin, end) of the grid.  The whole grid searched
+// Calculates the candidates [begin, end) of the grid of a prepared request
+// (prepareDesignRequest).  A candidate that does not fit the tubing is not
+// calculated.  The whole grid searched
 // in pieces and merged gives what one search of it gives.
 DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit, std::size_t begin,
                                  std::size_t end);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "design/calculation_fault.h"
+#include "design/case_calculation.h"
+#include "design/design_results.h"
+#include "design/well_case.h"
+#include "roddata/rod_string_data.h"
+
+namespace rodpump {
+
+// calculateCase of records that start at zero, cut into the stages of a grid
+// of cases that share a well: what depends on the rod string and plunger
+// alone, on the stroke, on the speed, on the rod string and the speed, and the
+// rest of each case.  Each stage runs the same steps of the calculation
+// (rp11l_steps.h) on the same stored operands as calculateCase, and a case
+// stops at the fault calculateCase would stop at, so every figure, flag and
+// fault is the one calculateCase gives.  Nothing here allocates.
+
+// The rod string and plunger of wellCase (its rodNumber and plungerDiameter)
+// in the well: the table rows, Fo, 1/kr, W and Wrf.
+struct RodStringStage {
+  bool combinationInTable = false;
+  RodStringData rodString;
+  float topRodArea = 0;   // 0 where the top-rod table has no row
+  DesignResults figures;  // fo, oneOverKr, rodWeightInAir, buoyantRodWeight
+  CalculationFault foFault, oneOverKrFault, rodWeightFault;
+};
+RodStringStage rodStringStage(const WellCase& wellCase);
+
+// The stroke of wellCase with a rod string: Skr, Fo/Skr, Wrf/Skr and the
+// torque grid's row.
+struct StrokeStage {
+  DesignResults figures;  // skr, foOverSkr, wrfOverSkr
+  int torqueGridRow = -1;
+  CalculationFault skrFault, wrfOverSkrFault;
+};
+StrokeStage strokeStage(const WellCase& wellCase, const RodStringStage& rod);
+
+// The speed of wellCase in its well (its pump depth): N/No and the base value
+// of each design curve, which depend on N/No alone.
+struct SpeedStage {
+  DesignResults figures;  // nOverNo, f1OverSkr, twoTOverS2kr, f2OverSkr, f3OverSkr (bases)
+  CalculationFault nOverNoFault, f1Fault, twoTFault, f2Fault, f3Fault;
+};
+SpeedStage speedStage(const WellCase& wellCase);
+
+// A rod string at a speed: N'/No' and the torque grid's column.
+struct RodSpeedStage {
+  float nPrimeOverNoPrime = 0;
+  int torqueGridColumn = -1;
+  CalculationFault fault;
+};
+RodSpeedStage rodSpeedStage(const RodStringStage& rod, const SpeedStage& speed);
+
+// The case of wellCase (all four of plunger, rod number, stroke and speed
+// set, and the stages made from them) into `results`, which it overwrites
+// whole: the outcome and figures calculateCase gives records that start at
+// zero, whose rod string and top-rod area are then those of `rod`.
+CaseOutcome calculateStagedCase(const WellCase& wellCase, const RodStringStage& rod,
+                                const StrokeStage& stroke, const SpeedStage& speed,
+                                const RodSpeedStage& rodSpeed, float foSkrLimit,
+                                DesignResults& results);
+
+}  // namespace rodpump

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "design/case_calculation.h"
+#include "design/range_handling.h"
+#include "design/report_figures.h"
+#include "roddata/equipment_fit.h"
+#include "search/design_search.h"
+#include "search/pumping_units.h"
+#include "search/tubing_fit.h"
+
+namespace rodpump {
+
+namespace {
+
+// A shallow well that the catalog's small units can carry, with a grid that
+// runs every plunger and rod string of the tables.
+DesignRequest shallowRequest() {
+  DesignRequest request;
+  request.well.unitType = 1;
+  request.well.pumpDepth = 2500;
+  request.well.fluidLevel = 2200;
+  request.well.specificGravity = 1;
+  request.well.unitLabel = "Conventional";
+  request.well.rodType = "D";
+  request.well.tensileStrength = 115000;
+  request.well.tubingLabel = "Anchored";
+  request.targetProduction = 120;
+  request.speeds = {6, 9, 12, 15};
+  request.top = 1000;
+  return request;
+}
+
+// The units the brute force restricts the search to: small, middle and the
+// largest gearbox, with two structures of the same linkage.
+std::vector<PumpingUnitRating> someUnits() {
+  const std::string_view names[] = {"c-25d-67-36", "C-57D-89-42", "C-57D-76-42", "C-114D-133-54",
+                                    "C-40D-76-48"};
+  const UnitsOutcome<std::vector<PumpingUnitRating>> chosen =
+      chooseUnits(catalogUnitRatings(), names);
+  EXPECT_TRUE(chosen.ok());
+  return chosen.value();
+}
+
+// What the test itself expects of one candidate: calculated as a case on its
+// own, fitted and given its unit from the table and the units directly.
+struct Expected {
+  DesignChoice choice;
+  DesignResults results;
+  std::string unit;
+  double gearboxRating;
+};
+
+std::optional<Expected> expectedDesign(const DesignRequest& request, const DesignChoice& choice) {
+  CaseRecords records;
+  records.wellCase = request.well;
+  records.wellCase.plungerDiameter = choice.plungerDiameter;
+  records.wellCase.rodNumber = choice.rodNumber;
+  records.wellCase.strokeLength = choice.strokeLength;
+  records.wellCase.strokesPerMinute = choice.strokesPerMinute;
+  const CaseOutcome outcome = calculateCase(records, strictFoSkrLimit);
+  if (outcome.pumpAboveFluid || !outcome.combinationInTable || outcome.fault) return std::nullopt;
+  if (request.tubingSize != 0) {
+    const TubingFitRow& tubing = *findTubing(request.tubingSize);
+    const float bore = request.pumpType == PumpType::tubing ? tubing.largestTubingPumpBore
+                                                            : tubing.largestInsertPumpBore;
+    if (choice.plungerDiameter > bore) return std::nullopt;
+    int largest = 0;
+    for (int i = rodSizeCount - 1; i >= 0; --i)
+      if (records.rodString.sizeFraction[i] > 0) largest = rodSizeEighths[i];
+    bool passes = false;
+    for (const CouplingRow& row : couplingTable)
+      if (row.rodEighths == largest)
+        passes = std::min(row.slimHoleDiameter, row.fullSizeDiameter) < tubing.insideDiameter;
+    if (!passes) return std::nullopt;
+  }
+  const DesignResults& r = records.results;
+  const ReportFigures figures = reportFigures(records.wellCase, records.rodString, r);
+  if (!outcome.inRange || figures.production80 < request.targetProduction ||
+      double{r.maximumStress} > figures.allowableStress)
+    return std::nullopt;
+  // The smallest unit: every unit that carries it, the smallest gearbox then structure.
+  std::optional<PumpingUnitRating> unit;
+  for (const PumpingUnitRating& u : request.units) {
+    bool hole = false;
+    for (int h = 0; h < u.holeCount; ++h)
+      hole |= std::fabs(u.holeStrokes[h] - choice.strokeLength) <= 0.01 * choice.strokeLength;
+    if (!hole || u.gearboxRating < r.peakTorque || u.structureRating < r.peakLoad) continue;
+    if (!unit || std::tie(u.gearboxRating, u.structureRating) <
+                     std::tie(unit->gearboxRating, unit->structureRating))
+      unit = u;
+  }
+  if (!unit) return std::nullopt;
+  return Expected{choice, r, unit->designation, unit->gearboxRating};
+}
+
+}  // namespace
+
+// The search against the test's own calculation, filter and order: every
+// tubing size and pump type the brute force tries, over the units given.
+// The designs are exactly those, in that order, each with the smallest unit
+// that carries it and that unit's loadings.
+TEST(DesignSearchFit, BruteForceOverTubingPumpAndUnits) {
+  for (const float tubingSize : {2.375f, 2.875f, 3.5f}) {
+    for (const PumpType pump : {PumpType::insert, PumpType::tubing}) {
+      DesignRequest request = shallowRequest();
+      request.tubingSize = tubingSize;
+      request.pumpType = pump;
+      request.units = someUnits();
+      std::string error;
+      ASSERT_TRUE(prepareDesignRequest(request, error)) << error;
+      SCOPED_TRACE(testing::Message() << tubingSize << " in tubing, "
+                                      << pumpTypeNames[static_cast<std::size_t>(pump)] << " pump");
+      std::vector<Expected> expected;
+      for (std::size_t i = 0; i < request.candidateCount(); ++i)
+        if (auto e = expectedDesign(request, candidateAt(request, i))) expected.push_back(*e);
+      std::sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
+        const auto key = [](const Expected& e) {
+          return std::make_tuple(e.gearboxRating, e.choice.strokesPerMinute, -e.choice.strokeLength,
+                                 e.results.peakLoad, e.choice.plungerDiameter, e.choice.rodNumber,
+                                 e.choice.strokeLength, e.choice.strokesPerMinute);
+        };
+        return key(a) < key(b);
+      });
+      ASSERT_GT(expected.size(), 3u);
+      const DesignSearchResult result = searchDesigns(request, strictFoSkrLimit);
+      ASSERT_EQ(result.designs.size(), expected.size()) << noDesignReason(result);
+      EXPECT_EQ(result.accepted, expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        const RankedDesign& got = result.designs[i];
+        const Expected& want = expected[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::tie(got.choice.plungerDiameter, got.choice.rodNumber,
+                           got.choice.strokeLength, got.choice.strokesPerMinute),
+                  std::tie(want.choice.plungerDiameter, want.choice.rodNumber,
+                           want.choice.strokeLength, want.choice.strokesPerMinute));
+        EXPECT_EQ(got.unit.designation, want.unit);
+        EXPECT_EQ(got.records.results.peakTorque, want.results.peakTorque);
+        EXPECT_DOUBLE_EQ(got.unit.gearboxLoading,
+                         100.0 * want.results.peakTorque / want.gearboxRating);
+        EXPECT_LE(got.unit.gearboxLoading, 100);
+        EXPECT_LE(got.unit.structureLoading, 100);
+      }
+      // The plungers and rods the tubing refuses are counted as such.
+      const float bore = largestPumpBore(*findTubing(tubingSize), pump);
+      const bool someRefused =
+          std::any_of(rodPlungerPairs.begin(), rodPlungerPairs.end(),
+                      [&](const RodPlunger& p) { return p.plungerDiameter > bore; });
+      EXPECT_EQ(result.rejected[static_cast<std::size_t>(DesignLimit::fit)] > 0, someRefused);
+    }
+  }
+}
+
+// Without a tubing size nothing is cut for the fit; with one, the pump type
+// decides which plungers go in: the largest insert pump of 2-3/8 in tubing is
+// 1.50 in, its tubing pump 1.75 in, and 1 in rods do not pass it.
+TEST(DesignSearchFit, TubingAndPumpTypeDecideThePlungersAndRods) {
+  struct Case {
+    float tubingSize;
+    PumpType pump;
+    float largestPlunger;  // 0: every plunger
+    float largestRod;      // eighths of an inch; 0: every rod
+  };
+  const Case cases[] = {
+      {0, PumpType::insert, 0, 0},          {2.375f, PumpType::insert, 1.50f, 7},
+      {2.375f, PumpType::tubing, 1.75f, 7}, {2.875f, PumpType::insert, 2.00f, 9},
+      {3.5f, PumpType::tubing, 2.75f, 10},
+  };
+  for (const Case& c : cases) {
+    DesignRequest request = shallowRequest();
+    request.targetProduction = 1;
+    request.rankBy = RankKey::peakTorque;
+    request.strokeLengths = {36};
+    request.tubingSize = c.tubingSize;
+    request.pumpType = c.pump;
+    request.top = 100000;
+    const DesignSearchResult result = searchDesigns(request, strictFoSkrLimit);
+    float plunger = 0, rod = 0;
+    for (const RankedDesign& d : result.designs) {
+      plunger = std::max(plunger, d.choice.plungerDiameter);
+      rod = std::max<float>(rod, *largestRodEighths(d.records.rodString));
+    }
+    EXPECT_EQ(plunger, c.largestPlunger == 0 ? 4.75f : c.largestPlunger) << c.tubingSize;
+    EXPECT_EQ(rod, c.largestRod == 0 ? 10 : c.largestRod) << c.tubingSize;
+    EXPECT_EQ(result.rejected[static_cast<std::size_t>(DesignLimit::fit)] == 0, c.tubingSize == 0);
+  }
+}
+
+// A design no unit carries is cut under `unit`, and a well whose every
+// design is too big for the units says so.
+TEST(DesignSearchUnits, DesignsNoUnitCarriesAreCutAndNamed) {
+  DesignRequest request = shallowRequest();
+  request.well.pumpDepth = 7000;
+  request.well.fluidLevel = 6800;
+  request.targetProduction = 300;
+  request.units =
+      chooseUnits(catalogUnitRatings(), std::vector<std::string_view>{"C-25D-53-30"}).value();
+  std::string error;
+  ASSERT_TRUE(prepareDesignRequest(request, error)) << error;
+  // The unit's two holes give the strokes.
+  ASSERT_EQ(request.strokeLengths.size(), 2u);
+  const DesignSearchResult result = searchDesigns(request, strictFoSkrLimit);
+  EXPECT_TRUE(result.designs.empty());
+  EXPECT_GT(result.rejected[static_cast<std::size_t>(DesignLimit::unit)], 0u);
+  EXPECT_NE(noDesignReason(result).find("pumping units"), std::string::npos)
+      << noDesignReason(result);
+}
+
+// The default order: the smallest gearbox, then the slowest, then the longest
+// stroke; and with no units given the search names none and cuts none.
+TEST(DesignSearchUnits, DefaultOrderIsTheSmallestUnitRunSlowly) {
+  DesignRequest request = shallowRequest();
+  EXPECT_EQ(request.rankBy, RankKey::unit);
+  request.units = catalogUnitRatings();
+  std::string error;
+  ASSERT_TRUE(prepareDesignRequest(request, error)) << error;
+  const DesignSearchResult result = searchDesigns(request, strictFoSkrLimit);
+  ASSERT_GT(result.designs.size(), 10u);
+  for (std::size_t i = 1; i < result.designs.size(); ++i) {
+    const RankedDesign& a = result.designs[i - 1];
+    const RankedDesign& b = result.designs[i];
+    EXPECT_LE(a.unit.gearboxRating, b.unit.gearboxRating);
+    if (a.unit.gearboxRating == b.unit.gearboxRating) {
+      EXPECT_LE(a.choice.strokesPerMinute, b.choice.strokesPerMinute);
+      if (a.choice.strokesPerMinute == b.choice.strokesPerMinute) {
+        EXPECT_GE(a.choice.strokeLength, b.choice.strokeLength);
+      }
+    }
+  }
+
+  DesignRequest noUnits = shallowRequest();
+  noUnits.strokeLengths = {54, 86};
+  const DesignSearchResult free = searchDesigns(noUnits, strictFoSkrLimit);
+  ASSERT_FALSE(free.designs.empty());
+  EXPECT_EQ(free.rejected[static_cast<std::size_t>(DesignLimit::unit)], 0u);
+  for (const RankedDesign& d : free.designs) EXPECT_TRUE(d.unit.designation.empty());
+}
+
+// Strokes from crank holes: each is a hole's stroke to 0.1 in, once, and every
+// hole of every unit gives one of them.
+TEST(PumpingUnits, CrankHoleStrokesAreTheHolesOnce) {
+  const std::vector<PumpingUnitRating> units = catalogUnitRatings();
+  ASSERT_EQ(units.size(), unitCatalog().size());
+  const std::vector<float> strokes = crankHoleStrokes(units);
+  EXPECT_TRUE(std::is_sorted(strokes.begin(), strokes.end()));
+  EXPECT_EQ(std::adjacent_find(strokes.begin(), strokes.end()), strokes.end());
+  for (const PumpingUnitRating& unit : units) {
+    EXPECT_GT(unit.holeCount, 1) << unit.designation;
+    for (int h = 0; h < unit.holeCount; ++h)
+      EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(),
+                              [&](float s) { return holeGivesStroke(unit.holeStrokes[h], s); }))
+          << unit.designation << " hole " << h + 1;
+  }
+}
+
+// Bad input comes back with its reason.
+TEST(DesignRequestInput, BadTubingPumpTypeAndUnitNamesAreRefused) {
+  DesignRequest request = shallowRequest();
+  request.strokeLengths = {54};
+  request.tubingSize = 2.5f;
+  std::string error;
+  EXPECT_FALSE(prepareDesignRequest(request, error));
+  EXPECT_EQ(error,
+            "tubing_size 2.5 is not a tubing size known (1.9, 2.375, 2.875, 3.5, 4, 4.5 in)");
+
+  DesignRequest empty = shallowRequest();
+  EXPECT_FALSE(prepareDesignRequest(empty, error));
+  EXPECT_NE(error.find("no stroke lengths"), std::string::npos) << error;
+
+  struct PumpCase {
+    std::string_view text;
+    bool ok;
+    PumpType pump;
+  };
+  const PumpCase pumps[] = {{"", true, PumpType::insert},
+                            {"  Tubing ", true, PumpType::tubing},
+                            {"INSERT", true, PumpType::insert},
+                            {"rod", false, PumpType::insert}};
+  for (const PumpCase& c : pumps) {
+    PumpType pump = PumpType::tubing;
+    error.clear();
+    EXPECT_EQ(readPumpType(c.text, pump, error), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(pump, c.pump) << c.text;
+    } else {
+      EXPECT_EQ(error, "pump_type is not tubing or insert: rod");
+    }
+  }
+
+  const std::vector<PumpingUnitRating> catalog = catalogUnitRatings();
+  const auto unknown =
+      chooseUnits(catalog, std::vector<std::string_view>{"C-80D-133-54", "C-912D-365-168"});
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error().reason, UnitsFault::unknownDesignation);
+  EXPECT_NE(unknown.error().message.find("C-912D-365-168"), std::string::npos);
+  const auto malformed = chooseUnits(catalog, std::vector<std::string_view>{"big one"});
+  ASSERT_FALSE(malformed.ok());
+  EXPECT_EQ(malformed.error().reason, UnitsFault::badDesignation);
+}
+
+// The check batch mode warns with: a 3.75 in plunger in 1.9 in tubing
+// exceeds it, and so do the couplings of 1 in rods in 2-3/8 in tubing.
+TEST(TubingFitCheck, WarnsOfPlungerAndCouplings) {
+  CaseRecords records;
+  records.wellCase.plungerDiameter = 3.75f;
+  records.rodString.sizeFraction = {0, 0, 0.5f, 0.5f, 0, 0, 0};  // 1 in over 7/8 in
+  const auto tiny = checkTubingFit(records, 1.9f);
+  ASSERT_TRUE(tiny);
+  EXPECT_TRUE(tiny->plungerExceedsTubing);
+  EXPECT_TRUE(tiny->couplingExceedsTubing);
+  records.wellCase.plungerDiameter = 1.75f;
+  const auto small = checkTubingFit(records, 2.375f, PumpType::tubing);
+  EXPECT_FALSE(small->plungerExceedsTubing);
+  EXPECT_TRUE(small->couplingExceedsTubing);
+  const auto insert = checkTubingFit(records, 2.375f, PumpType::insert);
+  EXPECT_TRUE(insert->plungerExceedsTubing);
+  const auto wide = checkTubingFit(records, 2.875f);
+  EXPECT_FALSE(wide->plungerExceedsTubing);
+  EXPECT_FALSE(wide->couplingExceedsTubing);
+  EXPECT_EQ(wide->couplings, CouplingFit::fullSize);
+  EXPECT_FALSE(checkTubingFit(records, 2.0f));
+}
+
+}  // namespace rodpump
