@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "design/case_calculation.h"
 #include "design/well_inputs.h"
+#include "units/unit_catalog.h"
 #include "worked_example.h"
 #include "xml_document.h"
 
@@ -37,8 +40,8 @@ Sheet sheetOf(const WellCase& c, float damping = 0.1f, float fillage = 1) {
   CaseRecords records{c, {}, 0, {}};
   calculateCase(records, 0.6f);
   s.rp11l = records.results;
-  s.caption = cardCaptionOf(c);
   s.wave = waveCaseOf(c, damping, fillage);
+  s.caption = cardCaptionOf(c, s.wave);
   const WaveOutcome out = solveWave(s.wave, s.rp11l.counterbalanceEffect);
   EXPECT_TRUE(out.solved());
   if (out.solved()) s.result = out.result();
@@ -47,6 +50,32 @@ Sheet sheetOf(const WellCase& c, float damping = 0.1f, float fillage = 1) {
 
 Sheet workedExampleSheet() { return sheetOf(workedExampleCase(15)); }
 
+// A case driven by a catalog unit on one of its crank holes, its stroke the unit's for the RP 11L
+// design too; in balance unless a counterbalance moment is given.
+Sheet unitSheetOf(WellCase c, const char* designation, int hole,
+                  Rotation rotation = Rotation::clockwise,
+                  std::optional<double> counterbalanceMoment = std::nullopt, float fillage = 1) {
+  const UnitsOutcome<SurfaceUnit> unit = surfaceUnitOf(designation, hole, rotation);
+  EXPECT_TRUE(unit.ok()) << designation;
+  Sheet s;
+  if (!unit.ok()) return s;
+  c.strokeLength = static_cast<float>(unit.value().kinematics.stroke());
+  CaseRecords records{c, {}, 0, {}};
+  calculateCase(records, 0.6f);
+  s.rp11l = records.results;
+  s.wave = waveCaseOf(c, 0.1f, fillage);
+  s.wave.surfaceUnit = unit.value();
+  s.wave.counterbalanceMoment = counterbalanceMoment;
+  s.caption = cardCaptionOf(c, s.wave);
+  const WaveOutcome out = solveWave(s.wave);
+  EXPECT_TRUE(out.solved()) << (out.solved() ? "" : out.error().message);
+  if (out.solved()) s.result = out.result();
+  return s;
+}
+
+// The worked example on a conventional unit of 114,000 in-lb and 54 in.
+Sheet unitSheet() { return unitSheetOf(workedExampleCase(12), "C-114D-133-54", 1); }
+
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -54,31 +83,99 @@ std::size_t count(const std::string& text, const std::string& what) {
 }
 
 TEST(CardCsv, HasTheHeaderAndARowPerWholeDegreeThatReadsBack) {
-  const Sheet s = workedExampleSheet();
-  const std::vector<CardPoint> points = cardAtWholeDegrees(s.result.card);
-  ASSERT_EQ(points.size(), 360u);
-  std::istringstream csv(composeCardCsv(s.result));
-  std::string line;
-  std::getline(csv, line);
-  EXPECT_EQ(line, "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load");
-  std::size_t row = 0;
-  while (std::getline(csv, line)) {
-    ASSERT_LT(row, points.size());
-    const CardPoint& p = points[row];
-    float values[5];
-    ASSERT_EQ(std::sscanf(line.c_str(), "%f,%f,%f,%f,%f", &values[0], &values[1], &values[2],
-                          &values[3], &values[4]),
-              5)
-        << line;
-    EXPECT_EQ(values[0], static_cast<float>(row));
-    EXPECT_EQ(line.substr(0, line.find(',')), std::to_string(row)) << "a whole number of degrees";
-    EXPECT_EQ(values[1], p.polishedRodPosition);
-    EXPECT_EQ(values[2], p.polishedRodLoad);
-    EXPECT_EQ(values[3], p.plungerPosition);
-    EXPECT_EQ(values[4], p.pumpLoad);
-    ++row;
+  struct Case {
+    const char* what;
+    Sheet sheet;
+  };
+  const Case cases[] = {{"simple harmonic motion", workedExampleSheet()},
+                        {"a conventional unit", unitSheet()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<CardPoint> points = cardAtWholeDegrees(c.sheet.result.card);
+    ASSERT_EQ(points.size(), 360u);
+    std::istringstream csv(composeCardCsv(c.sheet.result));
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line,
+              "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load,"
+              "torque_factor,net_torque");
+    std::size_t row = 0;
+    while (std::getline(csv, line)) {
+      ASSERT_LT(row, points.size());
+      const CardPoint& p = points[row];
+      float values[7];
+      char rest = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "%f,%f,%f,%f,%f,%f,%f%c", &values[0], &values[1],
+                            &values[2], &values[3], &values[4], &values[5], &values[6], &rest),
+                7)
+          << line;
+      EXPECT_EQ(values[0], static_cast<float>(row));
+      EXPECT_EQ(line.substr(0, line.find(',')), std::to_string(row)) << "a whole number of degrees";
+      EXPECT_EQ(values[1], p.polishedRodPosition);
+      EXPECT_EQ(values[2], p.polishedRodLoad);
+      EXPECT_EQ(values[3], p.plungerPosition);
+      EXPECT_EQ(values[4], p.pumpLoad);
+      EXPECT_EQ(values[5], p.torqueFactor);
+      EXPECT_EQ(values[6], p.netTorque);
+      ++row;
+    }
+    EXPECT_EQ(row, 360u);
   }
-  EXPECT_EQ(row, 360u);
+}
+
+// The torque columns are what the gearbox sees: each row's net torque is its torque factor times
+// its load less the structural unbalance, less the counterbalance's torque at that crank angle,
+// the torque factor is the unit's at the row's angle, and the largest net torque over the rows
+// is the result's peak.
+TEST(CardCsv, TorqueColumnsAreTheNetGearboxTorqueOfTheUnit) {
+  struct Case {
+    const char* what;
+    Sheet sheet;
+  };
+  const Case cases[] = {
+      {"simple harmonic motion", workedExampleSheet()},
+      {"a conventional unit in balance", unitSheet()},
+      {"a conventional unit turning counterclockwise, a given moment",
+       unitSheetOf(workedExampleCase(12), "C-114D-133-54", 1, Rotation::counterclockwise, 400000)},
+      {"a small unit on its shortest stroke", unitSheetOf(workedExampleCase(15), "C-40D-76-48", 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WaveCase& wave = c.sheet.wave;
+    const WaveResult& r = c.sheet.result;
+    const UnitKinematics kinematics = wave.surfaceUnit
+                                          ? wave.surfaceUnit->kinematics
+                                          : UnitKinematics::harmonic(wave.strokeLength).value();
+    std::istringstream csv(composeCardCsv(r));
+    std::string line;
+    std::getline(csv, line);
+    double peakFactor = 0, peakTorque = 0;
+    std::vector<std::array<double, 7>> rows;
+    while (std::getline(csv, line)) {
+      std::array<double, 7> v{};
+      ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3],
+                            &v[4], &v[5], &v[6]),
+                7);
+      rows.push_back(v);
+      peakFactor = std::max(peakFactor, std::fabs(v[5]));
+      peakTorque = std::max(peakTorque, std::fabs(v[6]));
+    }
+    ASSERT_EQ(rows.size(), 360u);
+    ASSERT_GT(peakFactor, 0);
+    for (const auto& v : rows) {
+      SCOPED_TRACE("degree " + std::to_string(static_cast<int>(v[0])));
+      const double theta = (v[0] + r.bottomCrankAngle) * M_PI / 180;
+      EXPECT_NEAR(v[5], kinematics.torqueFactor(theta), 2e-3 * peakFactor);
+      const double net = v[5] * (v[2] - kinematics.structuralUnbalance()) -
+                         r.counterbalanceMoment * std::sin(theta + kinematics.crankOffset());
+      EXPECT_NEAR(v[6], net, 5e-3 * r.peakTorque);
+    }
+    EXPECT_LE(peakTorque, r.peakTorque * 1.0001);
+    EXPECT_GE(peakTorque, r.peakTorque * 0.98) << "the rows reach the peak within 2 %";
+    if (wave.counterbalanceMoment) {
+      EXPECT_EQ(r.counterbalanceMoment, *wave.counterbalanceMoment);
+    }
+  }
 }
 
 // Each whole degree of the worked example's card lies between the two solver points around it.
