@@ -291,7 +291,7 @@ class Plot {
                          const char* role = "marker") const {
     std::vector<std::pair<double, double>> candidates;
     const double width = static_cast<double>(text.size()) * characterWidth * fontSize;
-    for (const double distance : {10.0, 20.0, 35.0, 55.0, 80.0, 110.0, 150.0})
+    for (const double distance : {10.0, 20.0, 35.0, 55.0, 80.0, 110.0, 150.0, 200.0, 260.0})
       for (int k = 0; k < 16; ++k) {
         const double angle = k * M_PI / 8;
         // The box's middle at the given distance and direction from the marker.
@@ -343,14 +343,40 @@ std::pair<double, double> curveAt(const std::vector<std::pair<double, double>>& 
   return curve[static_cast<std::size_t>(((degree % 360) + 360) % 360)];
 }
 
+// The degrees where the arrows go: a third and two thirds of the way along the card's position
+// axis up the stroke from its lowest point to its highest, and three quarters and a quarter of
+// the way on the way down, so that where both strokes run along the same line (a pump card's
+// top while a part-filled barrel's plunger falls to the liquid) the arrows stay apart.  Fixed crank
+// angles will not do: a plunger stands still while the rods stretch, and on a short stroke of long
+// rods that pause takes up most of each half of the crank's turn.
+std::array<int, 4> travelDegrees(const std::vector<std::pair<double, double>>& wholeDegrees) {
+  int lowest = 0, highest = 0;
+  for (int d = 1; d < 360; ++d) {
+    if (curveAt(wholeDegrees, d).first < curveAt(wholeDegrees, lowest).first) lowest = d;
+    if (curveAt(wholeDegrees, d).first > curveAt(wholeDegrees, highest).first) highest = d;
+  }
+  const double low = curveAt(wholeDegrees, lowest).first;
+  const double span = curveAt(wholeDegrees, highest).first - low;
+  // The first degree after `start` whose position has passed the given share of the travel.
+  auto passing = [&](int start, double share, bool up) {
+    for (int away = 1; away < 360; ++away) {
+      const double x = curveAt(wholeDegrees, start + away).first;
+      if (up ? x >= low + share * span : x <= low + share * span) return (start + away) % 360;
+    }
+    return start;
+  };
+  return {passing(lowest, 1.0 / 3, true), passing(lowest, 2.0 / 3, true),
+          passing(highest, 3.0 / 4, false), passing(highest, 1.0 / 4, false)};
+}
+
 // Arrowheads along a card in its direction of travel, two on each stroke away from its ends,
-// where the two strokes run apart, and a marker at the bottom of the stroke, where the upstroke
-// starts.
+// where the two strokes run apart and the card moves along its position axis, and a marker at the
+// bottom of the stroke, where the upstroke starts.
 void drawTravel(std::string& svg, CardSheetLayout& layout, Obstacles& obstacles,
                 const std::vector<std::pair<double, double>>& wholeDegrees) {
   if (wholeDegrees.size() != 360) return;
   constexpr double length = 14, halfWidth = 6;
-  for (const int degree : {60, 120, 240, 300}) {
+  for (const int degree : travelDegrees(wholeDegrees)) {
     const auto [x, y] = curveAt(wholeDegrees, degree);
     const auto [xb, yb] = curveAt(wholeDegrees, degree - 4);
     const auto [xa, ya] = curveAt(wholeDegrees, degree + 4);

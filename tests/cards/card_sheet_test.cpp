@@ -76,6 +76,12 @@ Sheet unitSheetOf(WellCase c, const char* designation, int hole,
 // The worked example on a conventional unit of 114,000 in-lb and 54 in.
 Sheet unitSheet() { return unitSheetOf(workedExampleCase(12), "C-114D-133-54", 1); }
 
+std::string oneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -386,6 +392,9 @@ TEST(CardSheet, ShowsTheCaseTheDirectionOfTravelAndTheStartOfTheUpstroke) {
   sRods.rodType = "S";
   sRods.tensileStrength = 125000;
   sRods.tubingConstant = *tubingConstantOfSize("2.375");
+  const Sheet unit = unitSheet();
+  const Sheet small =
+      unitSheetOf(workedExampleCase(12), "C-40D-76-48", 3, Rotation::counterclockwise);
   struct Case {
     const char* what;
     Sheet sheet;
@@ -403,6 +412,17 @@ TEST(CardSheet, ShowsTheCaseTheDirectionOfTravelAndTheStartOfTheUpstroke) {
        "in; stroke 64 in at 12 strokes/min",
        "Rods 76, grade S (tensile strength 125000 psi); tubing 2.375 in, not anchored; specific "
        "gravity 1; damping 0.2; pump fillage 0.6"},
+      // A unit's stroke is its linkage's, to a tenth of an inch.
+      {"a conventional unit", unit, "",
+       "Case: pumping unit C-114D-133-54, crank hole 1; pump depth 5000 ft, fluid level 4500 ft; "
+       "plunger 1.5 in; stroke " +
+           oneDecimal(unit.result.strokeLength) + " in at 12 strokes/min",
+       "Rods 76, grade D; tubing anchored; specific gravity 1; damping 0.1; pump fillage 1"},
+      {"a small unit turning counterclockwise", small, "",
+       "Case: pumping unit C-40D-76-48, crank hole 3, counterclockwise; pump depth 5000 ft, "
+       "fluid level 4500 ft; plunger 1.5 in; stroke " +
+           oneDecimal(small.result.strokeLength) + " in at 12 strokes/min",
+       "Rods 76, grade D; tubing anchored; specific gravity 1; damping 0.1; pump fillage 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -468,8 +488,8 @@ bool overlap(const SheetBox& a, const SheetBox& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Cards of many shapes: no label sits on either card, nor on an arrow or another label inside
-// the plots.
+// Cards of many shapes, on simple harmonic motion and on units: no label sits on either card or
+// on the torque curve, nor on an arrow, a marker or another label inside the plots.
 TEST(CardSheet, EveryLabelIsClearOfTheCurves) {
   WellCase deep = workedExampleCase(9);
   deep.pumpDepth = 9000;
@@ -488,6 +508,7 @@ TEST(CardSheet, EveryLabelIsClearOfTheCurves) {
   struct Case {
     const char* what;
     Sheet sheet;
+    std::size_t ratings = 0;  // gearbox rating lines, labelled too
   };
   const Case cases[] = {
       {"the worked example", workedExampleSheet()},
@@ -499,6 +520,17 @@ TEST(CardSheet, EveryLabelIsClearOfTheCurves) {
       {"a deep well", sheetOf(deep)},
       {"a shallow fast well", sheetOf(shallow)},
       {"unanchored tubing", sheetOf(tubing)},
+      {"a conventional unit", unitSheet(), 1},
+      {"a conventional unit at 18 strokes/min, a barrel half full",
+       unitSheetOf(workedExampleCase(18), "C-114D-133-54", 1, Rotation::clockwise, std::nullopt,
+                   0.5f),
+       1},
+      {"a small unit on its short stroke, counterclockwise",
+       unitSheetOf(workedExampleCase(12), "C-40D-76-48", 3, Rotation::counterclockwise), 1},
+      // Far more counterbalance than the rods need drives the gearbox backwards past its rating.
+      {"an overbalanced small unit",
+       unitSheetOf(workedExampleCase(12), "C-40D-76-48", 1, Rotation::clockwise, 600000), 2},
+      {"a shallow well on the smallest unit", unitSheetOf(shallow, "C-25D-53-30", 1), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -513,14 +545,19 @@ TEST(CardSheet, EveryLabelIsClearOfTheCurves) {
         for (std::size_t i = 0; i < curve->size(); ++i)
           ASSERT_FALSE(meets(label.box, (*curve)[i], (*curve)[(i + 1) % curve->size()]))
               << "at the card's point " << i;
+      for (std::size_t i = 0; i + 1 < layout.torqueCurve.size(); ++i)
+        ASSERT_FALSE(meets(label.box, layout.torqueCurve[i], layout.torqueCurve[i + 1]))
+            << "at the torque curve's point " << i;
       if (!label.inPlot) continue;
       for (const SheetBox& arrow : layout.arrows) EXPECT_FALSE(overlap(label.box, arrow));
       for (const SheetLabel* other : inPlots) EXPECT_FALSE(overlap(label.box, other->box));
       inPlots.push_back(&label);
       if (std::string_view(label.role) == "level") ++levels;
     }
-    EXPECT_EQ(inPlots.size(), 4u) << "two levels and two markers labelled inside the plots";
-    EXPECT_EQ(levels, 2u);
+    EXPECT_GE(layout.torqueCurve.size(), 361u) << "a point a degree and the stroke's end";
+    EXPECT_EQ(inPlots.size(), 5u + c.ratings)
+        << "two levels, two markers, the peak torque and the ratings labelled inside the plots";
+    EXPECT_EQ(levels, 2u + c.ratings);
   }
 }
 
@@ -563,48 +600,72 @@ TEST(SafeFileName, KeepsSafeIdsAndNeverLeavesTheFolder) {
 }
 
 #ifdef RODPUMP_HAVE_PNG
-// Shares of the sheet's left and right halves that are not white, from a PNG.
-std::pair<double, double> inkedShares(const std::string& png) {
+// Shares of the rendered sheet that are not white: its upper left and upper right, where the
+// cards are, and its lower part from `lower` (a share of the height) down, the torque panel's.
+struct Ink {
+  double left = -1, right = -1, lower = -1;
+};
+Ink inkedShares(const std::string& png, double lowerFrom) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, png.c_str())) return {-1, -1};
+  if (!png_image_begin_read_from_file(&image, png.c_str())) return {};
   image.format = PNG_FORMAT_GRAY;
   std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {-1, -1};
-  std::size_t left = 0, right = 0;
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  const auto split = static_cast<png_uint_32>(image.height * lowerFrom);
+  std::size_t left = 0, right = 0, lower = 0;
   for (png_uint_32 y = 0; y < image.height; ++y)
     for (png_uint_32 x = 0; x < image.width; ++x)
-      if (pixels[y * image.width + x] < 200) (x < image.width / 2 ? left : right)++;
-  const double half = image.width / 2.0 * image.height;
-  return {left / half, right / half};
+      if (pixels[y * image.width + x] < 200)
+        (y >= split ? lower : x < image.width / 2 ? left : right)++;
+  const double half = image.width / 2.0 * split;
+  return {left / half, right / half,
+          lower / (static_cast<double>(image.width) * (image.height - split))};
 }
 #endif
 
-// The sheet of the worked example rendered as a picture is a drawing on both halves.
-TEST(CardSheet, RendersToAPictureWithInkOnBothCards) {
+// Sheets rendered as pictures are drawings on both cards and the torque panel below them.
+// RODPUMP_KEEP_CARD_PNG=FILE keeps the picture of the unit-driven sheet to look at.
+TEST(CardSheet, RendersToAPictureWithInkOnBothCardsAndTheTorquePanel) {
 #ifndef RODPUMP_HAVE_PNG
   GTEST_SKIP() << "built without libpng: cannot read a rendered sheet";
 #else
   if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "rsvg-convert is not installed (Debian package librsvg2-bin)";
-  const Sheet s = workedExampleSheet();
+  struct Case {
+    const char* id;
+    Sheet sheet;
+  };
+  const Case cases[] = {{"worked example", workedExampleSheet()},
+                        {"on a C-114D-133-54", unitSheet()}};
   const auto folder =
       std::filesystem::temp_directory_path() / ("rodpump-card-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
-  const std::string stem = (folder / safeFileName("worked example")).string();
-  std::ofstream(stem + ".svg") << composeCardSheet("worked example", s.caption, s.wave, s.result,
-                                                   s.rp11l);
-  const std::string command = "rsvg-convert -b white -o '" + stem + ".png' '" + stem + ".svg' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const auto [left, right] = inkedShares(stem + ".png");
-  if (const char* keep = std::getenv("RODPUMP_KEEP_CARD_PNG"))
-    std::filesystem::copy_file(stem + ".png", keep,
-                               std::filesystem::copy_options::overwrite_existing);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const Sheet& s = c.sheet;
+    const std::string stem = (folder / safeFileName(c.id)).string();
+    const std::string svg = composeCardSheet(c.id, s.caption, s.wave, s.result, s.rp11l);
+    std::ofstream(stem + ".svg") << svg;
+    const std::string command =
+        "rsvg-convert -b white -o '" + stem + ".png' '" + stem + ".svg' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // The torque panel's frame starts below the cards' axis labels.
+    const auto root = parsed(svg);
+    ASSERT_TRUE(root);
+    const double height = std::stod(root->attribute("height"));
+    const Ink ink = inkedShares(stem + ".png", 570 / height);
+    if (const char* keep = std::getenv("RODPUMP_KEEP_CARD_PNG"); keep && s.wave.surfaceUnit)
+      std::filesystem::copy_file(stem + ".png", keep,
+                                 std::filesystem::copy_options::overwrite_existing);
+    EXPECT_GT(ink.left, 0.02) << "surface card";
+    EXPECT_GT(ink.right, 0.02) << "pump card";
+    EXPECT_GT(ink.lower, 0.02) << "torque panel";
+    EXPECT_LT(ink.left, 0.5);
+    EXPECT_LT(ink.right, 0.5);
+    EXPECT_LT(ink.lower, 0.5);
+  }
   std::filesystem::remove_all(folder);
-  EXPECT_GT(left, 0.02) << "surface card";
-  EXPECT_GT(right, 0.02) << "pump card";
-  EXPECT_LT(left, 0.5);
-  EXPECT_LT(right, 0.5);
 #endif
 }
 
