@@ -470,6 +470,170 @@ TEST(CardSheet, ShowsTheCaseTheDirectionOfTravelAndTheStartOfTheUpstroke) {
   }
 }
 
+// The torque panel as a reader finds it in the document: the net torque over the whole turn of
+// the crank, a zero line, the gearbox rating dashed where the unit has one (and below zero too
+// where the gearbox is driven back past it), the peak marked and labelled, on axes with units.
+// Where the lines lie is checked against the curve's own scale: the curve's highest and lowest
+// points are the card's largest and smallest net torques.
+TEST(CardSheet, DrawsTheNetTorqueAgainstCrankAngleWithTheUnitsRating) {
+  Sheet unrated = unitSheet();
+  unrated.wave.surfaceUnit->gearboxRating.reset();
+  const WaveOutcome resolved = solveWave(unrated.wave);
+  ASSERT_TRUE(resolved.solved());
+  unrated.result = resolved.result();
+  struct Case {
+    const char* what;
+    Sheet sheet;
+    std::size_t ratings;
+    const char* ratingText = "";
+  };
+  const Case cases[] = {
+      {"simple harmonic motion, no unit", workedExampleSheet(), 0},
+      {"a conventional unit rated 114,000 in-lb", unitSheet(), 1, "114,000"},
+      {"a layout without a gearbox rating", unrated, 0},
+      {"an overbalanced unit driven back past its rating",
+       unitSheetOf(workedExampleCase(12), "C-40D-76-48", 1, Rotation::clockwise, 600000), 2,
+       "40,000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WaveResult& r = c.sheet.result;
+    const std::string svg = composeCardSheet("W", c.sheet.caption, c.sheet.wave, r, c.sheet.rp11l);
+    const auto root = parsed(svg);
+    ASSERT_TRUE(root);
+    const auto groups = withClass(*root, "torque-curve");
+    ASSERT_EQ(groups.size(), 1u);
+    const auto curves = withClass(*groups[0], "torque");
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0]->name, "polyline") << "an open curve from 0 to 360 degrees";
+    const auto drawn = pointsOf(*curves[0]);
+    ASSERT_GE(drawn.size(), 361u);
+    for (std::size_t i = 1; i < drawn.size(); ++i)
+      ASSERT_GT(drawn[i].first, drawn[i - 1].first) << "crank angle increases, point " << i;
+    EXPECT_NEAR(drawn.front().second, drawn.back().second, 0.051) << "the stroke ends as it began";
+
+    // The scale: pixels per in-lb from the curve's extremes.
+    float highest = r.card[0].netTorque, lowest = r.card[0].netTorque;
+    std::size_t peakPoint = 0;
+    for (std::size_t i = 0; i < r.card.size(); ++i) {
+      highest = std::max(highest, r.card[i].netTorque);
+      lowest = std::min(lowest, r.card[i].netTorque);
+      if (std::fabs(r.card[i].netTorque) > std::fabs(r.card[peakPoint].netTorque)) peakPoint = i;
+    }
+    double top = drawn[0].second, bottom = drawn[0].second;
+    for (const auto& [x, y] : drawn) top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_GT(bottom - top, 50) << "the curve fills a good part of the panel";
+    const double perInLb = (bottom - top) / (highest - lowest);
+    const auto yOf = [&](double torque) { return top + (highest - torque) * perInLb; };
+    const double left = drawn.front().first, right = drawn.back().first;
+
+    const auto zero = withClass(*root, "zero");
+    ASSERT_EQ(zero.size(), 1u);
+    EXPECT_NEAR(std::stod(zero[0]->attribute("y1")), yOf(0), 0.3);
+    const auto ratings = withClass(*root, "rating");
+    ASSERT_EQ(ratings.size(), c.ratings);
+    for (std::size_t i = 0; i < ratings.size(); ++i) {
+      const double rating = *c.sheet.wave.surfaceUnit->gearboxRating * (i == 0 ? 1 : -1);
+      EXPECT_NEAR(std::stod(ratings[i]->attribute("y1")), yOf(rating), 0.3);
+      EXPECT_EQ(ratings[i]->attribute("y1"), ratings[i]->attribute("y2"));
+      EXPECT_NEAR(std::stod(ratings[i]->attribute("x1")), left, 0.051);
+      EXPECT_NEAR(std::stod(ratings[i]->attribute("x2")), right, 0.051);
+      EXPECT_FALSE(ratings[i]->attribute("stroke-dasharray").empty()) << "dashed";
+    }
+    std::size_t ratingLabels = 0;
+    for (const XmlElement* label : withClass(*root, "level"))
+      if (label->text.rfind("gearbox rating ", 0) == 0) ++ratingLabels;
+    EXPECT_EQ(ratingLabels, c.ratings);
+    if (c.ratings > 0) {
+      EXPECT_NE(svg.find(">gearbox rating " + std::string(c.ratingText) + " in-lb<"),
+                std::string::npos);
+    }
+    EXPECT_EQ(count(svg, "stroke-dasharray"), 2 + c.ratings) << "the RP 11L levels and ratings";
+
+    // The peak: marked on the curve where the card's net torque is largest in magnitude, at its
+    // crank angle, and labelled with the result's peak.
+    const auto peaks = withClass(*groups[0], "peak-torque");
+    ASSERT_EQ(peaks.size(), 1u);
+    const double cx = std::stod(peaks[0]->attribute("cx")),
+                 cy = std::stod(peaks[0]->attribute("cy"));
+    EXPECT_NEAR(cy, yOf(r.card[peakPoint].netTorque), 0.3);
+    EXPECT_NEAR((cx - left) / (right - left) * 360, r.card[peakPoint].crankAngle, 0.1);
+    EXPECT_NEAR(std::fabs(r.card[peakPoint].netTorque), r.peakTorque, 0.02 * r.peakTorque);
+    const auto peakLabels = withClass(*root, "peak");
+    ASSERT_EQ(peakLabels.size(), 1u);
+    EXPECT_EQ(peakLabels[0]->text.rfind("peak ", 0), 0u);
+    EXPECT_NE(peakLabels[0]->text.find(" in-lb"), std::string::npos);
+
+    // The frame: its title, both axes named with their units, the crank angle's ticks.
+    std::set<std::string> texts;
+    for (const char* role : {"plot-title", "axis", "tick"})
+      for (const XmlElement* e : withClass(*root, role)) texts.insert(e->text);
+    for (const char* text :
+         {"Net gearbox torque", "Crank angle from the bottom of the stroke (degrees)",
+          "Net torque (thousand in-lb)", "0", "90", "180", "270", "360"})
+      EXPECT_TRUE(texts.count(text)) << text;
+  }
+}
+
+// The caption's name of a unit: its designation, the crank hole its linkage's radius is, and a
+// rotation against the clock; a layout the catalog does not hold, or simple harmonic motion
+// under a designation, has no hole to name.
+TEST(PumpingUnitText, NamesTheDesignationTheCrankHoleAndTheRotation) {
+  const CatalogUnit& listed = *findUnit("C-114D-133-54").value();
+  UnitGeometry between = geometryOf(listed, 1).value();
+  between.R = (listed.crankHoles[0] + listed.crankHoles[1]) / 2;
+  struct Case {
+    SurfaceUnit unit;
+    std::string text;
+  };
+  const Case cases[] = {
+      {surfaceUnitOf("C-114D-133-54", 1).value(), "C-114D-133-54, crank hole 1"},
+      {surfaceUnitOf("c-114d-133-54", 2).value(), "C-114D-133-54, crank hole 2"},
+      {surfaceUnitOf("C-40D-76-48", 3, Rotation::counterclockwise).value(),
+       "C-40D-76-48, crank hole 3, counterclockwise"},
+      {{"C-114D-133-54", UnitKinematics::linkage(between).value(), {}, {}}, "C-114D-133-54"},
+      {{"C-114D-133-54", UnitKinematics::harmonic(54).value(), {}, {}}, "C-114D-133-54"},
+      {{"field layout 7", UnitKinematics::linkage(geometryOf(listed, 2).value()).value(), {}, {}},
+       "field layout 7"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pumpingUnitText(c.unit), c.text);
+
+  const Sheet s = unitSheet();
+  EXPECT_EQ(s.caption.pumpingUnit, "C-114D-133-54, crank hole 1") << "cardCaptionOf names it";
+  EXPECT_EQ(workedExampleSheet().caption.pumpingUnit, "simple harmonic motion");
+}
+
+// The title's counterbalance line: the moment as found or given, its effect at the polished rod
+// and the loadings the case has.
+TEST(CardSheet, TitleTellsTheCounterbalanceAndTheLoadings) {
+  const auto balanceOf = [](const Sheet& s) {
+    const auto root = parsed(composeCardSheet("W", s.caption, s.wave, s.result, s.rp11l));
+    const auto lines = withClass(*root, "balance");
+    return lines.size() == 1 ? lines[0]->text : std::string("(not one line)");
+  };
+  const auto percent = [](float value) { return std::to_string(std::lround(value)) + " %"; };
+  const Sheet harmonic = workedExampleSheet();
+  const Sheet unit = unitSheet();
+  const Sheet given =
+      unitSheetOf(workedExampleCase(12), "C-114D-133-54", 1, Rotation::clockwise, 250000);
+  ASSERT_TRUE(harmonic.result.rodLoading && unit.result.gearboxLoading &&
+              unit.result.structureLoading && unit.result.rodLoading);
+  const std::string h = balanceOf(harmonic);
+  EXPECT_EQ(h.rfind("Counterbalance in balance: moment ", 0), 0u) << h;
+  EXPECT_NE(h.find(" in-lb, effect "), std::string::npos) << h;
+  EXPECT_NE(h.find("; loading: rods " + percent(*harmonic.result.rodLoading)), std::string::npos)
+      << h;
+  EXPECT_EQ(h.find("gearbox"), std::string::npos) << "no unit, no ratings: " << h;
+  const std::string u = balanceOf(unit);
+  EXPECT_NE(
+      u.find("; loading: gearbox " + percent(*unit.result.gearboxLoading) + ", structure " +
+             percent(*unit.result.structureLoading) + ", rods " + percent(*unit.result.rodLoading)),
+      std::string::npos)
+      << u;
+  const std::string g = balanceOf(given);
+  EXPECT_EQ(g.rfind("Counterbalance as given: moment 250,000 in-lb, effect ", 0), 0u) << g;
+}
+
 // Whether a box meets a drawn segment, found by walking along the segment in steps of a
 // quarter pixel, a line of the drawn width (2 px) wide.
 bool meets(const SheetBox& box, std::pair<double, double> a, std::pair<double, double> b) {
