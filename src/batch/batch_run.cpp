@@ -186,8 +186,8 @@ class CaseRows {
                                  ? std::string(id.text)
                                  : std::to_string(id.rowNumber);
     const std::string stem = safeFileName(name);
-    const std::string sheet =
-        composeCardSheet(name, cardCaptionOf(records_.wellCase), waveCase_, wave, records_.results);
+    const std::string sheet = composeCardSheet(name, cardCaptionOf(records_.wellCase, waveCase_),
+                                               waveCase_, wave, records_.results);
     const std::string points = composeCardCsv(wave);
     const std::pair<std::string_view, const std::string&> files[] = {{".svg", sheet},
                                                                      {".csv", points}};

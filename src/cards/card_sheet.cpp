@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "design/well_inputs.h"
@@ -32,9 +33,19 @@ std::string shortest(float value) {
 
 // A whole number with thousands separated by commas, for the title and the tick labels.
 std::string grouped(double value) {
-  std::string digits = fixed(std::fabs(value), 0);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
-  return (value < 0 && digits != "0" ? "-" : "") + digits;
+  const std::string digits = fixed(std::fabs(value), 0);
+  std::string text = value < 0 && digits != "0" ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+// A tick's number: whole and grouped, or with as many decimals as a step below one asks for.
+std::string tickText(double value, double step) {
+  if (step >= 1) return grouped(value);
+  return fixed(value, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
 }
 
 void appendMarkupEscaped(std::string& out, std::string_view text) {
@@ -155,11 +166,17 @@ struct Obstacles {
     return true;
   }
   void addClosedCurve(const std::vector<std::pair<double, double>>& curve) {
-    for (std::size_t i = 0; i < curve.size(); ++i) {
-      const auto& [x0, y0] = curve[i];
-      const auto& [x1, y1] = curve[(i + 1) % curve.size()];
-      segments.push_back({{x0, y0}, {x1, y1}});
-    }
+    addOpenCurve(curve);
+    if (curve.size() > 1)
+      segments.push_back(
+          {{curve.back().first, curve.back().second}, {curve.front().first, curve.front().second}});
+  }
+  void addOpenCurve(const std::vector<std::pair<double, double>>& curve) {
+    for (std::size_t i = 0; i + 1 < curve.size(); ++i)
+      segments.push_back(
+          {{curve[i].first, curve[i].second}, {curve[i + 1].first, curve[i + 1].second}});
+    if (curve.size() == 1)
+      segments.push_back({{curve[0].first, curve[0].second}, {curve[0].first, curve[0].second}});
   }
 };
 
@@ -178,6 +195,7 @@ Axis niceAxis(double low, double high) {
 
 constexpr const char* levelColour = "#c0392b";
 constexpr const char* cardColour = "#1f4e9c";
+constexpr const char* ratingColour = "#b9770e";
 
 // One plot: a frame, ticks and labels on both axes, the closed card with its arrows and marker,
 // and any dashed levels.  Shapes go straight into the sheet; labels into the layout, drawn last.
@@ -201,7 +219,8 @@ class Plot {
              fixed(top_ + height_ + 5, 1) + "' stroke='#444'/>\n";
       svg += "<line x1='" + at + "' y1='" + fixed(top_, 1) + "' x2='" + at + "' y2='" +
              fixed(top_ + height_, 1) + "' stroke='#ddd'/>\n";
-      layout.labels.push_back(makeLabel(grouped(x), px(x), top_ + height_ + 20, "middle", "tick"));
+      layout.labels.push_back(
+          makeLabel(tickText(x, x_.step), px(x), top_ + height_ + 20, "middle", "tick"));
     }
     for (double y = y_.low; y <= y_.high + y_.step / 2; y += y_.step) {
       const std::string at = fixed(py(y), 1);
@@ -209,7 +228,7 @@ class Plot {
              "' y2='" + at + "' stroke='#444'/>\n";
       svg += "<line x1='" + fixed(left_, 1) + "' y1='" + at + "' x2='" + fixed(left_ + width_, 1) +
              "' y2='" + at + "' stroke='#ddd'/>\n";
-      layout.labels.push_back(makeLabel(grouped(y), left_ - 8, py(y) + 4, "end", "tick"));
+      layout.labels.push_back(makeLabel(tickText(y, y_.step), left_ - 8, py(y) + 4, "end", "tick"));
     }
     layout.labels.push_back(makeLabel(std::string(title), left_ + width_ / 2, top_ - 10, "middle",
                                       "plot-title", "font-weight='bold'"));
@@ -236,17 +255,25 @@ class Plot {
     return points;
   }
 
-  void level(std::string& svg, double y) const {
+  void level(std::string& svg, double y, const char* role = "level",
+             const char* colour = levelColour) const {
     const std::string at = fixed(py(y), 1);
-    svg += "<line class='level' x1='" + fixed(left_, 1) + "' y1='" + at + "' x2='" +
-           fixed(left_ + width_, 1) + "' y2='" + at + "' stroke='" + levelColour +
+    svg += "<line class='" + std::string(role) + "' x1='" + fixed(left_, 1) + "' y1='" + at +
+           "' x2='" + fixed(left_ + width_, 1) + "' y2='" + at + "' stroke='" + colour +
            "' stroke-width='1.5' stroke-dasharray='8 5'/>\n";
+  }
+  // A solid line across the plot where the value is zero, darker than the grid.
+  void zeroLine(std::string& svg) const {
+    const std::string at = fixed(py(0), 1);
+    svg += "<line class='zero' x1='" + fixed(left_, 1) + "' y1='" + at + "' x2='" +
+           fixed(left_ + width_, 1) + "' y2='" + at + "' stroke='#444' stroke-width='1'/>\n";
   }
   Segment levelSegment(double y) const { return {{left_, py(y)}, {left_ + width_, py(y)}}; }
 
   // The label of a dashed level: just above or below its line, as far right as the cards
   // leave room for.
-  SheetLabel levelLabel(double y, std::string text, const Obstacles& obstacles) const {
+  SheetLabel levelLabel(double y, std::string text, const Obstacles& obstacles,
+                        const char* colour = levelColour) const {
     const double at = py(y);
     std::vector<std::pair<double, double>> candidates;
     // Right at the line first, then a line of text or more away from it when the cards
@@ -256,14 +283,15 @@ class Plot {
         for (double right = left_ + width_ - 4; right > left_; right -= 8)
           candidates.emplace_back(right, baseline);
     return placeInside(std::move(text), candidates, "end", "level", obstacles,
-                       std::string("fill='") + levelColour + "'");
+                       std::string("fill='") + colour + "'");
   }
 
   // The marker's label: near the marker, where the cards leave room.
-  SheetLabel markerLabel(Point marker, std::string text, const Obstacles& obstacles) const {
+  SheetLabel markerLabel(Point marker, std::string text, const Obstacles& obstacles,
+                         const char* role = "marker") const {
     std::vector<std::pair<double, double>> candidates;
     const double width = static_cast<double>(text.size()) * characterWidth * fontSize;
-    for (const double distance : {10.0, 20.0, 35.0, 55.0, 80.0, 110.0, 150.0})
+    for (const double distance : {10.0, 20.0, 35.0, 55.0, 80.0, 110.0, 150.0, 200.0, 260.0})
       for (int k = 0; k < 16; ++k) {
         const double angle = k * M_PI / 8;
         // The box's middle at the given distance and direction from the marker.
@@ -271,7 +299,7 @@ class Plot {
         const double cy = marker.y - std::sin(angle) * (distance + fontSize / 2);
         candidates.emplace_back(cx - width / 2, cy + (ascent - descent) * fontSize / 2);
       }
-    return placeInside(std::move(text), candidates, "start", "marker", obstacles,
+    return placeInside(std::move(text), candidates, "start", role, obstacles,
                        std::string("fill='") + cardColour + "'");
   }
 
@@ -315,14 +343,40 @@ std::pair<double, double> curveAt(const std::vector<std::pair<double, double>>& 
   return curve[static_cast<std::size_t>(((degree % 360) + 360) % 360)];
 }
 
+// The degrees where the arrows go: a third and two thirds of the way along the card's position
+// axis up the stroke from its lowest point to its highest, and three quarters and a quarter of
+// the way on the way down, so that where both strokes run along the same line (a pump card's
+// top while a part-filled barrel's plunger falls to the liquid) the arrows stay apart.  Fixed crank
+// angles will not do: a plunger stands still while the rods stretch, and on a short stroke of long
+// rods that pause takes up most of each half of the crank's turn.
+std::array<int, 4> travelDegrees(const std::vector<std::pair<double, double>>& wholeDegrees) {
+  int lowest = 0, highest = 0;
+  for (int d = 1; d < 360; ++d) {
+    if (curveAt(wholeDegrees, d).first < curveAt(wholeDegrees, lowest).first) lowest = d;
+    if (curveAt(wholeDegrees, d).first > curveAt(wholeDegrees, highest).first) highest = d;
+  }
+  const double low = curveAt(wholeDegrees, lowest).first;
+  const double span = curveAt(wholeDegrees, highest).first - low;
+  // The first degree after `start` whose position has passed the given share of the travel.
+  auto passing = [&](int start, double share, bool up) {
+    for (int away = 1; away < 360; ++away) {
+      const double x = curveAt(wholeDegrees, start + away).first;
+      if (up ? x >= low + share * span : x <= low + share * span) return (start + away) % 360;
+    }
+    return start;
+  };
+  return {passing(lowest, 1.0 / 3, true), passing(lowest, 2.0 / 3, true),
+          passing(highest, 3.0 / 4, false), passing(highest, 1.0 / 4, false)};
+}
+
 // Arrowheads along a card in its direction of travel, two on each stroke away from its ends,
-// where the two strokes run apart, and a marker at the bottom of the stroke, where the upstroke
-// starts.
+// where the two strokes run apart and the card moves along its position axis, and a marker at the
+// bottom of the stroke, where the upstroke starts.
 void drawTravel(std::string& svg, CardSheetLayout& layout, Obstacles& obstacles,
                 const std::vector<std::pair<double, double>>& wholeDegrees) {
   if (wholeDegrees.size() != 360) return;
   constexpr double length = 14, halfWidth = 6;
-  for (const int degree : {60, 120, 240, 300}) {
+  for (const int degree : travelDegrees(wholeDegrees)) {
     const auto [x, y] = curveAt(wholeDegrees, degree);
     const auto [xb, yb] = curveAt(wholeDegrees, degree - 4);
     const auto [xa, ya] = curveAt(wholeDegrees, degree + 4);
@@ -356,27 +410,73 @@ void writeLabel(std::string& svg, const SheetLabel& label, double size = fontSiz
   svg += ">" + label.text + "</text>\n";
 }
 
+// The line of the title that tells the counterbalance the torque is taken at and how hard the
+// unit and the rods are loaded.
+std::string balanceLine(const WaveCase& wave, const WaveResult& r) {
+  const bool air =
+      wave.surfaceUnit && wave.surfaceUnit->kinematics.counterbalancing() == Counterbalancing::air;
+  std::string line =
+      wave.counterbalanceMoment ? "Counterbalance as given: " : "Counterbalance in balance: ";
+  line += air ? "air cylinder " + grouped(r.counterbalanceMoment) + " lb"
+              : "moment " + grouped(r.counterbalanceMoment) + " in-lb";
+  line += ", effect " + grouped(r.counterbalanceEffect) + " lb";
+  std::vector<std::string> loadings;
+  if (r.gearboxLoading) loadings.push_back("gearbox " + fixed(*r.gearboxLoading, 0) + " %");
+  if (r.structureLoading) loadings.push_back("structure " + fixed(*r.structureLoading, 0) + " %");
+  if (r.rodLoading) loadings.push_back("rods " + fixed(*r.rodLoading, 0) + " %");
+  for (std::size_t i = 0; i < loadings.size(); ++i)
+    line += (i == 0 ? "; loading: " : ", ") + loadings[i];
+  return line;
+}
+
+// The net torque curve in thousands of in-lb over the whole stroke, 0 to 360 degrees from the
+// bottom: the solver's points, with the value at the bottom of the stroke at both ends.
+std::vector<std::pair<double, double>> torqueOverStroke(const std::vector<CardPoint>& card,
+                                                        const std::vector<CardPoint>& whole) {
+  std::vector<std::pair<double, double>> points;
+  if (whole.empty()) return points;
+  points.reserve(card.size() + 2);
+  points.emplace_back(0, whole.front().netTorque / 1000.0);
+  for (const CardPoint& p : card)
+    if (p.crankAngle > 0 && p.crankAngle < 360)
+      points.emplace_back(p.crankAngle, p.netTorque / 1000.0);
+  points.emplace_back(360, whole.front().netTorque / 1000.0);
+  return points;
+}
+
 CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, const WaveCase& wave,
                            const WaveResult& r, const DesignResults& rp11l, std::string* sheet) {
   std::string scratch;
   std::string& svg = sheet != nullptr ? *sheet : scratch;
   CardSheetLayout layout;
 
+  // A unit's stroke is its linkage's for the crank hole used, not the case's typed one.
+  const double stroke = wave.surfaceUnit && r.strokeLength > 0 ? r.strokeLength : wave.strokeLength;
   double lowLoad = std::min<double>(r.minimumLoad, rp11l.minimumLoad);
   double highLoad = std::max<double>(r.peakLoad, rp11l.peakLoad);
   lowLoad = std::min(lowLoad, 0.0);
-  const Axis surfaceX = niceAxis(0, wave.strokeLength);
+  const Axis surfaceX = niceAxis(0, stroke);
   const Axis surfaceY = niceAxis(lowLoad, highLoad);
   const Axis pumpX = niceAxis(0, std::max(r.grossPlungerStroke, 1.0f));
   const Axis pumpY = niceAxis(0, std::max(r.fluidLoad, 1.0f) * 1.1);
-  const Plot surface("surface-card", 110, 130, 440, 360, surfaceX, surfaceY);
-  const Plot pump("pump-card", 700, 130, 440, 360, pumpX, pumpY);
+  const Plot surface("surface-card", 110, 140, 440, 360, surfaceX, surfaceY);
+  const Plot pump("pump-card", 700, 140, 440, 360, pumpX, pumpY);
+
+  // The torque plot holds zero, the curve and the gearbox rating; the rating below zero is
+  // drawn only where the torque runs past it.
+  const bool hasRating = wave.surfaceUnit && wave.surfaceUnit->gearboxRating;
+  const double rating = hasRating ? *wave.surfaceUnit->gearboxRating : 0;
+  const bool reverseRating = hasRating && r.minimumTorque < -rating;
+  const double lowTorque = std::min(static_cast<double>(r.minimumTorque), 0.0) / 1000;
+  const double highTorque = std::max({static_cast<double>(r.maximumTorque), 0.0, rating}) / 1000;
+  const Plot torque("torque-curve", 110, 600, 1030, 250, Axis{0, 360, 30},
+                    niceAxis(lowTorque, highTorque));
 
   svg =
       "<?xml version='1.0' encoding='UTF-8'?>\n"
-      "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='620' viewBox='0 0 1200 620' "
+      "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='980' viewBox='0 0 1200 980' "
       "font-family='DejaVu Sans, Arial, sans-serif' font-size='13'>\n"
-      "<rect width='1200' height='620' fill='white'/>\n";
+      "<rect width='1200' height='980' fill='white'/>\n";
   std::string title = "Well ";
   title += xmlText(visible(id));
   title += ": dynamometer cards";
@@ -394,21 +494,37 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
          grouped(rp11l.minimumLoad) + " lb, peak torque " + grouped(rp11l.peakTorque) +
          " in-lb, PRHP " + fixed(rp11l.polishedRodHorsepower, 2) + " hp, plunger stroke " +
          fixed(rp11l.plungerStroke, 1) + " in</text>\n";
+  svg += "<text class='balance' x='600' y='100' text-anchor='middle' fill='" +
+         std::string(cardColour) + "'>" + balanceLine(wave, r) + "</text>\n";
 
   surface.frame(svg, layout, "Surface card", "Polished-rod position (in)",
                 "Polished-rod load (lb)");
   pump.frame(svg, layout, "Pump card", "Plunger position (in)", "Pump load (lb)");
+  torque.frame(svg, layout, "Net gearbox torque",
+               "Crank angle from the bottom of the stroke (degrees)",
+               "Net torque (thousand in-lb)");
   surface.level(svg, rp11l.peakLoad);
   surface.level(svg, rp11l.minimumLoad);
+  torque.zeroLine(svg);
+  if (hasRating) torque.level(svg, rating / 1000, "rating", ratingColour);
+  if (reverseRating) torque.level(svg, -rating / 1000, "rating", ratingColour);
 
   layout.surfaceCurve = surface.curve(r.card, true);
   layout.pumpCurve = pump.curve(r.card, false);
   const std::vector<CardPoint> wholeDegrees = cardAtWholeDegrees(r.card);
-  Obstacles surfaceObstacles, pumpObstacles;
+  const std::vector<std::pair<double, double>> torqueValues =
+      torqueOverStroke(r.card, wholeDegrees);
+  for (const auto& [angle, value] : torqueValues)
+    layout.torqueCurve.emplace_back(torque.px(angle), torque.py(value));
+  Obstacles surfaceObstacles, pumpObstacles, torqueObstacles;
   surfaceObstacles.addClosedCurve(layout.surfaceCurve);
   surfaceObstacles.segments.push_back(surface.levelSegment(rp11l.peakLoad));
   surfaceObstacles.segments.push_back(surface.levelSegment(rp11l.minimumLoad));
   pumpObstacles.addClosedCurve(layout.pumpCurve);
+  torqueObstacles.addOpenCurve(layout.torqueCurve);
+  torqueObstacles.segments.push_back(torque.levelSegment(0));
+  if (hasRating) torqueObstacles.segments.push_back(torque.levelSegment(rating / 1000));
+  if (reverseRating) torqueObstacles.segments.push_back(torque.levelSegment(-rating / 1000));
 
   auto drawCard = [&](const Plot& plot, const std::vector<std::pair<double, double>>& points,
                       Obstacles& obstacles, bool isSurface) {
@@ -423,6 +539,26 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   drawCard(surface, layout.surfaceCurve, surfaceObstacles, true);
   drawCard(pump, layout.pumpCurve, pumpObstacles, false);
 
+  // The torque curve, and a marker where its magnitude is largest.
+  svg += "<g class='" + std::string(torque.role_) + "'>\n";
+  svg += "<polyline class='torque' fill='none' stroke='" + std::string(cardColour) +
+         "' stroke-width='2' stroke-linejoin='round' points='";
+  for (const auto& [x, y] : layout.torqueCurve) svg += fixed(x, 1) + "," + fixed(y, 1) + " ";
+  svg += "'/>\n";
+  std::optional<Point> peak;
+  if (!torqueValues.empty()) {
+    const auto highest = std::max_element(
+        torqueValues.begin(), torqueValues.end(),
+        [](const auto& a, const auto& b) { return std::fabs(a.second) < std::fabs(b.second); });
+    peak = Point{torque.px(highest->first), torque.py(highest->second)};
+    svg += "<circle class='peak-torque' cx='" + fixed(peak->x, 1) + "' cy='" + fixed(peak->y, 1) +
+           "' r='5' fill='white' stroke='" + cardColour + "' stroke-width='2.5'/>\n";
+    const SheetBox marker{peak->x - 6, peak->y - 6, peak->x + 6, peak->y + 6};
+    layout.arrows.push_back(marker);
+    torqueObstacles.boxes.push_back(marker);
+  }
+  svg += "</g>\n";
+
   // Labels inside the plots are placed one after the other, each clear of those before it.
   auto place = [&layout](Obstacles& obstacles, SheetLabel label) {
     obstacles.boxes.push_back(label.box);
@@ -434,6 +570,15 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   place(surfaceObstacles, surface.levelLabel(rp11l.minimumLoad,
                                              "RP 11L minimum " + grouped(rp11l.minimumLoad) + " lb",
                                              surfaceObstacles));
+  if (hasRating) {
+    place(torqueObstacles,
+          torque.levelLabel(rating / 1000, "gearbox rating " + grouped(rating) + " in-lb",
+                            torqueObstacles, ratingColour));
+    if (reverseRating)
+      place(torqueObstacles,
+            torque.levelLabel(-rating / 1000, "gearbox rating " + grouped(-rating) + " in-lb",
+                              torqueObstacles, ratingColour));
+  }
   if (!wholeDegrees.empty()) {
     const std::vector<std::pair<double, double>> surfaceStart = surface.curve(wholeDegrees, true);
     const std::vector<std::pair<double, double>> pumpStart = pump.curve(wholeDegrees, false);
@@ -442,14 +587,17 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
     place(pumpObstacles, pump.markerLabel({pumpStart[0].first, pumpStart[0].second},
                                           "upstroke starts", pumpObstacles));
   }
+  if (peak)
+    place(torqueObstacles, torque.markerLabel(*peak, "peak " + grouped(r.peakTorque) + " in-lb",
+                                              torqueObstacles, "peak"));
 
   // The case the cards belong to, below the plots.
   std::string line1 = "Case: pumping unit ";
   line1 += xmlText(caption.pumpingUnit);
   line1 += "; pump depth " + shortest(wave.pumpDepth) + " ft, fluid level " +
            shortest(wave.fluidLevel) + " ft; plunger " + shortest(wave.plungerDiameter) +
-           " in; stroke " + shortest(wave.strokeLength) + " in at " +
-           shortest(wave.strokesPerMinute) + " strokes/min";
+           " in; stroke " + (wave.surfaceUnit ? fixed(stroke, 1) : shortest(wave.strokeLength)) +
+           " in at " + shortest(wave.strokesPerMinute) + " strokes/min";
   std::string line2 = "Rods " + shortest(wave.rodNumber) + ", grade ";
   line2 += xmlText(caption.rodGrade);
   if (isTypedStrengthGrade(caption.rodGrade))
@@ -458,8 +606,8 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   line2 += xmlText(caption.tubing);
   line2 += "; specific gravity " + shortest(wave.specificGravity) + "; damping " +
            shortest(wave.damping) + "; pump fillage " + shortest(wave.pumpFillage);
-  layout.labels.push_back(makeLabel(std::move(line1), 600, 578, "middle", "caption"));
-  layout.labels.push_back(makeLabel(std::move(line2), 600, 600, "middle", "caption"));
+  layout.labels.push_back(makeLabel(std::move(line1), 600, 935, "middle", "caption"));
+  layout.labels.push_back(makeLabel(std::move(line2), 600, 957, "middle", "caption"));
 
   for (const SheetLabel& label : layout.labels) writeLabel(svg, label);
   svg += "</svg>\n";
@@ -507,8 +655,25 @@ std::string xmlText(std::string_view text) {
   return out;
 }
 
-CardCaption cardCaptionOf(const WellCase& wellCase) {
+std::string pumpingUnitText(const SurfaceUnit& unit) {
+  std::string text = unit.designation;
+  const UnitGeometry& geometry = unit.kinematics.geometry();
+  if (const UnitsOutcome<const CatalogUnit*> listed = findUnit(unit.designation);
+      listed.ok() && !unit.kinematics.isHarmonic()) {
+    const std::array<double, 3>& holes = listed.value()->crankHoles;
+    for (std::size_t i = 0; i < holes.size(); ++i)
+      if (holes[i] > 0 && std::fabs(holes[i] - geometry.R) <= 1e-9 * holes[i]) {
+        text += ", crank hole " + std::to_string(i + 1);
+        break;
+      }
+  }
+  if (geometry.rotation == Rotation::counterclockwise) text += ", counterclockwise";
+  return text;
+}
+
+CardCaption cardCaptionOf(const WellCase& wellCase, const WaveCase& wave) {
   CardCaption caption;
+  if (wave.surfaceUnit) caption.pumpingUnit = pumpingUnitText(*wave.surfaceUnit);
   caption.rodGrade = wellCase.rodType;
   caption.tensileStrength = wellCase.tensileStrength;
   if (wellCase.tubingConstant == 0) {
@@ -573,11 +738,13 @@ std::vector<CardPoint> cardAtWholeDegrees(const std::vector<CardPoint>& card) {
 
 std::string composeCardCsv(const WaveResult& r) {
   std::string csv =
-      "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load\n";
+      "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load,"
+      "torque_factor,net_torque\n";
   for (const CardPoint& p : cardAtWholeDegrees(r.card)) {
     csv += shortest(p.crankAngle) + "," + shortest(p.polishedRodPosition) + "," +
            shortest(p.polishedRodLoad) + "," + shortest(p.plungerPosition) + "," +
-           shortest(p.pumpLoad) + "\n";
+           shortest(p.pumpLoad) + "," + shortest(p.torqueFactor) + "," + shortest(p.netTorque) +
+           "\n";
   }
   return csv;
 }

@@ -6,6 +6,7 @@
 
 #include "design/design_results.h"
 #include "design/well_case.h"
+#include "units/unit_catalog.h"
 #include "wave/wave_solver.h"
 
 namespace rodpump {
@@ -15,14 +16,22 @@ namespace rodpump {
 // tubing.  The texts may come from outside (an input file) and are shown as
 // the sheet's other outside texts are.
 struct CardCaption {
+  // The unit's designation, its crank hole and a rotation other than clockwise, or simple
+  // harmonic motion.
   std::string pumpingUnit = "simple harmonic motion";
   std::string rodGrade;       // as typed: "D", "S" ...
   float tensileStrength = 0;  // psi; shown for the grades whose strength is typed in
   std::string tubing;         // "anchored" or "2.375 in, not anchored"
 };
 
-// The caption of a design case: its rod grade and its tubing by size.
-CardCaption cardCaptionOf(const WellCase& wellCase);
+// The caption of a design case solved as `wave`: its rod grade, its tubing by size and the unit
+// that drives the rods.
+CardCaption cardCaptionOf(const WellCase& wellCase, const WaveCase& wave);
+
+// The pumping unit as the caption names it: "C-114D-133-54, crank hole 2", with
+// ", counterclockwise" for a unit turning that way; the hole is the catalog's hole of the
+// linkage's crank radius, left out for a layout outside the catalog.
+std::string pumpingUnitText(const SurfaceUnit& unit);
 
 // A rectangle on the sheet, in its pixels (y grows downwards).
 struct SheetBox {
@@ -40,11 +49,12 @@ struct SheetLabel {
   bool inPlot = false;      // inside a plot's frame, among the curves
 };
 
-// Where everything of a sheet goes: both closed cards as drawn, every label
-// and the arrows and marker on the cards.  Labels inside a plot are put where
-// neither card, nor a dashed level, an arrow or another label is.
+// Where everything of a sheet goes: both closed cards and the torque curve as drawn, every
+// label and the arrows and markers on the curves.  Labels inside a plot are put where neither
+// curve, nor a dashed level, the zero line, an arrow, a marker or another label is.
 struct CardSheetLayout {
-  std::vector<std::pair<double, double>> surfaceCurve, pumpCurve;  // sheet pixels
+  std::vector<std::pair<double, double>> surfaceCurve, pumpCurve;  // sheet pixels, closed
+  std::vector<std::pair<double, double>> torqueCurve;  // sheet pixels, 0 to 360 degrees, open
   std::vector<SheetLabel> labels;
   std::vector<SheetBox> arrows;  // bounding boxes of the arrowheads and the marker
 };
@@ -55,10 +65,12 @@ CardSheetLayout layoutCardSheet(std::string_view id, const CardCaption& caption,
 // A sheet of one case's dynamometer cards as SVG text: the surface card (polished-rod load
 // against its position) and the pump card (fluid load on the plunger against its position) side
 // by side, arrows along each in the direction of travel and a marker where the upstroke starts,
-// with the RP 11L peak and minimum loads dashed across the surface card, a title with the case's
-// id and the key figures of both methods, and a caption with the case.  Every text from outside
-// is valid UTF-8 and escaped for XML, so the sheet is always a well-formed document.  Writes
-// nothing.
+// with the RP 11L peak and minimum loads dashed across the surface card; below them the net
+// gearbox torque against crank angle from the bottom of the stroke, its peak marked, with a zero
+// line and the unit's gearbox rating dashed when it has one; a title with the case's id, the key
+// figures of both methods, the counterbalance and the loadings, and a caption with the case.  Every
+// text from outside is valid UTF-8 and escaped for XML, so the sheet is always a well-formed
+// document.  Writes nothing.
 std::string composeCardSheet(std::string_view id, const CardCaption& caption, const WaveCase& wave,
                              const WaveResult& result, const DesignResults& rp11l);
 
@@ -74,7 +86,8 @@ std::string xmlText(std::string_view text);
 // first one again 360 degrees on.  Empty for an empty card.
 std::vector<CardPoint> cardAtWholeDegrees(const std::vector<CardPoint>& card);
 
-// The card's points as CSV, a header and one row per whole degree of crank.
+// The card's points as CSV, a header and one row per whole degree of crank: the positions and
+// loads, then the torque factor and the net gearbox torque.
 std::string composeCardCsv(const WaveResult& result);
 
 // A file name stem for a case id that can name nothing outside the folder it is put in: only

@@ -393,8 +393,9 @@ TEST(BatchCards, EverySolvedRowHasItsSheetAndPointsInsideTheFolderAndNowhereElse
       const std::filesystem::path file = folder / (stem + extension);
       EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file))) << file;
     }
-    EXPECT_EQ(fileContent(folder / (stem + ".svg")),
-              composeCardSheet(card.id, cardCaptionOf(card.wellCase), e.wave, e.result, e.rp11l))
+    EXPECT_EQ(
+        fileContent(folder / (stem + ".svg")),
+        composeCardSheet(card.id, cardCaptionOf(card.wellCase, e.wave), e.wave, e.result, e.rp11l))
         << card.id;
     EXPECT_EQ(fileContent(folder / (stem + ".csv")), composeCardCsv(e.result)) << card.id;
   }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "design/case_calculation.h"
 #include "design/well_inputs.h"
+#include "units/unit_catalog.h"
 #include "worked_example.h"
 #include "xml_document.h"
 
@@ -37,8 +40,8 @@ Sheet sheetOf(const WellCase& c, float damping = 0.1f, float fillage = 1) {
   CaseRecords records{c, {}, 0, {}};
   calculateCase(records, 0.6f);
   s.rp11l = records.results;
-  s.caption = cardCaptionOf(c);
   s.wave = waveCaseOf(c, damping, fillage);
+  s.caption = cardCaptionOf(c, s.wave);
   const WaveOutcome out = solveWave(s.wave, s.rp11l.counterbalanceEffect);
   EXPECT_TRUE(out.solved());
   if (out.solved()) s.result = out.result();
@@ -47,6 +50,38 @@ Sheet sheetOf(const WellCase& c, float damping = 0.1f, float fillage = 1) {
 
 Sheet workedExampleSheet() { return sheetOf(workedExampleCase(15)); }
 
+// A case driven by a catalog unit on one of its crank holes, its stroke the unit's for the RP 11L
+// design too; in balance unless a counterbalance moment is given.
+Sheet unitSheetOf(WellCase c, const char* designation, int hole,
+                  Rotation rotation = Rotation::clockwise,
+                  std::optional<double> counterbalanceMoment = std::nullopt, float fillage = 1) {
+  const UnitsOutcome<SurfaceUnit> unit = surfaceUnitOf(designation, hole, rotation);
+  EXPECT_TRUE(unit.ok()) << designation;
+  Sheet s;
+  if (!unit.ok()) return s;
+  c.strokeLength = static_cast<float>(unit.value().kinematics.stroke());
+  CaseRecords records{c, {}, 0, {}};
+  calculateCase(records, 0.6f);
+  s.rp11l = records.results;
+  s.wave = waveCaseOf(c, 0.1f, fillage);
+  s.wave.surfaceUnit = unit.value();
+  s.wave.counterbalanceMoment = counterbalanceMoment;
+  s.caption = cardCaptionOf(c, s.wave);
+  const WaveOutcome out = solveWave(s.wave);
+  EXPECT_TRUE(out.solved()) << (out.solved() ? "" : out.error().message);
+  if (out.solved()) s.result = out.result();
+  return s;
+}
+
+// The worked example on a conventional unit of 114,000 in-lb and 54 in.
+Sheet unitSheet() { return unitSheetOf(workedExampleCase(12), "C-114D-133-54", 1); }
+
+std::string oneDecimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -54,31 +89,99 @@ std::size_t count(const std::string& text, const std::string& what) {
 }
 
 TEST(CardCsv, HasTheHeaderAndARowPerWholeDegreeThatReadsBack) {
-  const Sheet s = workedExampleSheet();
-  const std::vector<CardPoint> points = cardAtWholeDegrees(s.result.card);
-  ASSERT_EQ(points.size(), 360u);
-  std::istringstream csv(composeCardCsv(s.result));
-  std::string line;
-  std::getline(csv, line);
-  EXPECT_EQ(line, "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load");
-  std::size_t row = 0;
-  while (std::getline(csv, line)) {
-    ASSERT_LT(row, points.size());
-    const CardPoint& p = points[row];
-    float values[5];
-    ASSERT_EQ(std::sscanf(line.c_str(), "%f,%f,%f,%f,%f", &values[0], &values[1], &values[2],
-                          &values[3], &values[4]),
-              5)
-        << line;
-    EXPECT_EQ(values[0], static_cast<float>(row));
-    EXPECT_EQ(line.substr(0, line.find(',')), std::to_string(row)) << "a whole number of degrees";
-    EXPECT_EQ(values[1], p.polishedRodPosition);
-    EXPECT_EQ(values[2], p.polishedRodLoad);
-    EXPECT_EQ(values[3], p.plungerPosition);
-    EXPECT_EQ(values[4], p.pumpLoad);
-    ++row;
+  struct Case {
+    const char* what;
+    Sheet sheet;
+  };
+  const Case cases[] = {{"simple harmonic motion", workedExampleSheet()},
+                        {"a conventional unit", unitSheet()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<CardPoint> points = cardAtWholeDegrees(c.sheet.result.card);
+    ASSERT_EQ(points.size(), 360u);
+    std::istringstream csv(composeCardCsv(c.sheet.result));
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line,
+              "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load,"
+              "torque_factor,net_torque");
+    std::size_t row = 0;
+    while (std::getline(csv, line)) {
+      ASSERT_LT(row, points.size());
+      const CardPoint& p = points[row];
+      float values[7];
+      char rest = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "%f,%f,%f,%f,%f,%f,%f%c", &values[0], &values[1],
+                            &values[2], &values[3], &values[4], &values[5], &values[6], &rest),
+                7)
+          << line;
+      EXPECT_EQ(values[0], static_cast<float>(row));
+      EXPECT_EQ(line.substr(0, line.find(',')), std::to_string(row)) << "a whole number of degrees";
+      EXPECT_EQ(values[1], p.polishedRodPosition);
+      EXPECT_EQ(values[2], p.polishedRodLoad);
+      EXPECT_EQ(values[3], p.plungerPosition);
+      EXPECT_EQ(values[4], p.pumpLoad);
+      EXPECT_EQ(values[5], p.torqueFactor);
+      EXPECT_EQ(values[6], p.netTorque);
+      ++row;
+    }
+    EXPECT_EQ(row, 360u);
   }
-  EXPECT_EQ(row, 360u);
+}
+
+// The torque columns are what the gearbox sees: each row's net torque is its torque factor times
+// its load less the structural unbalance, less the counterbalance's torque at that crank angle,
+// the torque factor is the unit's at the row's angle, and the largest net torque over the rows
+// is the result's peak.
+TEST(CardCsv, TorqueColumnsAreTheNetGearboxTorqueOfTheUnit) {
+  struct Case {
+    const char* what;
+    Sheet sheet;
+  };
+  const Case cases[] = {
+      {"simple harmonic motion", workedExampleSheet()},
+      {"a conventional unit in balance", unitSheet()},
+      {"a conventional unit turning counterclockwise, a given moment",
+       unitSheetOf(workedExampleCase(12), "C-114D-133-54", 1, Rotation::counterclockwise, 400000)},
+      {"a small unit on its shortest stroke", unitSheetOf(workedExampleCase(15), "C-40D-76-48", 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WaveCase& wave = c.sheet.wave;
+    const WaveResult& r = c.sheet.result;
+    const UnitKinematics kinematics = wave.surfaceUnit
+                                          ? wave.surfaceUnit->kinematics
+                                          : UnitKinematics::harmonic(wave.strokeLength).value();
+    std::istringstream csv(composeCardCsv(r));
+    std::string line;
+    std::getline(csv, line);
+    double peakFactor = 0, peakTorque = 0;
+    std::vector<std::array<double, 7>> rows;
+    while (std::getline(csv, line)) {
+      std::array<double, 7> v{};
+      ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3],
+                            &v[4], &v[5], &v[6]),
+                7);
+      rows.push_back(v);
+      peakFactor = std::max(peakFactor, std::fabs(v[5]));
+      peakTorque = std::max(peakTorque, std::fabs(v[6]));
+    }
+    ASSERT_EQ(rows.size(), 360u);
+    ASSERT_GT(peakFactor, 0);
+    for (const auto& v : rows) {
+      SCOPED_TRACE("degree " + std::to_string(static_cast<int>(v[0])));
+      const double theta = (v[0] + r.bottomCrankAngle) * M_PI / 180;
+      EXPECT_NEAR(v[5], kinematics.torqueFactor(theta), 2e-3 * peakFactor);
+      const double net = v[5] * (v[2] - kinematics.structuralUnbalance()) -
+                         r.counterbalanceMoment * std::sin(theta + kinematics.crankOffset());
+      EXPECT_NEAR(v[6], net, 5e-3 * r.peakTorque);
+    }
+    EXPECT_LE(peakTorque, r.peakTorque * 1.0001);
+    EXPECT_GE(peakTorque, r.peakTorque * 0.98) << "the rows reach the peak within 2 %";
+    if (wave.counterbalanceMoment) {
+      EXPECT_EQ(r.counterbalanceMoment, *wave.counterbalanceMoment);
+    }
+  }
 }
 
 // Each whole degree of the worked example's card lies between the two solver points around it.
@@ -289,6 +392,9 @@ TEST(CardSheet, ShowsTheCaseTheDirectionOfTravelAndTheStartOfTheUpstroke) {
   sRods.rodType = "S";
   sRods.tensileStrength = 125000;
   sRods.tubingConstant = *tubingConstantOfSize("2.375");
+  const Sheet unit = unitSheet();
+  const Sheet small =
+      unitSheetOf(workedExampleCase(12), "C-40D-76-48", 3, Rotation::counterclockwise);
   struct Case {
     const char* what;
     Sheet sheet;
@@ -306,6 +412,17 @@ TEST(CardSheet, ShowsTheCaseTheDirectionOfTravelAndTheStartOfTheUpstroke) {
        "in; stroke 64 in at 12 strokes/min",
        "Rods 76, grade S (tensile strength 125000 psi); tubing 2.375 in, not anchored; specific "
        "gravity 1; damping 0.2; pump fillage 0.6"},
+      // A unit's stroke is its linkage's, to a tenth of an inch.
+      {"a conventional unit", unit, "",
+       "Case: pumping unit C-114D-133-54, crank hole 1; pump depth 5000 ft, fluid level 4500 ft; "
+       "plunger 1.5 in; stroke " +
+           oneDecimal(unit.result.strokeLength) + " in at 12 strokes/min",
+       "Rods 76, grade D; tubing anchored; specific gravity 1; damping 0.1; pump fillage 1"},
+      {"a small unit turning counterclockwise", small, "",
+       "Case: pumping unit C-40D-76-48, crank hole 3, counterclockwise; pump depth 5000 ft, "
+       "fluid level 4500 ft; plunger 1.5 in; stroke " +
+           oneDecimal(small.result.strokeLength) + " in at 12 strokes/min",
+       "Rods 76, grade D; tubing anchored; specific gravity 1; damping 0.1; pump fillage 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -353,6 +470,170 @@ TEST(CardSheet, ShowsTheCaseTheDirectionOfTravelAndTheStartOfTheUpstroke) {
   }
 }
 
+// The torque panel as a reader finds it in the document: the net torque over the whole turn of
+// the crank, a zero line, the gearbox rating dashed where the unit has one (and below zero too
+// where the gearbox is driven back past it), the peak marked and labelled, on axes with units.
+// Where the lines lie is checked against the curve's own scale: the curve's highest and lowest
+// points are the card's largest and smallest net torques.
+TEST(CardSheet, DrawsTheNetTorqueAgainstCrankAngleWithTheUnitsRating) {
+  Sheet unrated = unitSheet();
+  unrated.wave.surfaceUnit->gearboxRating.reset();
+  const WaveOutcome resolved = solveWave(unrated.wave);
+  ASSERT_TRUE(resolved.solved());
+  unrated.result = resolved.result();
+  struct Case {
+    const char* what;
+    Sheet sheet;
+    std::size_t ratings;
+    const char* ratingText = "";
+  };
+  const Case cases[] = {
+      {"simple harmonic motion, no unit", workedExampleSheet(), 0},
+      {"a conventional unit rated 114,000 in-lb", unitSheet(), 1, "114,000"},
+      {"a layout without a gearbox rating", unrated, 0},
+      {"an overbalanced unit driven back past its rating",
+       unitSheetOf(workedExampleCase(12), "C-40D-76-48", 1, Rotation::clockwise, 600000), 2,
+       "40,000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WaveResult& r = c.sheet.result;
+    const std::string svg = composeCardSheet("W", c.sheet.caption, c.sheet.wave, r, c.sheet.rp11l);
+    const auto root = parsed(svg);
+    ASSERT_TRUE(root);
+    const auto groups = withClass(*root, "torque-curve");
+    ASSERT_EQ(groups.size(), 1u);
+    const auto curves = withClass(*groups[0], "torque");
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0]->name, "polyline") << "an open curve from 0 to 360 degrees";
+    const auto drawn = pointsOf(*curves[0]);
+    ASSERT_GE(drawn.size(), 361u);
+    for (std::size_t i = 1; i < drawn.size(); ++i)
+      ASSERT_GT(drawn[i].first, drawn[i - 1].first) << "crank angle increases, point " << i;
+    EXPECT_NEAR(drawn.front().second, drawn.back().second, 0.051) << "the stroke ends as it began";
+
+    // The scale: pixels per in-lb from the curve's extremes.
+    float highest = r.card[0].netTorque, lowest = r.card[0].netTorque;
+    std::size_t peakPoint = 0;
+    for (std::size_t i = 0; i < r.card.size(); ++i) {
+      highest = std::max(highest, r.card[i].netTorque);
+      lowest = std::min(lowest, r.card[i].netTorque);
+      if (std::fabs(r.card[i].netTorque) > std::fabs(r.card[peakPoint].netTorque)) peakPoint = i;
+    }
+    double top = drawn[0].second, bottom = drawn[0].second;
+    for (const auto& [x, y] : drawn) top = std::min(top, y), bottom = std::max(bottom, y);
+    ASSERT_GT(bottom - top, 50) << "the curve fills a good part of the panel";
+    const double perInLb = (bottom - top) / (highest - lowest);
+    const auto yOf = [&](double torque) { return top + (highest - torque) * perInLb; };
+    const double left = drawn.front().first, right = drawn.back().first;
+
+    const auto zero = withClass(*root, "zero");
+    ASSERT_EQ(zero.size(), 1u);
+    EXPECT_NEAR(std::stod(zero[0]->attribute("y1")), yOf(0), 0.3);
+    const auto ratings = withClass(*root, "rating");
+    ASSERT_EQ(ratings.size(), c.ratings);
+    for (std::size_t i = 0; i < ratings.size(); ++i) {
+      const double rating = *c.sheet.wave.surfaceUnit->gearboxRating * (i == 0 ? 1 : -1);
+      EXPECT_NEAR(std::stod(ratings[i]->attribute("y1")), yOf(rating), 0.3);
+      EXPECT_EQ(ratings[i]->attribute("y1"), ratings[i]->attribute("y2"));
+      EXPECT_NEAR(std::stod(ratings[i]->attribute("x1")), left, 0.051);
+      EXPECT_NEAR(std::stod(ratings[i]->attribute("x2")), right, 0.051);
+      EXPECT_FALSE(ratings[i]->attribute("stroke-dasharray").empty()) << "dashed";
+    }
+    std::size_t ratingLabels = 0;
+    for (const XmlElement* label : withClass(*root, "level"))
+      if (label->text.rfind("gearbox rating ", 0) == 0) ++ratingLabels;
+    EXPECT_EQ(ratingLabels, c.ratings);
+    if (c.ratings > 0) {
+      EXPECT_NE(svg.find(">gearbox rating " + std::string(c.ratingText) + " in-lb<"),
+                std::string::npos);
+    }
+    EXPECT_EQ(count(svg, "stroke-dasharray"), 2 + c.ratings) << "the RP 11L levels and ratings";
+
+    // The peak: marked on the curve where the card's net torque is largest in magnitude, at its
+    // crank angle, and labelled with the result's peak.
+    const auto peaks = withClass(*groups[0], "peak-torque");
+    ASSERT_EQ(peaks.size(), 1u);
+    const double cx = std::stod(peaks[0]->attribute("cx")),
+                 cy = std::stod(peaks[0]->attribute("cy"));
+    EXPECT_NEAR(cy, yOf(r.card[peakPoint].netTorque), 0.3);
+    EXPECT_NEAR((cx - left) / (right - left) * 360, r.card[peakPoint].crankAngle, 0.1);
+    EXPECT_NEAR(std::fabs(r.card[peakPoint].netTorque), r.peakTorque, 0.02 * r.peakTorque);
+    const auto peakLabels = withClass(*root, "peak");
+    ASSERT_EQ(peakLabels.size(), 1u);
+    EXPECT_EQ(peakLabels[0]->text.rfind("peak ", 0), 0u);
+    EXPECT_NE(peakLabels[0]->text.find(" in-lb"), std::string::npos);
+
+    // The frame: its title, both axes named with their units, the crank angle's ticks.
+    std::set<std::string> texts;
+    for (const char* role : {"plot-title", "axis", "tick"})
+      for (const XmlElement* e : withClass(*root, role)) texts.insert(e->text);
+    for (const char* text :
+         {"Net gearbox torque", "Crank angle from the bottom of the stroke (degrees)",
+          "Net torque (thousand in-lb)", "0", "90", "180", "270", "360"})
+      EXPECT_TRUE(texts.count(text)) << text;
+  }
+}
+
+// The caption's name of a unit: its designation, the crank hole its linkage's radius is, and a
+// rotation against the clock; a layout the catalog does not hold, or simple harmonic motion
+// under a designation, has no hole to name.
+TEST(PumpingUnitText, NamesTheDesignationTheCrankHoleAndTheRotation) {
+  const CatalogUnit& listed = *findUnit("C-114D-133-54").value();
+  UnitGeometry between = geometryOf(listed, 1).value();
+  between.R = (listed.crankHoles[0] + listed.crankHoles[1]) / 2;
+  struct Case {
+    SurfaceUnit unit;
+    std::string text;
+  };
+  const Case cases[] = {
+      {surfaceUnitOf("C-114D-133-54", 1).value(), "C-114D-133-54, crank hole 1"},
+      {surfaceUnitOf("c-114d-133-54", 2).value(), "C-114D-133-54, crank hole 2"},
+      {surfaceUnitOf("C-40D-76-48", 3, Rotation::counterclockwise).value(),
+       "C-40D-76-48, crank hole 3, counterclockwise"},
+      {{"C-114D-133-54", UnitKinematics::linkage(between).value(), {}, {}}, "C-114D-133-54"},
+      {{"C-114D-133-54", UnitKinematics::harmonic(54).value(), {}, {}}, "C-114D-133-54"},
+      {{"field layout 7", UnitKinematics::linkage(geometryOf(listed, 2).value()).value(), {}, {}},
+       "field layout 7"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pumpingUnitText(c.unit), c.text);
+
+  const Sheet s = unitSheet();
+  EXPECT_EQ(s.caption.pumpingUnit, "C-114D-133-54, crank hole 1") << "cardCaptionOf names it";
+  EXPECT_EQ(workedExampleSheet().caption.pumpingUnit, "simple harmonic motion");
+}
+
+// The title's counterbalance line: the moment as found or given, its effect at the polished rod
+// and the loadings the case has.
+TEST(CardSheet, TitleTellsTheCounterbalanceAndTheLoadings) {
+  const auto balanceOf = [](const Sheet& s) {
+    const auto root = parsed(composeCardSheet("W", s.caption, s.wave, s.result, s.rp11l));
+    const auto lines = withClass(*root, "balance");
+    return lines.size() == 1 ? lines[0]->text : std::string("(not one line)");
+  };
+  const auto percent = [](float value) { return std::to_string(std::lround(value)) + " %"; };
+  const Sheet harmonic = workedExampleSheet();
+  const Sheet unit = unitSheet();
+  const Sheet given =
+      unitSheetOf(workedExampleCase(12), "C-114D-133-54", 1, Rotation::clockwise, 250000);
+  ASSERT_TRUE(harmonic.result.rodLoading && unit.result.gearboxLoading &&
+              unit.result.structureLoading && unit.result.rodLoading);
+  const std::string h = balanceOf(harmonic);
+  EXPECT_EQ(h.rfind("Counterbalance in balance: moment ", 0), 0u) << h;
+  EXPECT_NE(h.find(" in-lb, effect "), std::string::npos) << h;
+  EXPECT_NE(h.find("; loading: rods " + percent(*harmonic.result.rodLoading)), std::string::npos)
+      << h;
+  EXPECT_EQ(h.find("gearbox"), std::string::npos) << "no unit, no ratings: " << h;
+  const std::string u = balanceOf(unit);
+  EXPECT_NE(
+      u.find("; loading: gearbox " + percent(*unit.result.gearboxLoading) + ", structure " +
+             percent(*unit.result.structureLoading) + ", rods " + percent(*unit.result.rodLoading)),
+      std::string::npos)
+      << u;
+  const std::string g = balanceOf(given);
+  EXPECT_EQ(g.rfind("Counterbalance as given: moment 250,000 in-lb, effect ", 0), 0u) << g;
+}
+
 // Whether a box meets a drawn segment, found by walking along the segment in steps of a
 // quarter pixel, a line of the drawn width (2 px) wide.
 bool meets(const SheetBox& box, std::pair<double, double> a, std::pair<double, double> b) {
@@ -371,8 +652,8 @@ bool overlap(const SheetBox& a, const SheetBox& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Cards of many shapes: no label sits on either card, nor on an arrow or another label inside
-// the plots.
+// Cards of many shapes, on simple harmonic motion and on units: no label sits on either card or
+// on the torque curve, nor on an arrow, a marker or another label inside the plots.
 TEST(CardSheet, EveryLabelIsClearOfTheCurves) {
   WellCase deep = workedExampleCase(9);
   deep.pumpDepth = 9000;
@@ -391,6 +672,7 @@ TEST(CardSheet, EveryLabelIsClearOfTheCurves) {
   struct Case {
     const char* what;
     Sheet sheet;
+    std::size_t ratings = 0;  // gearbox rating lines, labelled too
   };
   const Case cases[] = {
       {"the worked example", workedExampleSheet()},
@@ -402,6 +684,17 @@ TEST(CardSheet, EveryLabelIsClearOfTheCurves) {
       {"a deep well", sheetOf(deep)},
       {"a shallow fast well", sheetOf(shallow)},
       {"unanchored tubing", sheetOf(tubing)},
+      {"a conventional unit", unitSheet(), 1},
+      {"a conventional unit at 18 strokes/min, a barrel half full",
+       unitSheetOf(workedExampleCase(18), "C-114D-133-54", 1, Rotation::clockwise, std::nullopt,
+                   0.5f),
+       1},
+      {"a small unit on its short stroke, counterclockwise",
+       unitSheetOf(workedExampleCase(12), "C-40D-76-48", 3, Rotation::counterclockwise), 1},
+      // Far more counterbalance than the rods need drives the gearbox backwards past its rating.
+      {"an overbalanced small unit",
+       unitSheetOf(workedExampleCase(12), "C-40D-76-48", 1, Rotation::clockwise, 600000), 2},
+      {"a shallow well on the smallest unit", unitSheetOf(shallow, "C-25D-53-30", 1), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -416,14 +709,19 @@ TEST(CardSheet, EveryLabelIsClearOfTheCurves) {
         for (std::size_t i = 0; i < curve->size(); ++i)
           ASSERT_FALSE(meets(label.box, (*curve)[i], (*curve)[(i + 1) % curve->size()]))
               << "at the card's point " << i;
+      for (std::size_t i = 0; i + 1 < layout.torqueCurve.size(); ++i)
+        ASSERT_FALSE(meets(label.box, layout.torqueCurve[i], layout.torqueCurve[i + 1]))
+            << "at the torque curve's point " << i;
       if (!label.inPlot) continue;
       for (const SheetBox& arrow : layout.arrows) EXPECT_FALSE(overlap(label.box, arrow));
       for (const SheetLabel* other : inPlots) EXPECT_FALSE(overlap(label.box, other->box));
       inPlots.push_back(&label);
       if (std::string_view(label.role) == "level") ++levels;
     }
-    EXPECT_EQ(inPlots.size(), 4u) << "two levels and two markers labelled inside the plots";
-    EXPECT_EQ(levels, 2u);
+    EXPECT_GE(layout.torqueCurve.size(), 361u) << "a point a degree and the stroke's end";
+    EXPECT_EQ(inPlots.size(), 5u + c.ratings)
+        << "two levels, two markers, the peak torque and the ratings labelled inside the plots";
+    EXPECT_EQ(levels, 2u + c.ratings);
   }
 }
 
@@ -466,48 +764,72 @@ TEST(SafeFileName, KeepsSafeIdsAndNeverLeavesTheFolder) {
 }
 
 #ifdef RODPUMP_HAVE_PNG
-// Shares of the sheet's left and right halves that are not white, from a PNG.
-std::pair<double, double> inkedShares(const std::string& png) {
+// Shares of the rendered sheet that are not white: its upper left and upper right, where the
+// cards are, and its lower part from `lower` (a share of the height) down, the torque panel's.
+struct Ink {
+  double left = -1, right = -1, lower = -1;
+};
+Ink inkedShares(const std::string& png, double lowerFrom) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, png.c_str())) return {-1, -1};
+  if (!png_image_begin_read_from_file(&image, png.c_str())) return {};
   image.format = PNG_FORMAT_GRAY;
   std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {-1, -1};
-  std::size_t left = 0, right = 0;
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  const auto split = static_cast<png_uint_32>(image.height * lowerFrom);
+  std::size_t left = 0, right = 0, lower = 0;
   for (png_uint_32 y = 0; y < image.height; ++y)
     for (png_uint_32 x = 0; x < image.width; ++x)
-      if (pixels[y * image.width + x] < 200) (x < image.width / 2 ? left : right)++;
-  const double half = image.width / 2.0 * image.height;
-  return {left / half, right / half};
+      if (pixels[y * image.width + x] < 200)
+        (y >= split ? lower : x < image.width / 2 ? left : right)++;
+  const double half = image.width / 2.0 * split;
+  return {left / half, right / half,
+          lower / (static_cast<double>(image.width) * (image.height - split))};
 }
 #endif
 
-// The sheet of the worked example rendered as a picture is a drawing on both halves.
-TEST(CardSheet, RendersToAPictureWithInkOnBothCards) {
+// Sheets rendered as pictures are drawings on both cards and the torque panel below them.
+// RODPUMP_KEEP_CARD_PNG=FILE keeps the picture of the unit-driven sheet to look at.
+TEST(CardSheet, RendersToAPictureWithInkOnBothCardsAndTheTorquePanel) {
 #ifndef RODPUMP_HAVE_PNG
   GTEST_SKIP() << "built without libpng: cannot read a rendered sheet";
 #else
   if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "rsvg-convert is not installed (Debian package librsvg2-bin)";
-  const Sheet s = workedExampleSheet();
+  struct Case {
+    const char* id;
+    Sheet sheet;
+  };
+  const Case cases[] = {{"worked example", workedExampleSheet()},
+                        {"on a C-114D-133-54", unitSheet()}};
   const auto folder =
       std::filesystem::temp_directory_path() / ("rodpump-card-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
-  const std::string stem = (folder / safeFileName("worked example")).string();
-  std::ofstream(stem + ".svg") << composeCardSheet("worked example", s.caption, s.wave, s.result,
-                                                   s.rp11l);
-  const std::string command = "rsvg-convert -b white -o '" + stem + ".png' '" + stem + ".svg' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const auto [left, right] = inkedShares(stem + ".png");
-  if (const char* keep = std::getenv("RODPUMP_KEEP_CARD_PNG"))
-    std::filesystem::copy_file(stem + ".png", keep,
-                               std::filesystem::copy_options::overwrite_existing);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const Sheet& s = c.sheet;
+    const std::string stem = (folder / safeFileName(c.id)).string();
+    const std::string svg = composeCardSheet(c.id, s.caption, s.wave, s.result, s.rp11l);
+    std::ofstream(stem + ".svg") << svg;
+    const std::string command =
+        "rsvg-convert -b white -o '" + stem + ".png' '" + stem + ".svg' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    // The torque panel's frame starts below the cards' axis labels.
+    const auto root = parsed(svg);
+    ASSERT_TRUE(root);
+    const double height = std::stod(root->attribute("height"));
+    const Ink ink = inkedShares(stem + ".png", 570 / height);
+    if (const char* keep = std::getenv("RODPUMP_KEEP_CARD_PNG"); keep && s.wave.surfaceUnit)
+      std::filesystem::copy_file(stem + ".png", keep,
+                                 std::filesystem::copy_options::overwrite_existing);
+    EXPECT_GT(ink.left, 0.02) << "surface card";
+    EXPECT_GT(ink.right, 0.02) << "pump card";
+    EXPECT_GT(ink.lower, 0.02) << "torque panel";
+    EXPECT_LT(ink.left, 0.5);
+    EXPECT_LT(ink.right, 0.5);
+    EXPECT_LT(ink.lower, 0.5);
+  }
   std::filesystem::remove_all(folder);
-  EXPECT_GT(left, 0.02) << "surface card";
-  EXPECT_GT(right, 0.02) << "pump card";
-  EXPECT_LT(left, 0.5);
-  EXPECT_LT(right, 0.5);
 #endif
 }
 
