@@ -39,7 +39,7 @@ Sheet sheetOf(const WellCase& c, float damping = 0.1f, float fillage = 1) {
   s.rp11l = records.results;
   s.caption = cardCaptionOf(c);
   s.wave = waveCaseOf(c, damping, fillage);
-  const WaveOutcome out = solveWave(s.wave, s.rp11l.counterbalanceEffect);
+  const WaveOutcome out = solveWave(s.wave);
   EXPECT_TRUE(out.solved());
   if (out.solved()) s.result = out.result();
   return s;
