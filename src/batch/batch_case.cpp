@@ -1,10 +1,12 @@
 #include "batch/batch_case.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "design/well_inputs.h"
 #include "text/decimal_number.h"
+#include "text/shortest_float.h"
 #include "text/visible_text.h"
 
 namespace rodpump {
@@ -321,7 +323,7 @@ void clearWellCase(WellCase& wellCase) {
 }
 
 bool readFilledWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& wellCase,
-                        std::string& error) {
+                        std::string& error, const UnitDefaults* unitDefaults) {
   struct NumberInput {
     BatchInput input;
     float WellCase::*field;
@@ -337,9 +339,18 @@ bool readFilledWellCase(const CsvRecord& record, const BatchLayout& layout, Well
       {BatchInput::rodNumber, &WellCase::rodNumber},
   };
   for (const NumberInput& number : numbersBeforeRodType) {
-    if (!readNumber(layout.field(record, number.input), number.input, wellCase.*number.field,
-                    error))
-      return false;
+    const std::string_view field = layout.field(record, number.input);
+    if (unitDefaults != nullptr && trimBlanks(field).empty()) {
+      if (number.input == BatchInput::strokeLength) {
+        wellCase.strokeLength = unitDefaults->strokeLength;
+        continue;
+      }
+      if (number.input == BatchInput::unitType) {
+        wellCase.unitType = unitDefaults->unitType;
+        continue;
+      }
+    }
+    if (!readNumber(field, number.input, wellCase.*number.field, error)) return false;
   }
   setLabel(wellCase.unitLabel, unitLabelOf(wellCase.unitType));
 
@@ -351,45 +362,149 @@ bool readFilledWellCase(const CsvRecord& record, const BatchLayout& layout, Well
 }  // namespace
 
 bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& wellCase,
-                  std::string& error) {
+                  std::string& error, const UnitDefaults* unitDefaults) {
   // The numbers and labels are set in place: a row reads without allocating
   // and keeps the labels of the row before where they repeat.
   wellCase.date.clear();
   wellCase.operatorName.clear();
   wellCase.wellName.clear();
-  if (readFilledWellCase(record, layout, wellCase, error)) return true;
+  if (readFilledWellCase(record, layout, wellCase, error, unitDefaults)) return true;
   clearWellCase(wellCase);
   return false;
 }
 
-bool readWaveInputs(const CsvRecord& record, const BatchLayout& layout, float& damping,
-                    float& pumpFillage, std::string& error) {
-  struct Setting {
-    WaveInput input;
-    float& value;
-    float fallback;
+namespace {
+
+std::string_view waveField(const CsvRecord& record, const BatchLayout& layout, WaveInput input) {
+  return layout.field(record, static_cast<std::size_t>(input));
+}
+
+std::string_view waveColumnName(WaveInput input) {
+  return waveCaseColumns[static_cast<std::size_t>(input)].name;
+}
+
+// "COLUMN must be ...: FIELD", the field made visible.
+bool refuseWaveField(const CsvRecord& record, const BatchLayout& layout, WaveInput input,
+                     std::string_view rule, std::string& error) {
+  error.assign(waveColumnName(input)).append(" must be ").append(rule).append(": ");
+  appendVisible(error, trimBlanks(waveField(record, layout, input)));
+  return false;
+}
+
+}  // namespace
+
+bool readPumpingUnit(const CsvRecord& record, const BatchLayout& layout,
+                     std::optional<SurfaceUnit>& unit, int& crankHole, std::string& error) {
+  unit.reset();
+  crankHole = 1;
+  const std::string_view designation =
+      trimBlanks(waveField(record, layout, WaveInput::pumpingUnit));
+  const std::string_view holeField = trimBlanks(waveField(record, layout, WaveInput::crankHole));
+  if (!holeField.empty()) {
+    float hole = 0;
+    if (!readNumberField(holeField, waveColumnName(WaveInput::crankHole), hole, error))
+      return false;
+    if (!(hole == 1 || hole == 2 || hole == 3))
+      return refuseWaveField(record, layout, WaveInput::crankHole, "1, 2 or 3", error);
+    crankHole = static_cast<int>(hole);
+  }
+  if (designation.empty()) {
+    if (holeField.empty()) return true;
+    error.assign(
+        "crank_hole needs a pumping_unit: a row without one runs in simple harmonic "
+        "motion");
+    return false;
+  }
+  UnitsOutcome<SurfaceUnit> found = surfaceUnitOf(designation, crankHole);
+  if (!found.ok()) {
+    const UnitsError& why = found.error();
+    error.assign(why.reason == UnitsFault::noSuchCrankHole ? "crank_hole: " : "pumping_unit: ");
+    appendVisible(error, why.message);
+    if (why.reason != UnitsFault::noSuchCrankHole)
+      error.append(" (rodpump --units lists the catalog)");
+    return false;
+  }
+  unit = std::move(found.value());
+  return true;
+}
+
+UnitDefaults unitDefaultsOf(const SurfaceUnit& unit) {
+  UnitDefaults defaults;
+  defaults.strokeLength = static_cast<float>(unit.kinematics.stroke());
+  defaults.unitType = unit.kinematics.geometry().lever == LeverClass::classI ? 1.0f : 2.0f;
+  return defaults;
+}
+
+bool agreesWithUnit(const WellCase& wellCase, const SurfaceUnit& unit, int crankHole,
+                    std::string& error) {
+  const UnitDefaults expected = unitDefaultsOf(unit);
+  const double unitStroke = unit.kinematics.stroke();
+  auto appendUnit = [&] {
+    appendVisible(error, unit.designation);
+    error.append(" on crank hole ").append(std::to_string(crankHole));
   };
-  const Setting settings[] = {{WaveInput::damping, damping, defaultDamping},
-                              {WaveInput::pumpFillage, pumpFillage, defaultPumpFillage}};
-  for (const Setting& setting : settings) {
-    const std::size_t column = static_cast<std::size_t>(setting.input);
-    const std::string_view field = layout.field(record, column);
-    setting.value = setting.fallback;
-    if (trimBlanks(field).empty()) continue;
-    if (!readNumberField(field, waveCaseColumns[column].name, setting.value, error)) return false;
-  }
-  if (!(damping >= 0)) {
-    error.assign("damping must be 0 or above: ");
-    appendVisible(error,
-                  trimBlanks(layout.field(record, static_cast<std::size_t>(WaveInput::damping))));
+  if (!(std::abs(wellCase.strokeLength - unitStroke) <= 0.01 * unitStroke)) {
+    error.assign("stroke_length ");
+    appendShortestFloat(error, wellCase.strokeLength);
+    error.append(" in is more than 1 % off the ");
+    appendShortestFloat(error, expected.strokeLength);
+    error.append(" in stroke of ");
+    appendUnit();
+    error.append(" (leave stroke_length blank to take the unit's)");
     return false;
   }
-  if (!(pumpFillage > 0 && pumpFillage <= 1)) {
-    error.assign("pump_fillage must be above 0 and at most 1: ");
-    appendVisible(
-        error, trimBlanks(layout.field(record, static_cast<std::size_t>(WaveInput::pumpFillage))));
+  if (wellCase.unitType != expected.unitType) {
+    error.assign("unit_type ");
+    appendShortestFloat(error, wellCase.unitType);
+    error.append(" contradicts ");
+    appendVisible(error, unit.designation);
+    error.append(expected.unitType == 1.0f ? ", a Class I unit (unit_type 1)"
+                                           : ", a Class III unit (unit_type 2)");
     return false;
   }
+  return true;
+}
+
+bool readWaveInputs(const CsvRecord& record, const BatchLayout& layout, WaveInputs& inputs,
+                    std::string& error) {
+  inputs = WaveInputs{};
+  // Reads a field into `value` when it is not blank; false when it does not
+  // read as a number.
+  auto read = [&](WaveInput input, float& value, bool& given) {
+    const std::string_view field = waveField(record, layout, input);
+    given = !trimBlanks(field).empty();
+    return !given || readNumberField(field, waveColumnName(input), value, error);
+  };
+  auto refuse = [&](WaveInput input, std::string_view rule) {
+    return refuseWaveField(record, layout, input, rule, error);
+  };
+  bool given = false;
+  if (!read(WaveInput::damping, inputs.damping, given)) return false;
+  if (!(inputs.damping >= 0)) return refuse(WaveInput::damping, "0 or above");
+  if (!read(WaveInput::pumpFillage, inputs.pumpFillage, given)) return false;
+  if (!(inputs.pumpFillage > 0 && inputs.pumpFillage <= 1))
+    return refuse(WaveInput::pumpFillage, "above 0 and at most 1");
+  float moment = 0;
+  if (!read(WaveInput::counterbalanceMoment, moment, given)) return false;
+  if (given) {
+    if (!(moment >= 0)) return refuse(WaveInput::counterbalanceMoment, "0 or above (in-lb)");
+    inputs.counterbalanceMoment = moment;
+  }
+  if (!read(WaveInput::serviceFactor, inputs.serviceFactor, given)) return false;
+  if (!(inputs.serviceFactor > 0)) return refuse(WaveInput::serviceFactor, "above 0");
+  if (!read(WaveInput::tubingPressure, inputs.tubingPressure, given)) return false;
+  if (!(inputs.tubingPressure >= 0)) return refuse(WaveInput::tubingPressure, "0 or above (psi)");
+  if (!read(WaveInput::casingPressure, inputs.casingPressure, given)) return false;
+  if (!(inputs.casingPressure >= 0)) return refuse(WaveInput::casingPressure, "0 or above (psi)");
+  float intake = 0;
+  if (!read(WaveInput::pumpIntakePressure, intake, given)) return false;
+  if (given) {
+    if (!(intake >= 0)) return refuse(WaveInput::pumpIntakePressure, "0 or above (psi)");
+    inputs.pumpIntakePressure = intake;
+  }
+  if (!read(WaveInput::gasExponent, inputs.gasExponent, given)) return false;
+  if (!(inputs.gasExponent >= 1 && inputs.gasExponent <= 1.67f))
+    return refuse(WaveInput::gasExponent, "from 1 (isothermal) to 1.67");
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "csv/csv_reader.h"
 #include "design/well_case.h"
+#include "units/unit_catalog.h"
 
 namespace rodpump {
 
@@ -57,19 +59,39 @@ inline constexpr std::array<InputColumn, batchInputCount> wellCaseColumns = {{
 }};
 
 // The columns of a file of well cases in a run with the wave model: the
-// well-case columns, then its own two, both optional.  waveOnlyColumns are
-// those two alone: what a run without the model refuses.
+// well-case columns, then its own, all optional.  waveOnlyColumns are its
+// own alone: what a run without the model refuses.
 enum class WaveInput : std::size_t {
   damping = batchInputCount,  // the damping factor nu, blank for the default
   pumpFillage,                // share of the plunger's intake travel that fills, blank for 1
+  pumpingUnit,                // a catalog designation; blank for simple harmonic motion
+  crankHole,                  // 1 to 3, blank for 1 (the longest stroke)
+  counterbalanceMoment,       // in-lb; blank: the unit in balance
+  serviceFactor,              // of the modified Goodman allowable stress, blank for 1
+  tubingPressure,             // psi at the wellhead, blank for 0
+  casingPressure,             // psi, blank for 0
+  pumpIntakePressure,         // psi; blank: the annulus's liquid column plus the casing
+  gasExponent,                // n of p V^n = const, blank for 1
 };
+inline constexpr std::size_t waveInputCount = 10;
 inline constexpr float defaultDamping = 0.1f;
 inline constexpr float defaultPumpFillage = 1;
-inline constexpr std::array<InputColumn, batchInputCount + 2> waveCaseColumns = [] {
-  std::array<InputColumn, batchInputCount + 2> columns{};
+inline constexpr std::array<InputColumn, batchInputCount + waveInputCount> waveCaseColumns = [] {
+  std::array<InputColumn, batchInputCount + waveInputCount> columns{};
   for (std::size_t i = 0; i < batchInputCount; ++i) columns[i] = wellCaseColumns[i];
-  columns[static_cast<std::size_t>(WaveInput::damping)] = {"damping", false};
-  columns[static_cast<std::size_t>(WaveInput::pumpFillage)] = {"pump_fillage", false};
+  auto set = [&](WaveInput input, std::string_view name) {
+    columns[static_cast<std::size_t>(input)] = {name, false};
+  };
+  set(WaveInput::damping, "damping");
+  set(WaveInput::pumpFillage, "pump_fillage");
+  set(WaveInput::pumpingUnit, "pumping_unit");
+  set(WaveInput::crankHole, "crank_hole");
+  set(WaveInput::counterbalanceMoment, "counterbalance_moment");
+  set(WaveInput::serviceFactor, "service_factor");
+  set(WaveInput::tubingPressure, "tubing_pressure");
+  set(WaveInput::casingPressure, "casing_pressure");
+  set(WaveInput::pumpIntakePressure, "pump_intake_pressure");
+  set(WaveInput::gasExponent, "gas_exponent");
   return columns;
 }();
 inline constexpr std::span<const InputColumn> waveOnlyColumns =
@@ -177,6 +199,14 @@ class BatchLayout {
   std::size_t fieldCount_ = 0;
 };
 
+// What a row's pumping unit fixes of its RP 11L inputs where the row leaves
+// them blank: the stroke (the unit's for the crank hole used, to the nearest
+// float) and the unit type of its lever class.
+struct UnitDefaults {
+  float strokeLength = 0;
+  float unitType = 0;
+};
+
 // Fills `wellCase` from a record that has the header's number of fields.  On
 // the first input that is missing or does not read (in the order of
 // BatchInput), returns false with the reason in `error`.  Numbers follow the
@@ -185,15 +215,45 @@ class BatchLayout {
 // letter K, C, D or S in either case (S takes tensile_strength, the others
 // ignore it); the tubing is "anchored" in any case or one of the listed
 // sizes.  Text of the record quoted in `error` is made visible
-// (text/visible_text.h).
+// (text/visible_text.h).  With `unitDefaults`, a blank stroke_length or
+// unit_type takes the unit's.
 bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& wellCase,
-                  std::string& error);
+                  std::string& error, const UnitDefaults* unitDefaults = nullptr);
 
-// The wave model's own inputs of a record read with waveCaseColumns: a
-// missing column or a blank field takes the default; a damping factor below
-// 0 or a fillage outside (0, 1] is refused, with the reason in `error`.
-bool readWaveInputs(const CsvRecord& record, const BatchLayout& layout, float& damping,
-                    float& pumpFillage, std::string& error);
+// The pumping unit a record of waveCaseColumns names, on its crank hole:
+// nothing (and true) when pumping_unit is blank.  An unknown designation, a
+// crank hole the unit lacks or a crank_hole without a unit is refused, with
+// the reason, naming the column, in `error`.
+bool readPumpingUnit(const CsvRecord& record, const BatchLayout& layout,
+                     std::optional<SurfaceUnit>& unit, int& crankHole, std::string& error);
+// The blanks a unit fills in: its stroke and the unit type of its class.
+UnitDefaults unitDefaultsOf(const SurfaceUnit& unit);
+// Whether the RP 11L inputs of a case agree with its unit: a stroke within
+// 1 % of the unit's and the unit type of its lever class (1 for Class I, 2
+// for Class III).  False with the reason, both figures given, in `error`.
+bool agreesWithUnit(const WellCase& wellCase, const SurfaceUnit& unit, int crankHole,
+                    std::string& error);
+
+// The wave model's own inputs of a record, beside the unit.
+struct WaveInputs {
+  float damping = defaultDamping;
+  float pumpFillage = defaultPumpFillage;
+  std::optional<double> counterbalanceMoment;  // in-lb; none: in balance
+  float serviceFactor = 1;
+  float tubingPressure = 0;                 // psi
+  float casingPressure = 0;                 // psi
+  std::optional<float> pumpIntakePressure;  // psi
+  float gasExponent = 1;
+};
+
+// The wave model's inputs of a record read with waveCaseColumns: a missing
+// column or a blank field takes the default; a damping factor below 0, a
+// fillage outside (0, 1], a counterbalance moment, a pressure below 0, a
+// service factor of 0 or below or a gas exponent outside [1, 1.67] is
+// refused, with the reason naming the column in `error`.  The inputs are read
+// in column order, so those before a refused one hold what the row gave.
+bool readWaveInputs(const CsvRecord& record, const BatchLayout& layout, WaveInputs& inputs,
+                    std::string& error);
 
 // The readers of single fields that readWellCase is made of, for other
 // files of wells (the design search's) to read their fields the same way.

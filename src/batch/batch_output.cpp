@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "design/report_figures.h"
@@ -18,6 +19,7 @@ struct CalculatedCase {
   const CaseOutcome& outcome;
   const CaseRecords& records;
   ReportFigures figures;
+  WaveRowFlags wave;
 };
 
 void writeWarnings(CsvWriter& writer, const CalculatedCase& c);
@@ -116,6 +118,9 @@ constexpr Warning warnings[] = {
     // beam pump runs a string there, so the figures describe no real well.
     {"speed_above_natural_frequency",
      [](const CalculatedCase& c) { return c.records.results.nPrimeOverNoPrime > 1; }},
+    // A damping factor above 1: no rod string in a well is damped that much,
+    // so the wave model's figures describe no real well.
+    {"damping_above_one", [](const CalculatedCase& c) { return c.wave.dampingAboveOne; }},
 };
 
 // Every flag at once, with the separators between them.
@@ -152,21 +157,41 @@ void writeInputColumns(CsvWriter& writer, const BatchLayout& layout, const CsvRe
     writer.text(position < record.size() ? record[position] : std::string_view());
 }
 
-// The wave model's figures, in the order written.
+// The wave model's figures, in the order written; an empty value is an
+// empty field (a loading against a rating the unit does not have).
 struct WaveColumn {
   const char* name;
-  float WaveResult::*figure;
+  std::optional<float> (*value)(const WaveResult&);
 };
+template <float WaveResult::*figure>
+std::optional<float> waveFigure(const WaveResult& r) {
+  return r.*figure;
+}
+template <std::optional<float> WaveResult::*figure>
+std::optional<float> optionalWaveFigure(const WaveResult& r) {
+  return r.*figure;
+}
 constexpr WaveColumn waveResultColumns[] = {
-    {"wave_peakLoad", &WaveResult::peakLoad},
-    {"wave_minimumLoad", &WaveResult::minimumLoad},
-    {"wave_peakTorque", &WaveResult::peakTorque},
-    {"wave_polishedRodHorsepower", &WaveResult::polishedRodHorsepower},
-    {"wave_grossPlungerStroke", &WaveResult::grossPlungerStroke},
-    {"wave_plungerStroke", &WaveResult::netPlungerStroke},
-    {"wave_pumpDisplacement", &WaveResult::pumpDisplacement},
-    {"wave_maximumStress", &WaveResult::maximumStress},
-    {"wave_minimumStress", &WaveResult::minimumStress},
+    {"wave_peakLoad", waveFigure<&WaveResult::peakLoad>},
+    {"wave_minimumLoad", waveFigure<&WaveResult::minimumLoad>},
+    {"wave_peakTorque", waveFigure<&WaveResult::peakTorque>},
+    {"wave_polishedRodHorsepower", waveFigure<&WaveResult::polishedRodHorsepower>},
+    {"wave_grossPlungerStroke", waveFigure<&WaveResult::grossPlungerStroke>},
+    {"wave_plungerStroke", waveFigure<&WaveResult::netPlungerStroke>},
+    {"wave_pumpDisplacement", waveFigure<&WaveResult::pumpDisplacement>},
+    {"wave_maximumStress", waveFigure<&WaveResult::maximumStress>},
+    {"wave_minimumStress", waveFigure<&WaveResult::minimumStress>},
+    {"wave_strokeLength", waveFigure<&WaveResult::strokeLength>},
+    {"wave_counterbalanceMoment",
+     [](const WaveResult& r) -> std::optional<float> {
+       return static_cast<float>(r.counterbalanceMoment);
+     }},
+    {"wave_counterbalanceEffect", waveFigure<&WaveResult::counterbalanceEffect>},
+    {"wave_gearboxLoading", optionalWaveFigure<&WaveResult::gearboxLoading>},
+    {"wave_structureLoading", optionalWaveFigure<&WaveResult::structureLoading>},
+    {"wave_rodLoading", optionalWaveFigure<&WaveResult::rodLoading>},
+    {"wave_dischargePressure", waveFigure<&WaveResult::dischargePressure>},
+    {"wave_intakePressure", waveFigure<&WaveResult::intakePressure>},
 };
 
 void writeRowStart(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
@@ -214,7 +239,12 @@ void writeWaveColumnNames(CsvWriter& writer) {
 }
 
 void writeWaveColumns(CsvWriter& writer, const WaveResult& result) {
-  for (const WaveColumn& column : waveResultColumns) writer.number(result.*column.figure);
+  for (const WaveColumn& column : waveResultColumns) {
+    if (const std::optional<float> value = column.value(result))
+      writer.number(*value);
+    else
+      writer.empty();
+  }
 }
 
 void writeEmptyWaveColumns(CsvWriter& writer) {
@@ -222,9 +252,11 @@ void writeEmptyWaveColumns(CsvWriter& writer) {
 }
 
 bool waveColumnsAreFinite(const WaveResult& result) {
-  return std::all_of(
-      std::begin(waveResultColumns), std::end(waveResultColumns),
-      [&](const WaveColumn& column) { return std::isfinite(result.*column.figure); });
+  return std::all_of(std::begin(waveResultColumns), std::end(waveResultColumns),
+                     [&](const WaveColumn& column) {
+                       const std::optional<float> value = column.value(result);
+                       return !value || std::isfinite(*value);
+                     });
 }
 
 std::size_t resultColumnCount() { return resultColumns.size(); }
@@ -233,9 +265,10 @@ void writeResultColumnNames(CsvWriter& writer) {
   for (const ResultColumn& column : resultColumns) writer.text(column.name);
 }
 
-void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records) {
+void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records,
+                        WaveRowFlags wave) {
   const CalculatedCase c{outcome, records,
-                         reportFigures(records.wellCase, records.rodString, records.results)};
+                         reportFigures(records.wellCase, records.rodString, records.results), wave};
   for (const ResultColumn& column : resultColumns) {
     if (column.result != nullptr)
       writer.number(records.results.*column.result);
@@ -270,9 +303,10 @@ void writeBatchResults(CsvWriter& writer, const BatchRowId& id, const BatchLayou
 void writeBatchWaveResults(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
                            const CsvRecord& record, const CaseOutcome& outcome,
                            const CaseRecords& records, const WaveResult* wave,
-                           std::string_view waveError, const std::string* cardFile) {
+                           std::string_view waveError, const std::string* cardFile,
+                           WaveRowFlags flags) {
   writeRowStart(writer, id, layout, record, wave != nullptr ? std::string_view() : waveError);
-  writeResultColumns(writer, outcome, records);
+  writeResultColumns(writer, outcome, records, flags);
   if (wave != nullptr)
     writeWaveColumns(writer, *wave);
   else

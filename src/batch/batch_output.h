@@ -32,18 +32,27 @@ struct BatchRowId {
 // calculates cases (a search over designs, say) writes the same columns with
 // these three, and puts columns of its own after them.
 void writeResultColumnNames(CsvWriter& writer);
+// What the warnings of a row with the wave model add to those of its RP 11L
+// figures.
+struct WaveRowFlags {
+  bool dampingAboveOne = false;  // no rod string in a well is damped that much
+};
 // The figures as the results screen has them after the range test and the
 // front-lever step: every stored float, the Mills factor only when the Mills
 // method was used, and the allowable stress, 80 % production, rod footages
 // and stress warning from reportFigures.
-void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records);
+void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records,
+                        WaveRowFlags wave = {});
 void writeEmptyResultColumns(CsvWriter& writer);
 std::size_t resultColumnCount();
 
 // The wave model's columns, after the result columns in a run that has the
-// model: its polished-rod loads, gearbox torque, polished-rod horsepower,
-// gross and net plunger strokes, pump displacement, and the highest and
-// lowest stress over the tapers' tops.
+// model: its polished-rod loads, peak net gearbox torque, polished-rod
+// horsepower, gross and net plunger strokes, pump displacement, the highest
+// and lowest stress over the tapers' tops, then the polished rod's stroke,
+// the counterbalance moment and its effect, the unit's gearbox and structure
+// loadings (empty without a unit), the rods' loading and the pressures at the
+// pump.
 void writeWaveColumnNames(CsvWriter& writer);
 void writeWaveColumns(CsvWriter& writer, const WaveResult& result);
 void writeEmptyWaveColumns(CsvWriter& writer);
@@ -79,7 +88,8 @@ void writeBatchResults(CsvWriter& writer, const BatchRowId& id, const BatchLayou
 void writeBatchWaveResults(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
                            const CsvRecord& record, const CaseOutcome& outcome,
                            const CaseRecords& records, const WaveResult* wave,
-                           std::string_view waveError, const std::string* cardFile = nullptr);
+                           std::string_view waveError, const std::string* cardFile = nullptr,
+                           WaveRowFlags flags = {});
 // A case without figures: the id, the inputs, the reason, every result
 // column empty (the wave model's and card_file too, when the run has them).
 void writeBatchError(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,

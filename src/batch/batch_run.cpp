@@ -51,7 +51,7 @@ bool headerProblem(const CsvRecord& header, BatchLayout& layout, bool wave, std:
   std::string reason;
   if (layout.readHeader(header, reason)) return true;
   if (!wave && namesWaveInput(header))
-    reason.append(" (damping and pump_fillage are read with --wave only)");
+    reason.append(" (the wave model's columns are read with --wave only)");
   problem.append(reason);
   return false;
 }
@@ -129,7 +129,7 @@ class CaseRows {
     cardFile_.clear();
     if (wave != nullptr && settings_.cards != nullptr) stageCards(id, *wave, cards);
     writeBatchWaveResults(writer, id, layout_, record, outcome_, records_, wave, error_,
-                          settings_.cards != nullptr ? &cardFile_ : nullptr);
+                          settings_.cards != nullptr ? &cardFile_ : nullptr, waveFlags_);
     return wave != nullptr;
   }
 
@@ -155,17 +155,26 @@ class CaseRows {
   }
 
   // The wave model's figures of the case just calculated, or null with the
-  // reason in error_.  The counterbalance is the RP 11L design's, after the
-  // range test and the front-lever step, as the results screen has it.
+  // reason in error_.  The polished rod follows the row's unit, or simple
+  // harmonic motion without one; the torque is taken at the row's
+  // counterbalance moment, or with the unit in balance.
   const WaveResult* solveWaveModel(const CsvRecord& record) {
-    float damping = defaultDamping;
-    float fillage = defaultPumpFillage;
-    if (!readWaveInputs(record, layout_, damping, fillage, error_)) {
+    WaveInputs inputs;
+    const bool read = readWaveInputs(record, layout_, inputs, error_);
+    waveFlags_.dampingAboveOne = inputs.damping > 1;
+    if (!read) {
       error_.insert(0, waveErrorLead);
       return nullptr;
     }
-    waveCase_ = waveCaseOf(records_.wellCase, damping, fillage);
-    wave_.emplace(solveWave(waveCase_, records_.results.counterbalanceEffect));
+    waveCase_ = waveCaseOf(records_.wellCase, inputs.damping, inputs.pumpFillage);
+    waveCase_.surfaceUnit = unit_;
+    waveCase_.counterbalanceMoment = inputs.counterbalanceMoment;
+    waveCase_.serviceFactor = inputs.serviceFactor;
+    waveCase_.tubingPressure = inputs.tubingPressure;
+    waveCase_.casingPressure = inputs.casingPressure;
+    waveCase_.pumpIntakePressure = inputs.pumpIntakePressure;
+    waveCase_.gasExponent = inputs.gasExponent;
+    wave_.emplace(solveWave(waveCase_));
     if (!wave_->solved()) {
       error_.assign(waveErrorLead).append(wave_->error().message);
       return nullptr;
@@ -178,6 +187,7 @@ class CaseRows {
     return &wave_->result();
   }
 
+  // The caption of the row's card sheet: its case, and its unit when it names one.
   // Writes the row's card sheet and card points under temporary names, and
   // names them in cardFile_ when both are staged.  A row without an id, or
   // with a blank one, is named by its row number.
@@ -219,7 +229,20 @@ class CaseRows {
       return false;
     }
     records_ = CaseRecords{};
-    if (!readWellCase(record, layout_, records_.wellCase, error_)) return false;
+    waveFlags_ = WaveRowFlags{};
+    // A row's unit fixes its stroke and unit type where the row leaves them
+    // blank, and must agree with them where it gives them.
+    UnitDefaults unitDefaults;
+    const UnitDefaults* blanks = nullptr;
+    if (settings_.wave) {
+      if (!readPumpingUnit(record, layout_, unit_, crankHole_, error_)) return false;
+      if (unit_) {
+        unitDefaults = unitDefaultsOf(*unit_);
+        blanks = &unitDefaults;
+      }
+    }
+    if (!readWellCase(record, layout_, records_.wellCase, error_, blanks)) return false;
+    if (unit_ && !agreesWithUnit(records_.wellCase, *unit_, crankHole_, error_)) return false;
     outcome_ = calculateCase(records_, settings_.foSkrLimit);
     return !calculationError(outcome_, records_.wellCase, error_);
   }
@@ -228,6 +251,9 @@ class CaseRows {
   const RowSettings settings_;
   CaseRecords records_;
   CaseOutcome outcome_;
+  std::optional<SurfaceUnit> unit_;  // the row's pumping unit, in a run with the wave model
+  int crankHole_ = 1;
+  WaveRowFlags waveFlags_;
   WaveCase waveCase_;
   std::optional<WaveOutcome> wave_;
   std::string error_;

@@ -418,13 +418,6 @@ WaveCase waveCaseOf(const WellCase& c, float damping, float pumpFillage) {
   return w;
 }
 
-WaveOutcome solveWave(const WaveCase& w, float counterbalanceEffect, const WaveNumerics& numerics) {
-  if (!std::isfinite(counterbalanceEffect))
-    return WaveError{WaveFault::counterbalanceEffect,
-                     "the counterbalance effect must be a finite number of pounds"};
-  return solveWave(w, numerics);
-}
-
 WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
   if (auto error = checkCase(w, numerics)) return *error;
   RodStringData rodString;

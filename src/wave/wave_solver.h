@@ -84,7 +84,6 @@ enum class WaveFault {
   gasExponent,
   liquidBulkModulus,
   pumpClearance,
-  counterbalanceEffect,
   numerics,
   rodStringNotInTable,
   tooManySteps,
@@ -185,11 +184,5 @@ class WaveOutcome {
 // until the card repeats (peak and minimum loads change by less than 0.01 % of the peak load),
 // and reads the card and the gearbox torque it asks of the unit.
 WaveOutcome solveWave(const WaveCase& wave, const WaveNumerics& numerics = {});
-
-// The same for callers that still pass the RP 11L counterbalance effect: it no longer enters
-// the model (the torque is balanced, or taken at `wave.counterbalanceMoment`) and is only
-// checked to be a number.
-WaveOutcome solveWave(const WaveCase& wave, float counterbalanceEffect,
-                      const WaveNumerics& numerics = {});
 
 }  // namespace rodpump

@@ -90,7 +90,7 @@ Expected solveDirectly(const WellCase& c, float damping = 0.1f, float fillage = 
   calculateCase(records, strictFoSkrLimit);
   e.rp11l = records.results;
   e.wave = waveCaseOf(c, damping, fillage);
-  const WaveOutcome out = solveWave(e.wave, e.rp11l.counterbalanceEffect);
+  const WaveOutcome out = solveWave(e.wave);
   EXPECT_TRUE(out.solved()) << (out.solved() ? "" : out.error().message);
   if (out.solved()) e.result = out.result();
   return e;
@@ -110,7 +110,10 @@ TEST(BatchWave, ItsColumnsComeAfterTheRp11lOnesAndItsInputsAreEchoed) {
   expected.insert(expected.size() - 1,
                   ",wave_peakLoad,wave_minimumLoad,wave_peakTorque,wave_polishedRodHorsepower,"
                   "wave_grossPlungerStroke,wave_plungerStroke,wave_pumpDisplacement,"
-                  "wave_maximumStress,wave_minimumStress");
+                  "wave_maximumStress,wave_minimumStress,wave_strokeLength,"
+                  "wave_counterbalanceMoment,wave_counterbalanceEffect,wave_gearboxLoading,"
+                  "wave_structureLoading,wave_rodLoading,wave_dischargePressure,"
+                  "wave_intakePressure");
   EXPECT_EQ(with.out, expected);
 
   // Without the model its inputs are columns nobody reads, so the header is refused.
@@ -118,9 +121,8 @@ TEST(BatchWave, ItsColumnsComeAfterTheRp11lOnesAndItsInputsAreEchoed) {
   EXPECT_EQ(refused.status, batchCannotRun);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err,
-            "rodpump: wells.csv: line 1: unknown columns \"damping\" and \"pump_fillage\" (damping "
-            "and "
-            "pump_fillage are read with --wave only)\n");
+            "rodpump: wells.csv: line 1: unknown columns \"damping\" and \"pump_fillage\" (the "
+            "wave model's columns are read with --wave only)\n");
 }
 
 TEST(BatchWave, FiguresAreThoseOfTheSolverWithTheCasesOwnCounterbalance) {

@@ -408,7 +408,7 @@ TEST(WellList, TheCardFileColumnNamesTheFilesInTheFolder) {
 
   // Only a run that writes cards has the column.
   const Outcome noCards = batchRun(input, {true, ""});
-  EXPECT_EQ(parseCsvTable(noCards.out).names.back(), "wave_minimumStress");
+  EXPECT_EQ(parseCsvTable(noCards.out).names.back(), "wave_intakePressure");
 }
 
 }  // namespace rodpump

@@ -42,7 +42,7 @@ Sheet sheetOf(const WellCase& c, float damping = 0.1f, float fillage = 1) {
   s.rp11l = records.results;
   s.wave = waveCaseOf(c, damping, fillage);
   s.caption = cardCaptionOf(c, s.wave);
-  const WaveOutcome out = solveWave(s.wave, s.rp11l.counterbalanceEffect);
+  const WaveOutcome out = solveWave(s.wave);
   EXPECT_TRUE(out.solved());
   if (out.solved()) s.result = out.result();
   return s;

@@ -99,7 +99,7 @@ TEST(DiagnosisRoundTrip, RecoversThePredictedPumpCard) {
                "fillage pred diag | condition\n";
   for (const Case& c : cases) {
     const WaveCase w = waveCaseOfRow(c);
-    const WaveOutcome predicted = solveWave(w, 10296);
+    const WaveOutcome predicted = solveWave(w);
     ASSERT_TRUE(predicted.solved()) << c.name << ": " << predicted.error().message;
     const WaveResult& r = predicted.result();
     const double predictedFillage = r.netPlungerStroke / r.grossPlungerStroke;

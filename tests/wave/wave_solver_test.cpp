@@ -265,65 +265,64 @@ TEST(WaveInput, RefusesACaseItCannotSolveWithAReason) {
   const float inf = std::numeric_limits<float>::infinity();
   struct Row {
     const char* name;
-    std::function<void(WaveCase&, float&, WaveNumerics&)> change;
+    std::function<void(WaveCase&, WaveNumerics&)> change;
     WaveFault reason;
   };
   const Row rows[] = {
-      {"zero depth", [](WaveCase& w, float&, WaveNumerics&) { w.pumpDepth = 0; },
+      {"zero depth", [](WaveCase& w, WaveNumerics&) { w.pumpDepth = 0; }, WaveFault::pumpDepth},
+      {"negative depth", [](WaveCase& w, WaveNumerics&) { w.pumpDepth = -5000; },
        WaveFault::pumpDepth},
-      {"negative depth", [](WaveCase& w, float&, WaveNumerics&) { w.pumpDepth = -5000; },
+      {"depth not a number", [nan](WaveCase& w, WaveNumerics&) { w.pumpDepth = nan; },
        WaveFault::pumpDepth},
-      {"depth not a number", [nan](WaveCase& w, float&, WaveNumerics&) { w.pumpDepth = nan; },
-       WaveFault::pumpDepth},
-      {"fluid below the pump", [](WaveCase& w, float&, WaveNumerics&) { w.fluidLevel = 5001; },
+      {"fluid below the pump", [](WaveCase& w, WaveNumerics&) { w.fluidLevel = 5001; },
        WaveFault::fluidLevel},
-      {"negative fluid level", [](WaveCase& w, float&, WaveNumerics&) { w.fluidLevel = -1; },
+      {"negative fluid level", [](WaveCase& w, WaveNumerics&) { w.fluidLevel = -1; },
        WaveFault::fluidLevel},
-      {"no plunger", [](WaveCase& w, float&, WaveNumerics&) { w.plungerDiameter = 0; },
+      {"no plunger", [](WaveCase& w, WaveNumerics&) { w.plungerDiameter = 0; },
        WaveFault::plungerDiameter},
-      {"zero stroke", [](WaveCase& w, float&, WaveNumerics&) { w.strokeLength = 0; },
+      {"zero stroke", [](WaveCase& w, WaveNumerics&) { w.strokeLength = 0; },
        WaveFault::strokeLength},
-      {"negative stroke", [](WaveCase& w, float&, WaveNumerics&) { w.strokeLength = -64; },
+      {"negative stroke", [](WaveCase& w, WaveNumerics&) { w.strokeLength = -64; },
        WaveFault::strokeLength},
-      {"zero speed", [](WaveCase& w, float&, WaveNumerics&) { w.strokesPerMinute = 0; },
+      {"zero speed", [](WaveCase& w, WaveNumerics&) { w.strokesPerMinute = 0; },
        WaveFault::strokesPerMinute},
-      {"negative speed", [](WaveCase& w, float&, WaveNumerics&) { w.strokesPerMinute = -15; },
+      {"negative speed", [](WaveCase& w, WaveNumerics&) { w.strokesPerMinute = -15; },
        WaveFault::strokesPerMinute},
-      {"infinite speed", [inf](WaveCase& w, float&, WaveNumerics&) { w.strokesPerMinute = inf; },
+      {"infinite speed", [inf](WaveCase& w, WaveNumerics&) { w.strokesPerMinute = inf; },
        WaveFault::strokesPerMinute},
-      {"no gravity", [](WaveCase& w, float&, WaveNumerics&) { w.specificGravity = 0; },
+      {"no gravity", [](WaveCase& w, WaveNumerics&) { w.specificGravity = 0; },
        WaveFault::specificGravity},
-      {"floating rods", [](WaveCase& w, float&, WaveNumerics&) { w.specificGravity = 8; },
+      {"floating rods", [](WaveCase& w, WaveNumerics&) { w.specificGravity = 8; },
        WaveFault::specificGravity},
-      {"negative tubing", [](WaveCase& w, float&, WaveNumerics&) { w.tubingConstant = -1e-7f; },
+      {"negative tubing", [](WaveCase& w, WaveNumerics&) { w.tubingConstant = -1e-7f; },
        WaveFault::tubingConstant},
-      {"negative damping", [](WaveCase& w, float&, WaveNumerics&) { w.damping = -0.1f; },
+      {"negative damping", [](WaveCase& w, WaveNumerics&) { w.damping = -0.1f; },
        WaveFault::damping},
-      {"damping not a number", [nan](WaveCase& w, float&, WaveNumerics&) { w.damping = nan; },
+      {"damping not a number", [nan](WaveCase& w, WaveNumerics&) { w.damping = nan; },
        WaveFault::damping},
-      {"empty barrel", [](WaveCase& w, float&, WaveNumerics&) { w.pumpFillage = 0; },
+      {"empty barrel", [](WaveCase& w, WaveNumerics&) { w.pumpFillage = 0; },
        WaveFault::pumpFillage},
-      {"overfilled barrel", [](WaveCase& w, float&, WaveNumerics&) { w.pumpFillage = 1.01f; },
+      {"overfilled barrel", [](WaveCase& w, WaveNumerics&) { w.pumpFillage = 1.01f; },
        WaveFault::pumpFillage},
-      {"fillage not a number", [nan](WaveCase& w, float&, WaveNumerics&) { w.pumpFillage = nan; },
+      {"fillage not a number", [nan](WaveCase& w, WaveNumerics&) { w.pumpFillage = nan; },
        WaveFault::pumpFillage},
-      {"counterbalance not a number", [nan](WaveCase&, float& cbe, WaveNumerics&) { cbe = nan; },
-       WaveFault::counterbalanceEffect},
-      {"one cell", [](WaveCase&, float&, WaveNumerics& n) { n.cells = 1; }, WaveFault::numerics},
-      {"rod number not in the table", [](WaveCase& w, float&, WaveNumerics&) { w.rodNumber = 74; },
+      {"counterbalance moment not a number",
+       [nan](WaveCase& w, WaveNumerics&) { w.counterbalanceMoment = nan; },
+       WaveFault::counterbalanceMoment},
+      {"one cell", [](WaveCase&, WaveNumerics& n) { n.cells = 1; }, WaveFault::numerics},
+      {"rod number not in the table", [](WaveCase& w, WaveNumerics&) { w.rodNumber = 74; },
        WaveFault::rodStringNotInTable},
-      {"plunger not in the table",
-       [](WaveCase& w, float&, WaveNumerics&) { w.plungerDiameter = 1.6f; },
+      {"plunger not in the table", [](WaveCase& w, WaveNumerics&) { w.plungerDiameter = 1.6f; },
        WaveFault::rodStringNotInTable},
       {"a crawl on a short string",
-       [](WaveCase& w, float&, WaveNumerics&) {
+       [](WaveCase& w, WaveNumerics&) {
          w.pumpDepth = 100;
          w.fluidLevel = 100;
          w.strokesPerMinute = 1e-4f;
        },
        WaveFault::tooManySteps},
       {"undamped, three strokes",
-       [](WaveCase& w, float&, WaveNumerics& n) {
+       [](WaveCase& w, WaveNumerics& n) {
          w.damping = 0;
          n.maxCycles = 3;
        },
@@ -331,26 +330,24 @@ TEST(WaveInput, RefusesACaseItCannotSolveWithAReason) {
       // A million node updates are some ten strokes of this grid, too few for a string that
       // never settles: the budget, not the cap of strokes, ends the run.
       {"undamped, a small work budget",
-       [](WaveCase& w, float&, WaveNumerics& n) {
+       [](WaveCase& w, WaveNumerics& n) {
          w.damping = 0;
          n.workBudget = 1e6;
        },
        WaveFault::tooMuchWork},
-      {"no work budget", [](WaveCase&, float&, WaveNumerics& n) { n.workBudget = 0; },
-       WaveFault::numerics},
+      {"no work budget", [](WaveCase&, WaveNumerics& n) { n.workBudget = 0; }, WaveFault::numerics},
   };
   for (const Row& row : rows) {
     WaveCase w = waveCaseOf(workedExampleCase(15));
-    float cbe = 10296;
     WaveNumerics numerics;
-    row.change(w, cbe, numerics);
-    const WaveOutcome out = solveWave(w, cbe, numerics);
+    row.change(w, numerics);
+    const WaveOutcome out = solveWave(w, numerics);
     ASSERT_FALSE(out.solved()) << row.name;
     EXPECT_EQ(out.error().reason, row.reason) << row.name << ": " << out.error().message;
     EXPECT_FALSE(out.error().message.empty()) << row.name;
   }
   // The unchanged case solves, so each refusal above is the change's.
-  EXPECT_TRUE(solveWave(waveCaseOf(workedExampleCase(15)), 10296).solved());
+  EXPECT_TRUE(solveWave(waveCaseOf(workedExampleCase(15))).solved());
 }
 
 }  // namespace
