@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "design/report_figures.h"
@@ -18,6 +19,7 @@ struct CalculatedCase {
   const CaseOutcome& outcome;
   const CaseRecords& records;
   ReportFigures figures;
+  std::string_view moreWarnings = {};  // a calling mode's own flags, after batch mode's
 };
 
 void writeWarnings(CsvWriter& writer, const CalculatedCase& c);
@@ -135,7 +137,11 @@ void writeWarnings(CsvWriter& writer, const CalculatedCase& c) {
     warning.name.copy(text.data() + length, warning.name.size());
     length += warning.name.size();
   }
-  writer.text(std::string_view(text.data(), length));
+  const std::string_view flags(text.data(), length);
+  if (c.moreWarnings.empty())
+    writer.text(flags);
+  else
+    writer.text(std::string(flags).append(flags.empty() ? "" : ";").append(c.moreWarnings));
 }
 
 void writeId(CsvWriter& writer, const BatchRowId& id) {
@@ -234,8 +240,14 @@ void writeResultColumnNames(CsvWriter& writer) {
 }
 
 void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records) {
+  writeResultColumns(writer, outcome, records, {});
+}
+
+void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records,
+                        std::string_view moreWarnings) {
   const CalculatedCase c{outcome, records,
-                         reportFigures(records.wellCase, records.rodString, records.results)};
+                         reportFigures(records.wellCase, records.rodString, records.results),
+                         moreWarnings};
   for (const ResultColumn& column : resultColumns) {
     if (column.result != nullptr)
       writer.number(records.results.*column.result);

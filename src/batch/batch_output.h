@@ -37,6 +37,10 @@ void writeResultColumnNames(CsvWriter& writer);
 // method was used, and the allowable stress, 80 % production, rod footages
 // and stress warning from reportFigures.
 void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records);
+// The same with flags of the calling mode's own (separated by ';') after
+// batch mode's in the warnings column.
+void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records,
+                        std::string_view moreWarnings);
 void writeEmptyResultColumns(CsvWriter& writer);
 std::size_t resultColumnCount();
 
