@@ -22,6 +22,8 @@
 #include "roddata/rod_string_table.h"
 #include "search/pumping_units.h"
 #include "text_source.h"
+#include "units/unit_catalog.h"
+#include "wave/wave_solver.h"
 
 namespace rodpump {
 
@@ -1001,6 +1003,93 @@ TEST(DesignGrid, StrokesAndSpeedsOfARequest) {
     EXPECT_EQ(request.candidateCount(),
               rodPlungerPairs.size() * c.expectedStrokes.size() * c.expectedSpeeds.size());
   }
+}
+
+}  // namespace rodpump
+
+namespace rodpump {
+
+// With the wave model each listed design is solved driven by its unit on the
+// crank hole of its stroke: the rows are the search's, with the wave columns
+// after them, and wave_over_rating exactly where the wave card asks more
+// torque or load than the unit is rated for.
+TEST(DesignSearchWave, ListedDesignsCarryTheWaveColumnsAndAreFlaggedOverTheirRating) {
+  Well w;
+  w.pumpDepth = "2500";
+  w.fluidLevel = "2200";
+  w.tubingSize = "2.875";
+  w.top = "12";
+  const std::string input = designFile({w});
+  const CsvTable plain = parseCsvTable(designRun(input).out);
+  TextSource source(input);
+  std::ostringstream out, err;
+  ASSERT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {}, true),
+            batchEveryRowComputed)
+      << err.str();
+  const CsvTable wave = parseCsvTable(out.str());
+
+  std::vector<std::string> names = plain.names;
+  for (const char* name : {"wave_peakLoad", "wave_peakTorque", "wave_pumpDisplacement"})
+    ASSERT_NE(std::find(wave.names.begin(), wave.names.end(), name), wave.names.end()) << name;
+  ASSERT_GT(wave.names.size(), names.size());
+  EXPECT_TRUE(std::equal(names.begin(), names.end(), wave.names.begin()))
+      << "the wave columns come after the design's and batch mode's";
+  ASSERT_EQ(wave.rows.size(), 12u);
+  ASSERT_EQ(plain.rows.size(), wave.rows.size());
+
+  const std::vector<PumpingUnitRating> units = catalogUnitRatings();
+  std::size_t flagged = 0;
+  for (std::size_t i = 0; i < wave.rows.size(); ++i) {
+    const Row& row = wave.rows[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(row.at("error"), "");
+    for (const std::string& name : names)
+      if (name != "warnings") {
+        EXPECT_EQ(row.at(name), plain.rows[i].at(name)) << name;
+      }
+    const auto unit = std::find_if(units.begin(), units.end(), [&](const PumpingUnitRating& u) {
+      return u.designation == row.at("pumping_unit");
+    });
+    ASSERT_NE(unit, units.end()) << row.at("pumping_unit");
+    // The test's own solve of the same design on the same unit and hole.
+    WellCase wellCase;
+    wellCase.pumpDepth = 2500;
+    wellCase.fluidLevel = 2200;
+    wellCase.specificGravity = 1;
+    wellCase.tensileStrength = 115000;
+    wellCase.plungerDiameter = csvFloat(row.at("plunger_diameter"));
+    wellCase.rodNumber = csvFloat(row.at("rod_number"));
+    wellCase.strokeLength = csvFloat(row.at("stroke_length"));
+    wellCase.strokesPerMinute = csvFloat(row.at("strokes_per_minute"));
+    WaveCase waveCase = waveCaseOf(wellCase);
+    waveCase.surfaceUnit =
+        surfaceUnitOf(unit->designation, std::stoi(row.at("crank_hole"))).value();
+    const WaveOutcome solved = solveWave(waveCase);
+    ASSERT_TRUE(solved.solved());
+    EXPECT_EQ(csvFloat(row.at("wave_peakTorque")), solved.result().peakTorque);
+    EXPECT_EQ(csvFloat(row.at("wave_peakLoad")), solved.result().peakLoad);
+    const bool over = double{solved.result().peakTorque} > unit->gearboxRating ||
+                      double{solved.result().peakLoad} > unit->structureRating;
+    flagged += over;
+    const std::string expectedWarnings =
+        plain.rows[i].at("warnings").empty()
+            ? std::string(over ? "wave_over_rating" : "")
+            : plain.rows[i].at("warnings") + (over ? ";wave_over_rating" : "");
+    EXPECT_EQ(row.at("warnings"), expectedWarnings);
+  }
+  EXPECT_GT(flagged, 0u) << "the fixture must hold a design the wave card overloads";
+  EXPECT_LT(flagged, wave.rows.size()) << "and one it does not";
+
+  // A well without a design has the wave columns empty.
+  Well far = w;
+  far.targetProduction = "100000";
+  TextSource farSource(designFile({far}));
+  std::ostringstream farOut, farErr;
+  EXPECT_EQ(runDesignSearch(farSource, "wells.csv", farOut, farErr, strictFoSkrLimit, {}, true),
+            batchSomeRowFailed);
+  const CsvTable none = parseCsvTable(farOut.str());
+  ASSERT_EQ(none.rows.size(), 1u);
+  EXPECT_EQ(none.rows[0].at("wave_peakTorque"), "");
 }
 
 }  // namespace rodpump
