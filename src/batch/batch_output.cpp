@@ -4,10 +4,14 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "design/report_figures.h"
+#include "design/well_inputs.h"
+#include "search/tubing_fit.h"
+#include "text/shortest_float.h"
 
 namespace rodpump {
 
@@ -94,6 +98,21 @@ constexpr auto resultColumns = [] {
   return columns;
 }();
 
+// The pump and rods checked against unanchored tubing, whose size its
+// stretch constant tells; anchored tubing holds no size, so nothing.
+std::optional<TubingFitCheck> tubingFitOf(const CalculatedCase& c) {
+  const WellCase& well = c.records.wellCase;
+  if (well.tubingConstant == 0) return std::nullopt;
+  for (const TubingFitRow& row : tubingFitTable) {
+    std::string size;
+    appendShortestFloat(size, row.outsideDiameter);
+    if (size.find('.') == std::string::npos) size.append(".0");
+    if (tubingConstantOfSize(size) == well.tubingConstant)
+      return checkTubingFit(c.records, row.outsideDiameter);
+  }
+  return std::nullopt;
+}
+
 // The flags of the warnings column, in the order they are written.
 struct Warning {
   std::string_view name;
@@ -118,6 +137,16 @@ constexpr Warning warnings[] = {
     // beam pump runs a string there, so the figures describe no real well.
     {"speed_above_natural_frequency",
      [](const CalculatedCase& c) { return c.records.results.nPrimeOverNoPrime > 1; }},
+    {"plunger_exceeds_tubing",
+     [](const CalculatedCase& c) {
+       const std::optional<TubingFitCheck> fit = tubingFitOf(c);
+       return fit && fit->plungerExceedsTubing;
+     }},
+    {"coupling_exceeds_tubing",
+     [](const CalculatedCase& c) {
+       const std::optional<TubingFitCheck> fit = tubingFitOf(c);
+       return fit && fit->couplingExceedsTubing;
+     }},
 };
 
 // Every flag at once, with the separators between them.
