@@ -5,9 +5,13 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "design/report_figures.h"
+#include "design/well_inputs.h"
+#include "search/tubing_fit.h"
+#include "text/shortest_float.h"
 
 namespace rodpump {
 
@@ -20,6 +24,7 @@ struct CalculatedCase {
   const CaseRecords& records;
   ReportFigures figures;
   WaveRowFlags wave;
+  std::string_view moreWarnings = {};  // a calling mode's own flags, after batch mode's
 };
 
 void writeWarnings(CsvWriter& writer, const CalculatedCase& c);
@@ -94,6 +99,21 @@ constexpr auto resultColumns = [] {
   return columns;
 }();
 
+// The pump and rods checked against unanchored tubing, whose size its
+// stretch constant tells; anchored tubing holds no size, so nothing.
+std::optional<TubingFitCheck> tubingFitOf(const CalculatedCase& c) {
+  const WellCase& well = c.records.wellCase;
+  if (well.tubingConstant == 0) return std::nullopt;
+  for (const TubingFitRow& row : tubingFitTable) {
+    std::string size;
+    appendShortestFloat(size, row.outsideDiameter);
+    if (size.find('.') == std::string::npos) size.append(".0");
+    if (tubingConstantOfSize(size) == well.tubingConstant)
+      return checkTubingFit(c.records, row.outsideDiameter);
+  }
+  return std::nullopt;
+}
+
 // The flags of the warnings column, in the order they are written.
 struct Warning {
   std::string_view name;
@@ -118,6 +138,16 @@ constexpr Warning warnings[] = {
     // beam pump runs a string there, so the figures describe no real well.
     {"speed_above_natural_frequency",
      [](const CalculatedCase& c) { return c.records.results.nPrimeOverNoPrime > 1; }},
+    {"plunger_exceeds_tubing",
+     [](const CalculatedCase& c) {
+       const std::optional<TubingFitCheck> fit = tubingFitOf(c);
+       return fit && fit->plungerExceedsTubing;
+     }},
+    {"coupling_exceeds_tubing",
+     [](const CalculatedCase& c) {
+       const std::optional<TubingFitCheck> fit = tubingFitOf(c);
+       return fit && fit->couplingExceedsTubing;
+     }},
     // A damping factor above 1: no rod string in a well is damped that much,
     // so the wave model's figures describe no real well.
     {"damping_above_one", [](const CalculatedCase& c) { return c.wave.dampingAboveOne; }},
@@ -140,7 +170,11 @@ void writeWarnings(CsvWriter& writer, const CalculatedCase& c) {
     warning.name.copy(text.data() + length, warning.name.size());
     length += warning.name.size();
   }
-  writer.text(std::string_view(text.data(), length));
+  const std::string_view flags(text.data(), length);
+  if (c.moreWarnings.empty())
+    writer.text(flags);
+  else
+    writer.text(std::string(flags).append(flags.empty() ? "" : ";").append(c.moreWarnings));
 }
 
 void writeId(CsvWriter& writer, const BatchRowId& id) {
@@ -267,8 +301,19 @@ void writeResultColumnNames(CsvWriter& writer) {
 
 void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records,
                         WaveRowFlags wave) {
+  writeResultColumns(writer, outcome, records, wave, {});
+}
+
+void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records,
+                        std::string_view moreWarnings) {
+  writeResultColumns(writer, outcome, records, WaveRowFlags{}, moreWarnings);
+}
+
+void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records,
+                        WaveRowFlags wave, std::string_view moreWarnings) {
   const CalculatedCase c{outcome, records,
-                         reportFigures(records.wellCase, records.rodString, records.results), wave};
+                         reportFigures(records.wellCase, records.rodString, records.results), wave,
+                         moreWarnings};
   for (const ResultColumn& column : resultColumns) {
     if (column.result != nullptr)
       writer.number(records.results.*column.result);

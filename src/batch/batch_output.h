@@ -43,6 +43,12 @@ struct WaveRowFlags {
 // and stress warning from reportFigures.
 void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records,
                         WaveRowFlags wave = {});
+// The same with flags of the calling mode's own (separated by ';') after
+// batch mode's in the warnings column.
+void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records,
+                        std::string_view moreWarnings);
+void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records,
+                        WaveRowFlags wave, std::string_view moreWarnings);
 void writeEmptyResultColumns(CsvWriter& writer);
 std::size_t resultColumnCount();
 

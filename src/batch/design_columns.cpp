@@ -8,6 +8,7 @@
 #include "batch/batch_case.h"
 #include "design/well_inputs.h"
 #include "text/shortest_float.h"
+#include "text/visible_text.h"
 
 namespace rodpump {
 
@@ -83,12 +84,11 @@ class RequestReader {
   std::string& error_;
 };
 
+// Left blank, the strokes stay empty: the search then takes the crank-hole
+// strokes of the units a design may be installed with.
 bool readStrokeLengths(RequestReader& in, std::vector<float>& strokes) {
   strokes.clear();
-  if (in.blank(DesignInput::strokeLengths)) {
-    strokes.assign(defaultStrokeLengths.begin(), defaultStrokeLengths.end());
-    return true;
-  }
+  if (in.blank(DesignInput::strokeLengths)) return true;
   std::string_view list = in.field(DesignInput::strokeLengths);
   for (;;) {
     const std::size_t end = list.find(';');
@@ -167,7 +167,7 @@ bool readTop(RequestReader& in, std::size_t& top) {
 bool readRankKey(RequestReader& in, RankKey& key) {
   const std::string_view text = trimBlanks(in.field(DesignInput::rankBy));
   if (text.empty()) {
-    key = RankKey::peakTorque;
+    key = RankKey::unit;
     return true;
   }
   for (std::size_t i = 0; i < rankKeyNames.size(); ++i) {
@@ -177,8 +177,64 @@ bool readRankKey(RequestReader& in, RankKey& key) {
     }
   }
   return in.fail(DesignInput::rankBy,
-                 " is not peak_torque, polished_rod_horsepower, peak_load, maximum_stress or "
-                 "strokes_per_minute: ");
+                 " is not unit, peak_torque, polished_rod_horsepower, peak_load, maximum_stress "
+                 "or strokes_per_minute: ");
+}
+
+// The outside diameter of the tubing: tubing_size, or the size `tubing`
+// gives unanchored tubing; 0 when neither is known.  Anchored tubing holds
+// no size, so only tubing_size names it; when both give one they must agree.
+bool readTubingSize(RequestReader& in, const WellCase& well, float& size) {
+  size = 0;
+  float unanchoredSize = 0;
+  if (well.tubingConstant != 0 &&
+      !readNumberField(in.field(DesignInput::tubing), nameOf(DesignInput::tubing), unanchoredSize,
+                       in.error()))
+    return false;
+  if (in.blank(DesignInput::tubingSize)) {
+    size = unanchoredSize;
+    return true;
+  }
+  if (!in.number(DesignInput::tubingSize, size)) return false;
+  if (unanchoredSize != 0 && size != unanchoredSize) {
+    std::string& error = in.error();
+    error.assign("tubing_size ");
+    appendNumber(error, size);
+    error.append(" is not the size of the tubing, ");
+    appendNumber(error, unanchoredSize);
+    return false;
+  }
+  return true;
+}
+
+bool readPumpTypeField(RequestReader& in, PumpType& pump) {
+  if (readPumpType(in.field(DesignInput::pumpType), pump, in.error())) return true;
+  in.error() = visible(in.error());
+  return false;
+}
+
+// The units of `catalog` the ";"-list names, or all of them when it is blank.
+bool readPumpingUnits(RequestReader& in, std::span<const PumpingUnitRating> catalog,
+                      std::vector<PumpingUnitRating>& units) {
+  std::vector<std::string_view> names;
+  const bool listed = !in.blank(DesignInput::pumpingUnits);
+  std::string_view list = in.field(DesignInput::pumpingUnits);
+  while (listed) {
+    const std::size_t end = list.find(';');
+    // A blank item (a trailing ";", say) names nothing.
+    if (const std::string_view name = trimBlanks(list.substr(0, end)); !name.empty())
+      names.push_back(name);
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  if (listed && names.empty()) return in.fail(DesignInput::pumpingUnits, " lists no unit: ");
+  UnitsOutcome<std::vector<PumpingUnitRating>> chosen = chooseUnits(catalog, names);
+  if (!chosen.ok()) {
+    in.error().assign("pumping_units: ").append(visible(chosen.error().message));
+    return false;
+  }
+  units = chosen.value();
+  return true;
 }
 
 }  // namespace
@@ -236,7 +292,8 @@ bool DesignLayout::idOf(const CsvRecord& record, std::string_view& id) const {
   return true;
 }
 
-bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
+bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
+                       std::span<const PumpingUnitRating> catalog, DesignRequest& request,
                        std::string& error) {
   request = DesignRequest{};
   RequestReader in(record, layout, error);
@@ -257,11 +314,18 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout, Desi
       !in.positive(DesignInput::stressFactor, request.stressFactor) ||
       !readStrokeLengths(in, request.strokeLengths) || !readSpeeds(in, request.speeds) ||
       !readAllowMills(in, request.allowMills) || !readTop(in, request.top) ||
-      !readRankKey(in, request.rankBy))
+      !readRankKey(in, request.rankBy) || !readTubingSize(in, well, request.tubingSize) ||
+      !readPumpTypeField(in, request.pumpType) || !readPumpingUnits(in, catalog, request.units) ||
+      !prepareDesignRequest(request, error))
     return false;
 
   if (request.candidateCount() > maximumCandidates) return tooLargeGrid(error);
   return true;
+}
+
+bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
+                       std::string& error) {
+  return readDesignRequest(record, layout, catalogUnitRatings(), request, error);
 }
 
 }  // namespace rodpump

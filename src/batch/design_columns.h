@@ -36,8 +36,11 @@ enum class DesignInput {
   allowMills,
   top,
   rankBy,
+  tubingSize,    // in, outside diameter; blank: unanchored tubing's size, else no fit check
+  pumpType,      // tubing or insert, blank insert
+  pumpingUnits,  // ";"-list of catalog designations, blank every unit of the catalog
 };
-inline constexpr std::size_t designInputCount = 19;
+inline constexpr std::size_t designInputCount = 22;
 
 // Header names, in the order of DesignInput.  Matched without regard to case.
 inline constexpr std::array<std::string_view, designInputCount> designInputNames = {
@@ -60,6 +63,9 @@ inline constexpr std::array<std::string_view, designInputCount> designInputNames
     "allow_mills",
     "top",
     "rank_by",
+    "tubing_size",
+    "pump_type",
+    "pumping_units",
 };
 
 // The columns of a case that the search chooses itself: a file that gives
@@ -108,7 +114,16 @@ class DesignLayout {
 // order of DesignInput, then the size of the grid), returns false with the
 // reason in `error`.  The well's columns read as in batch mode.  The speeds
 // run from min_spm up by spm_step to max_spm (reached when within a
-// ten-thousandth of a step, to absorb the decimal step's rounding).
+// ten-thousandth of a step, to absorb the decimal step's rounding).  The
+// units a design may be installed with are those of `catalog` that
+// pumping_units names, or all of them; the tubing size is tubing_size or,
+// left blank, the size of unanchored tubing.  The request comes back
+// prepared for the search (prepareDesignRequest): stroke_lengths left blank
+// are the crank-hole strokes of those units.
+bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
+                       std::span<const PumpingUnitRating> catalog, DesignRequest& request,
+                       std::string& error);
+// The same over the whole unit catalog.
 bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
                        std::string& error);
 

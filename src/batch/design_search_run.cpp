@@ -6,6 +6,8 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,26 +18,77 @@
 #include "csv/csv_writer.h"
 #include "csv/input_file.h"
 #include "search/design_search.h"
+#include "search/pumping_units.h"
 #include "text/visible_text.h"
+#include "units/unit_catalog.h"
+#include "wave/wave_solver.h"
 
 namespace rodpump {
 
 namespace {
 
-constexpr const char* designColumns[] = {"id",         "rank",          "plunger_diameter",
-                                         "rod_number", "stroke_length", "strokes_per_minute"};
+constexpr const char* designColumns[] = {"id",
+                                         "rank",
+                                         "plunger_diameter",
+                                         "rod_number",
+                                         "stroke_length",
+                                         "strokes_per_minute",
+                                         "pumping_unit",
+                                         "crank_hole",
+                                         "gearbox_loading",
+                                         "structure_loading"};
 
 // The header: the id, the columns passed through, the design's own columns,
 // then batch mode's error and result columns, so a design row carries every
-// figure batch mode gives its case.
-void writeHeader(std::string& text, const DesignLayout& layout) {
+// figure batch mode gives its case, and in a run with the wave model its
+// columns.
+void writeHeader(std::string& text, const DesignLayout& layout, bool wave) {
   CsvWriter writer(text);
   writer.text(designColumns[0]);
   for (const std::size_t position : layout.passedThrough()) writer.text(layout.nameAt(position));
   for (std::size_t i = 1; i < std::size(designColumns); ++i) writer.text(designColumns[i]);
   writer.text("error");
   writeResultColumnNames(writer);
+  if (wave) writeWaveColumnNames(writer);
   writer.endRecord();
+}
+
+constexpr std::string_view waveErrorLead = "wave model: ";
+
+// A design's card by the wave model, its rods driven by the linkage of its
+// unit on the crank hole that gives its stroke, the unit in balance.
+struct DesignWave {
+  std::optional<WaveOutcome> outcome;
+  std::string error;  // why there are no wave figures; empty when there are
+  bool overRating = false;
+
+  const WaveResult* result() const { return error.empty() ? &outcome->result() : nullptr; }
+};
+
+DesignWave solveDesignWave(const RankedDesign& design) {
+  DesignWave wave;
+  WaveCase waveCase = waveCaseOf(design.records.wellCase);
+  const UnitsOutcome<SurfaceUnit> unit =
+      surfaceUnitOf(design.unit.designation, design.unit.crankHole);
+  if (!unit.ok()) {
+    wave.error.assign(waveErrorLead).append(unit.error().message);
+    return wave;
+  }
+  waveCase.surfaceUnit = unit.value();
+  wave.outcome.emplace(solveWave(waveCase));
+  if (!wave.outcome->solved()) {
+    wave.error.assign(waveErrorLead).append(wave.outcome->error().message);
+    return wave;
+  }
+  const WaveResult& result = wave.outcome->result();
+  if (!waveColumnsAreFinite(result)) {
+    wave.error.assign(waveErrorLead).append("the card holds a figure that is not a number");
+    return wave;
+  }
+  // The RP 11L figures chose the unit; the wave model's card may ask more of it.
+  wave.overRating = double{result.peakTorque} > design.unit.gearboxRating ||
+                    double{result.peakLoad} > design.unit.structureRating;
+  return wave;
 }
 
 // One well of the input, from its reading to its output.
@@ -59,13 +112,14 @@ struct Share {
 
 class WellWriter {
  public:
-  explicit WellWriter(const DesignLayout& layout) : layout_(layout) {}
+  WellWriter(const DesignLayout& layout, bool wave) : layout_(layout), wave_(wave) {}
 
   void writeError(std::string& output, const WellSlot& well, std::string_view error) const {
     CsvWriter writer(output);
     writeLead(writer, well, nullptr, 0);
     writeErrorColumn(writer, well.record, error);
     writeEmptyResultColumns(writer);
+    if (wave_) writeEmptyWaveColumns(writer);
     writer.endRecord();
   }
 
@@ -79,18 +133,30 @@ class WellWriter {
     std::uint64_t rank = 0;
     CsvWriter writer(output);
     for (const RankedDesign& design : result.designs) {
-      writeLead(writer, well, &design.choice, ++rank);
-      writer.empty();  // no error
-      writeResultColumns(writer, design.outcome, design.records);
+      writeLead(writer, well, &design, ++rank);
+      if (!wave_) {
+        writer.empty();  // no error
+        writeResultColumns(writer, design.outcome, design.records);
+        writer.endRecord();
+        continue;
+      }
+      const DesignWave wave = solveDesignWave(design);
+      writeErrorColumn(writer, well.record, wave.error);
+      writeResultColumns(writer, design.outcome, design.records,
+                         wave.overRating ? "wave_over_rating" : "");
+      if (const WaveResult* figures = wave.result())
+        writeWaveColumns(writer, *figures);
+      else
+        writeEmptyWaveColumns(writer);
       writer.endRecord();
     }
     return true;
   }
 
  private:
-  // The id, the fields passed through, the rank and the design's inputs, or
-  // the id, the fields passed through and blanks.
-  void writeLead(CsvWriter& writer, const WellSlot& well, const DesignChoice* choice,
+  // The id, the fields passed through, the rank, the design's inputs and its
+  // unit, or the id, the fields passed through and blanks.
+  void writeLead(CsvWriter& writer, const WellSlot& well, const RankedDesign* design,
                  std::uint64_t rank) const {
     std::string_view id;
     if (layout_.idOf(well.record, id))
@@ -99,18 +165,24 @@ class WellWriter {
       writer.wholeNumber(well.rowNumber);
     for (const std::size_t position : layout_.passedThrough())
       writer.text(position < well.record.size() ? well.record[position] : std::string_view());
-    if (choice == nullptr) {
+    if (design == nullptr) {
       for (std::size_t i = 1; i < std::size(designColumns); ++i) writer.empty();
       return;
     }
     writer.wholeNumber(rank);
-    writer.number(choice->plungerDiameter);
-    writer.number(choice->rodNumber);
-    writer.number(choice->strokeLength);
-    writer.number(choice->strokesPerMinute);
+    writer.number(design->choice.plungerDiameter);
+    writer.number(design->choice.rodNumber);
+    writer.number(design->choice.strokeLength);
+    writer.number(design->choice.strokesPerMinute);
+    writer.text(design->unit.designation);
+    writer.wholeNumber(static_cast<std::uint64_t>(design->unit.crankHole));
+    // Loadings to a float's precision, as every other figure of the row.
+    writer.number(static_cast<float>(design->unit.gearboxLoading));
+    writer.number(static_cast<float>(design->unit.structureLoading));
   }
 
   const DesignLayout& layout_;
+  const bool wave_;
 };
 
 // Reads the header into `layout`; false with the problem, after the line it
@@ -129,7 +201,8 @@ bool headerProblem(const CsvRecord& header, DesignLayout& layout, std::string& p
 }
 
 // Why a record gives no request, or false when it gives one.
-bool readError(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
+bool readError(const CsvRecord& record, const DesignLayout& layout,
+               std::span<const PumpingUnitRating> catalog, DesignRequest& request,
                std::string& error) {
   if (record.defect() != CsvDefect::none) {
     error.assign(describeDefect(record.defect()));
@@ -142,7 +215,7 @@ bool readError(const CsvRecord& record, const DesignLayout& layout, DesignReques
         .append(std::to_string(layout.fieldCount()));
     return true;
   }
-  if (!readDesignRequest(record, layout, request, error)) return true;
+  if (!readDesignRequest(record, layout, catalog, request, error)) return true;
   if (request.top > maximumTop) {
     error.assign("top is more than ")
         .append(std::to_string(maximumTop))
@@ -178,9 +251,9 @@ constexpr std::chrono::milliseconds longestHold{100};
 class DesignRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DesignRows(PipelineOutput& output, const DesignLayout& layout, float foSkrLimit,
-             DesignParallelism parallelism)
+             DesignParallelism parallelism, bool wave)
       : output_(output),
-        writer_(layout),
+        writer_(layout, wave),
         layout_(layout),
         foSkrLimit_(foSkrLimit),
         // Enough shares to keep every worker busy while the oldest is written.
@@ -202,7 +275,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     well.rowNumber = ++wellsRead_;
     well.merged = DesignSearchResult{};
     well.outOfMemory = false;
-    if (readError(well.record, layout_, well.request, well.error)) {
+    if (readError(well.record, layout_, catalog_, well.request, well.error)) {
       Share& share = shares_[pipeline_.claim()];
       share.well = &well;
       share.index = 0;
@@ -311,6 +384,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   PipelineOutput& output_;
   const WellWriter writer_;
   const DesignLayout& layout_;
+  // Worked out once from the units' linkages: every well chooses from it.
+  const std::vector<PumpingUnitRating> catalog_ = catalogUnitRatings();
   const float foSkrLimit_;
   std::vector<Share> shares_;
   std::vector<WellSlot> wells_;
@@ -328,7 +403,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
 }  // namespace
 
 int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream& out,
-                    std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism) {
+                    std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism,
+                    bool wave) {
   // The name comes from the command line: shown with its control characters visible.
   const std::string inputName = visible(inputPath);
   auto fail = [&](std::string_view reason) {
@@ -356,12 +432,12 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
     {
       // Written and flushed at once, before the first well is searched.
       std::string text;
-      writeHeader(text, layout);
+      writeHeader(text, layout, wave);
       output.write(text);
       output.flush();
     }
 
-    DesignRows pipeline(output, layout, foSkrLimit, parallelism);
+    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave);
     reader.setReadWaits(&pipeline);
     try {
       while (pipeline.accepting() && reader.next(pipeline.incoming())) pipeline.add();
@@ -405,12 +481,12 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
 }
 
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                          float foSkrLimit) {
+                          float foSkrLimit, bool wave) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
-  return runOnInputFile(path, diagnostics, batchCannotRun,
-                        [&](ByteSource& input, std::string_view inputName) {
-                          return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit);
-                        });
+  return runOnInputFile(
+      path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
+        return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave);
+      });
 }
 
 }  // namespace rodpump

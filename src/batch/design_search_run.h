@@ -12,7 +12,10 @@ namespace rodpump {
 // output row is the well's id, the design's rank and inputs, then every
 // column batch mode writes after its id, for that design; a well without a
 // design gets one row with the reason in the error column.  The exit
-// statuses are batch mode's (batch_run.h).
+// statuses are batch mode's (batch_run.h).  With the wave model, each design
+// listed is solved by it, driven by its unit, and the row adds batch mode's
+// wave columns; a design whose wave card asks more torque or load than its
+// unit is rated for is flagged wave_over_rating in the warnings column.
 
 // How the work is shared out.  Each well's grid is cut into shares that the
 // calculating threads take in turn; the results are merged in a total order,
@@ -26,11 +29,11 @@ struct DesignParallelism {
 // of the whole run go to `diagnostics` as "rodpump: <inputName>: <reason>";
 // problems of one well go to its error column.
 int runDesignSearch(ByteSource& input, std::string_view inputName, std::ostream& out,
-                    std::ostream& diagnostics, float foSkrLimit,
-                    DesignParallelism parallelism = {});
+                    std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism = {},
+                    bool wave = false);
 
 // The same on a file, or on standard input when `path` is "-".
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                          float foSkrLimit);
+                          float foSkrLimit, bool wave = false);
 
 }  // namespace rodpump

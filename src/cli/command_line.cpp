@@ -62,7 +62,7 @@ constexpr Option options[] = {
     {"--units", 0, Mode::units, {}, 0, nullptr},
     {"--mode", 0, Mode::interactive, "rp11l or extended", only(Mode::batch) | only(Mode::design),
      setMode},
-    {"--wave", 0, Mode::interactive, {}, only(Mode::batch), setWave},
+    {"--wave", 0, Mode::interactive, {}, only(Mode::batch) | only(Mode::design), setWave},
     {"--cards", 0, Mode::interactive, cardsHint, only(Mode::batch), setCards, "--wave"},
 };
 

@@ -32,7 +32,8 @@ int run(const CommandLine& command, std::ostream& out, std::ostream& diagnostics
     case Mode::batch:
       return runBatchOnFile(command.file, out, diagnostics, command.foSkrLimit, command.wave);
     case Mode::design:
-      return runDesignSearchOnFile(command.file, out, diagnostics, command.foSkrLimit);
+      return runDesignSearchOnFile(command.file, out, diagnostics, command.foSkrLimit,
+                                   command.wave.enabled);
     case Mode::units:
       return writeUnitCatalog(out, diagnostics);
     case Mode::interactive:

@@ -881,10 +881,14 @@ TEST(BatchRun, WarningsFlagFiguresNotToBeTakenAtFaceValue) {
       // Rods in compression within the charts.
       {"1,5000,4500,2.25,144,20,1,76,D,,anchored",
        "rod_stress_over_allowable;negative_minimum_load"},
-      // The stretch of unanchored 1.9 in tubing is more than the stroke.
-      {"1,5000,4500,1.5,20,6,1,76,D,,1.9", "mills;negative_plunger_stroke;negative_production"},
+      // The stretch of unanchored 1.9 in tubing is more than the stroke; nor do a 1.5 in plunger
+      // and 7/8 in couplings go into it.
+      {"1,5000,4500,1.5,20,6,1,76,D,,1.9",
+       "mills;negative_plunger_stroke;negative_production;plunger_exceeds_tubing;"
+       "coupling_exceeds_tubing"},
       {"0,9000,8100,1.5,20,20,1,76,D,,1.9",
-       "outside_charts;rod_stress_over_allowable;negative_plunger_stroke;negative_production"},
+       "outside_charts;rod_stress_over_allowable;negative_plunger_stroke;negative_production;"
+       "plunger_exceeds_tubing;coupling_exceeds_tubing"},
       // Faster than the string's first natural frequency, and just below it.
       {"1,5000,4500,1.5,64,60,1,76,D,,anchored",
        "mills;rod_stress_over_allowable;negative_minimum_load;speed_above_natural_frequency"},
@@ -911,6 +915,11 @@ TEST(BatchRun, WarningsFlagFiguresNotToBeTakenAtFaceValue) {
     if (s.results.plungerStroke < 0) expected.push_back("negative_plunger_stroke");
     if (production80(s.results.pumpDisplacement) < 0) expected.push_back("negative_production");
     if (s.results.nPrimeOverNoPrime > 1) expected.push_back("speed_above_natural_frequency");
+    // The largest insert pump of 1.9 in tubing is 1.25 in, its inside diameter 1.610 in.
+    if (std::string_view(k.fields).ends_with(",1.9")) {
+      expected.push_back("plunger_exceeds_tubing");
+      expected.push_back("coupling_exceeds_tubing");
+    }
     std::string joined;
     for (const std::string& flag : expected) {
       joined += (joined.empty() ? "" : ";") + flag;
@@ -918,7 +927,7 @@ TEST(BatchRun, WarningsFlagFiguresNotToBeTakenAtFaceValue) {
     }
     EXPECT_EQ(warnings, joined) << k.fields;
   }
-  EXPECT_EQ(raised.size(), 7u) << "every flag is raised by some case above";
+  EXPECT_EQ(raised.size(), 9u) << "every flag is raised by some case above";
 
   // A flag the man page does not explain is a column nobody can read.
   const char* sourceDir = std::getenv("RODPUMP_SOURCE_DIR");

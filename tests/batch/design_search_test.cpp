@@ -13,12 +13,17 @@
 #include <tuple>
 #include <vector>
 
+#include "batch/batch_case.h"
 #include "batch/batch_run.h"
 #include "batch/design_columns.h"
 #include "batch/design_search_run.h"
 #include "csv_table.h"
+#include "roddata/equipment_fit.h"
 #include "roddata/rod_string_table.h"
+#include "search/pumping_units.h"
 #include "text_source.h"
+#include "units/unit_catalog.h"
+#include "wave/wave_solver.h"
 
 namespace rodpump {
 
@@ -75,12 +80,15 @@ struct Well {
   std::string allowMills;
   std::string top;
   std::string rankBy;
+  std::string tubingSize;
+  std::string pumpType;
+  std::string pumpingUnits;
 };
 
 constexpr const char* designHeader =
     "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,tensile_strength,"
     "target_production,max_peak_torque,max_peak_load,stress_factor,stroke_lengths,min_spm,"
-    "max_spm,spm_step,allow_mills,top,rank_by";
+    "max_spm,spm_step,allow_mills,top,rank_by,tubing_size,pump_type,pumping_units";
 
 std::string designLine(const Well& w) {
   const std::string* fields[] = {&w.id,
@@ -101,7 +109,10 @@ std::string designLine(const Well& w) {
                                  &w.spmStep,
                                  &w.allowMills,
                                  &w.top,
-                                 &w.rankBy};
+                                 &w.rankBy,
+                                 &w.tubingSize,
+                                 &w.pumpType,
+                                 &w.pumpingUnits};
   std::string line;
   for (const std::string* field : fields) line += (line.empty() ? "" : ",") + *field;
   return line;
@@ -120,10 +131,14 @@ std::vector<Row> rowsOf(const CsvTable& table, const std::string& id) {
   return rows;
 }
 
-// A small grid that still holds designs inside and outside the charts.
+// A small grid that still holds designs inside and outside the charts, in a
+// well shallow enough for the catalog's units, on strokes their crank holes
+// give (the third holes of the 54 in units, the second and first).
 Well smallGridWell() {
   Well w;
-  w.strokeLengths = "48;64;86";
+  w.pumpDepth = "2500";
+  w.fluidLevel = "2200";
+  w.strokeLengths = "36.4;45.8;55.5";
   w.minSpm = "8";
   w.maxSpm = "16";
   w.spmStep = "4";
@@ -205,12 +220,73 @@ float limitOr(const std::string& text, float otherwise) {
 // The limits a batch row breaks, as the man page states them.
 struct Breaks {
   bool calculation = false, charts = false, target = false, stress = false, load = false,
-       torque = false;
-  bool any() const { return calculation || charts || target || stress || load || torque; }
+       torque = false, fit = false, unit = false;
+  bool any() const {
+    return calculation || charts || target || stress || load || torque || fit || unit;
+  }
 };
 
-Breaks breaksOf(const Row& r, const Well& w) {
+// The pumping units a well may have: the catalog, or those pumping_units
+// names (any case).
+std::vector<PumpingUnitRating> unitsOf(const Well& w) {
+  std::vector<PumpingUnitRating> units;
+  for (const PumpingUnitRating& unit : catalogUnitRatings()) {
+    bool named = w.pumpingUnits.empty();
+    std::stringstream list(w.pumpingUnits);
+    for (std::string name; std::getline(list, name, ';');)
+      named |=
+          std::equal(name.begin(), name.end(), unit.designation.begin(), unit.designation.end(),
+                     [](char a, char b) { return std::toupper(a) == std::toupper(b); });
+    if (named) units.push_back(unit);
+  }
+  return units;
+}
+
+// The smallest unit (gearbox rating, then structure rating) with a crank
+// hole within 1 % of the stroke that carries the peak torque and load.
+const PumpingUnitRating* smallestUnit(const std::vector<PumpingUnitRating>& units, float stroke,
+                                      float peakTorque, float peakLoad) {
+  const PumpingUnitRating* best = nullptr;
+  for (const PumpingUnitRating& u : units) {
+    bool hole = false;
+    for (int h = 0; h < u.holeCount; ++h)
+      hole |= std::fabs(u.holeStrokes[h] - stroke) <= 0.01 * stroke;
+    if (!hole || u.gearboxRating < peakTorque || u.structureRating < peakLoad) continue;
+    if (best == nullptr || std::tie(u.gearboxRating, u.structureRating) <
+                               std::tie(best->gearboxRating, best->structureRating))
+      best = &u;
+  }
+  return best;
+}
+
+// Whether the plunger and the couplings of the string's largest rod (its
+// rod number's leading eighths) go into the well's tubing: the tubing size,
+// else that of unanchored tubing.
+bool fitsTubing(const Well& w, float plunger, float rod) {
+  const std::string size = !w.tubingSize.empty()    ? w.tubingSize
+                           : w.tubing == "anchored" ? std::string()
+                                                    : w.tubing;
+  if (size.empty()) return true;
+  const TubingFitRow* tubing = findTubing(csvFloat(size));
+  EXPECT_NE(tubing, nullptr) << size;
+  if (tubing == nullptr) return true;
+  const float bore = equalIgnoringCase(w.pumpType, "tubing") ? tubing->largestTubingPumpBore
+                                                             : tubing->largestInsertPumpBore;
+  const int largestRod = rod >= 100 ? 10 : static_cast<int>(rod) / 10;
+  for (const CouplingRow& coupling : couplingTable)
+    if (coupling.rodEighths == largestRod &&
+        std::min(coupling.slimHoleDiameter, coupling.fullSizeDiameter) >= tubing->insideDiameter)
+      return false;
+  return plunger <= bore;
+}
+
+Breaks breaksOf(const BatchCandidate& c, const Well& w) {
+  const Row& r = c.row;
   Breaks b;
+  if (!fitsTubing(w, c.plunger, c.rod)) {
+    b.fit = true;
+    return b;
+  }
   if (!r.at("error").empty()) {
     b.calculation = true;
     return b;
@@ -224,13 +300,14 @@ Breaks breaksOf(const Row& r, const Well& w) {
              double{limitOr(w.stressFactor, 1)} * csvFloat(r.at("allowableStress"));
   b.load = csvFloat(r.at("peakLoad")) > limitOr(w.maxPeakLoad, infinity);
   b.torque = csvFloat(r.at("peakTorque")) > limitOr(w.maxPeakTorque, infinity);
+  b.unit = smallestUnit(unitsOf(w), c.stroke, csvFloat(r.at("peakTorque")),
+                        csvFloat(r.at("peakLoad"))) == nullptr;
   return b;
 }
 
 float rankKey(const BatchCandidate& c, const std::string& rankBy) {
   if (rankBy == "strokes_per_minute") return c.spm;
   const std::map<std::string, std::string> columns = {
-      {"", "peakTorque"},
       {"peak_torque", "peakTorque"},
       {"polished_rod_horsepower", "polishedRodHorsepower"},
       {"peak_load", "peakLoad"},
@@ -240,12 +317,23 @@ float rankKey(const BatchCandidate& c, const std::string& rankBy) {
 
 // The designs the search must list for `w`: the brute force filtered by the
 // limits, sorted by the rank key with the stated tie order, cut to top.
+// A blank rank_by or `unit` orders by the unit's gearbox rating, then the
+// lowest speed, the longest stroke and the smallest peak load.
 std::vector<BatchCandidate> expectedDesigns(const BruteForce& all, const Well& w) {
   std::vector<BatchCandidate> kept;
   for (const BatchCandidate& c : all.candidates)
-    if (!breaksOf(c.row, w).any()) kept.push_back(c);
+    if (!breaksOf(c, w).any()) kept.push_back(c);
+  const std::vector<PumpingUnitRating> units = unitsOf(w);
+  const bool byUnit = w.rankBy.empty() || equalIgnoringCase(w.rankBy, "unit");
   auto order = [&](const BatchCandidate& c) {
-    return std::make_tuple(rankKey(c, w.rankBy), c.plunger, c.rod, c.stroke, c.spm);
+    if (!byUnit)
+      return std::make_tuple(rankKey(c, w.rankBy), 0.0f, 0.0f, 0.0f, c.plunger, c.rod, c.stroke,
+                             c.spm);
+    const float load = csvFloat(c.row.at("peakLoad"));
+    const PumpingUnitRating* unit =
+        smallestUnit(units, c.stroke, csvFloat(c.row.at("peakTorque")), load);
+    return std::make_tuple(static_cast<float>(unit->gearboxRating), c.spm, -c.stroke, load,
+                           c.plunger, c.rod, c.stroke, c.spm);
   };
   std::sort(kept.begin(), kept.end(),
             [&](const BatchCandidate& a, const BatchCandidate& b) { return order(a) < order(b); });
@@ -256,7 +344,9 @@ std::vector<BatchCandidate> expectedDesigns(const BruteForce& all, const Well& w
 
 // The design rows against the batch rows they must repeat, column by column.
 void expectDesignRows(const std::vector<Row>& rows, const std::vector<BatchCandidate>& expected,
-                      const std::vector<std::string>& batchNames, const std::string& what) {
+                      const std::vector<std::string>& batchNames, const Well& w,
+                      const std::string& what) {
+  const std::vector<PumpingUnitRating> units = unitsOf(w);
   ASSERT_EQ(rows.size(), expected.size()) << what;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
@@ -267,6 +357,18 @@ void expectDesignRows(const std::vector<Row>& rows, const std::vector<BatchCandi
     EXPECT_EQ(csvFloat(row.at("rod_number")), c.rod) << at;
     EXPECT_EQ(csvFloat(row.at("stroke_length")), c.stroke) << at;
     EXPECT_EQ(csvFloat(row.at("strokes_per_minute")), c.spm) << at;
+    // The smallest unit that carries it, on the hole that gives its stroke.
+    const float torque = csvFloat(c.row.at("peakTorque")), load = csvFloat(c.row.at("peakLoad"));
+    const PumpingUnitRating* unit = smallestUnit(units, c.stroke, torque, load);
+    ASSERT_NE(unit, nullptr) << at;
+    EXPECT_EQ(row.at("pumping_unit"), unit->designation) << at;
+    const int hole = std::stoi(row.at("crank_hole"));
+    ASSERT_TRUE(hole >= 1 && hole <= unit->holeCount) << at;
+    EXPECT_LE(std::fabs(unit->holeStrokes[hole - 1] - c.stroke), 0.01 * c.stroke) << at;
+    EXPECT_NEAR(csvFloat(row.at("gearbox_loading")), 100.0 * torque / unit->gearboxRating, 1e-4)
+        << at;
+    EXPECT_NEAR(csvFloat(row.at("structure_loading")), 100.0 * load / unit->structureRating, 1e-4)
+        << at;
     // From error on: the columns before it are batch mode's echo of its
     // inputs, which a design row gives as its own design columns.
     const auto error = std::find(batchNames.begin(), batchNames.end(), "error");
@@ -289,8 +391,16 @@ TEST(DesignSearch, HeaderIsTheDesignColumnsThenBatchModesAfterItsId) {
           .out);
   ASSERT_FALSE(batch.names.empty());
   EXPECT_EQ(batch.names.front(), "id");
-  std::vector<std::string> expected = {"id",         "rank",          "plunger_diameter",
-                                       "rod_number", "stroke_length", "strokes_per_minute"};
+  std::vector<std::string> expected = {"id",
+                                       "rank",
+                                       "plunger_diameter",
+                                       "rod_number",
+                                       "stroke_length",
+                                       "strokes_per_minute",
+                                       "pumping_unit",
+                                       "crank_hole",
+                                       "gearbox_loading",
+                                       "structure_loading"};
   // Batch mode repeats its inputs after the id; a design row has its own
   // inputs instead, then batch mode's columns from error on.
   const auto error = std::find(batch.names.begin(), batch.names.end(), "error");
@@ -301,8 +411,9 @@ TEST(DesignSearch, HeaderIsTheDesignColumnsThenBatchModesAfterItsId) {
 
 // The ranked list equals batch mode's figures for every combination, filtered
 // and sorted here.  The cases cover every rank key, every limit, both modes,
-// both unit types, unanchored tubing, grade S, ties (speed as the key) and a
-// top larger than the list.
+// both unit types, unanchored tubing, grade S, ties (speed as the key), a
+// top larger than the list, the unit order, and each tubing size the fit
+// tables know for both pump types with and without a list of units.
 TEST(DesignSearch, RankedListIsBatchModeOnEveryCombinationFilteredAndSorted) {
   struct Case {
     const char* what;
@@ -316,17 +427,25 @@ TEST(DesignSearch, RankedListIsBatchModeOnEveryCombinationFilteredAndSorted) {
     edit(w);
     cases.push_back({what, limit, w});
   };
-  add("peak torque, default top", strictFoSkrLimit, [](Well& w) { w.top = ""; });
+  add("peak torque, default top", strictFoSkrLimit, [](Well& w) {
+    w.rankBy = "peak_torque";
+    w.top = "";
+  });
+  add("the unit order, by default", strictFoSkrLimit, [](Well&) {});
+  add("the unit order, named, default top", strictFoSkrLimit, [](Well& w) {
+    w.rankBy = "Unit";
+    w.top = "";
+  });
   add("horsepower under a gearbox rating", strictFoSkrLimit, [](Well& w) {
     w.rankBy = "polished_rod_horsepower";
     w.targetProduction = "200.5";
-    w.maxPeakTorque = "250000";
+    w.maxPeakTorque = "70000";
     w.top = "25";
   });
   add("peak load, unanchored tubing, grade K, stress factor", strictFoSkrLimit, [](Well& w) {
     w.rankBy = "peak_load";
     w.targetProduction = "100";
-    w.maxPeakLoad = "20000";
+    w.maxPeakLoad = "9000";
     w.stressFactor = "0.9";
     w.tubing = "2.875";
     w.rodType = "K";
@@ -353,18 +472,43 @@ TEST(DesignSearch, RankedListIsBatchModeOnEveryCombinationFilteredAndSorted) {
     w.targetProduction = "120";
     w.rodType = "S";
     w.tensileStrength = "100000";
-    w.pumpDepth = "6500";
-    w.fluidLevel = "6000";
+    w.pumpDepth = "3000";
+    w.fluidLevel = "2600";
     w.specificGravity = "0.9";
   });
-
+  // The units of someUnits in the search's own tests: small, middle and the
+  // largest gearbox, two structures of one linkage, and one whose holes give
+  // none of the grid's strokes.
+  const char* unitList = "c-25d-67-36;C-57D-89-42; C-57D-76-42 ;C-114D-133-54;C-40D-76-48;";
+  for (const char* size : {"2.375", "2.875", "3.5"}) {
+    for (const char* pump : {"tubing", "insert", ""}) {
+      for (const bool listed : {false, true}) {
+        add("tubing size, pump type, units", strictFoSkrLimit, [&](Well& w) {
+          w.tubingSize = size;
+          w.pumpType = pump;
+          if (listed) w.pumpingUnits = unitList;
+          w.targetProduction = "120";
+        });
+      }
+    }
+  }
+  add("the size of unanchored tubing, a tubing pump", strictFoSkrLimit, [](Well& w) {
+    w.tubing = "2.375";
+    w.pumpType = "TUBING";
+  });
+  add("the same size given twice", strictFoSkrLimit, [](Well& w) {
+    w.tubing = "2.375";
+    w.tubingSize = "2.375";
+  });
   for (const Case& c : cases) {
     const BruteForce all = everyCombinationThroughBatch(c.well, c.foSkrLimit);
     const std::vector<BatchCandidate> expected = expectedDesigns(all, c.well);
     ASSERT_FALSE(expected.empty()) << c.what << ": the fixture must list designs";
     const RunOutput run = designRun(designFile({c.well}), c.foSkrLimit);
+    SCOPED_TRACE(designLine(c.well));
     EXPECT_EQ(run.status, batchEveryRowComputed) << c.what << ": " << run.err;
-    expectDesignRows(rowsOf(parseCsvTable(run.out), c.well.id), expected, all.batchNames, c.what);
+    expectDesignRows(rowsOf(parseCsvTable(run.out), c.well.id), expected, all.batchNames, c.well,
+                     c.what);
   }
 }
 
@@ -393,10 +537,22 @@ TEST(DesignSearch, NoDesignNamesTheLimitThatCutTheMost) {
          w.targetProduction = "1";
        },
        "stress_factor"},
+      {"units whose crank holes give none of the strokes",
+       [](Well& w) {
+         w.pumpingUnits = "C-25D-53-30;c-25d-67-30";
+         w.targetProduction = "1";
+       },
+       "pumping units"},
+      {"1.9 in tubing",
+       [](Well& w) {
+         w.tubingSize = "1.9";
+         w.targetProduction = "100000";
+       },
+       "tubing fit"},
       {"high speeds only, outside the charts",
        [](Well& w) {
-         w.minSpm = "26";
-         w.maxSpm = "30";
+         w.minSpm = "60";
+         w.maxSpm = "68";
          w.targetProduction = "1";
        },
        "outside the charts"},
@@ -409,8 +565,8 @@ TEST(DesignSearch, NoDesignNamesTheLimitThatCutTheMost) {
     std::map<std::string, std::size_t> counts;
     float bestWithinLimits = -1;  // production80 of those short of the target alone
     for (const BatchCandidate& candidate : all.candidates) {
-      const Breaks b = breaksOf(candidate.row, w);
-      if (b.target && !b.calculation && !b.charts && !b.stress && !b.load && !b.torque)
+      const Breaks b = breaksOf(candidate, w);
+      if (b.target && !b.calculation && !b.charts && !b.stress && !b.load && !b.torque && !b.unit)
         bestWithinLimits = std::max(bestWithinLimits, csvFloat(candidate.row.at("production80")));
       counts["calculation faults"] += b.calculation;
       counts["outside the charts"] += b.charts;
@@ -418,6 +574,8 @@ TEST(DesignSearch, NoDesignNamesTheLimitThatCutTheMost) {
       counts["stress_factor"] += b.stress;
       counts["max_peak_load"] += b.load;
       counts["max_peak_torque"] += b.torque;
+      counts["tubing fit"] += b.fit;
+      counts["pumping units"] += b.unit;
     }
     const auto most =
         std::max_element(counts.begin(), counts.end(),
@@ -515,7 +673,13 @@ TEST(DesignSearch, EachLimitKeepsOffExactlyTheDesignsThatBreakIt) {
     const RunOutput free = designRun(designFile({lifted}));
     const std::vector<Row> all = rowsOf(parseCsvTable(free.out), "w");
     ASSERT_GT(all.size(), 2u) << limit.what;
-    const Row& pivot = all[all.size() / 2];
+    // From the middle of the list, the first whose production has a fraction.
+    std::size_t at = all.size() / 2;
+    while (at + 1 < all.size() && 0.8 * double{csvFloat(all[at].at("pumpDisplacement"))} -
+                                          csvFloat(all[at].at("production80")) <=
+                                      0.01)
+      ++at;
+    const Row& pivot = all[at];
     Well imposed = lifted;
     limit.impose(imposed, pivot);
     const RunOutput held = designRun(designFile({imposed}));
@@ -535,21 +699,37 @@ TEST(DesignSearch, EachLimitKeepsOffExactlyTheDesignsThatBreakIt) {
   }
 }
 
-// The hand-calculation design, once it is in the grid, has batch mode's
-// figures for that very case, and those are the worked example's.
-TEST(DesignSearch, HandCalculationDesignHasTheWorkedExampleFigures) {
+// The hand-calculation design has the worked example's figures in batch
+// mode, but no unit of the catalog carries its 178 359 in-lb, so the search
+// cuts it under the units; a design on the catalog's largest unit, once it is
+// in the grid, has batch mode's figures for that very case.
+TEST(DesignSearch, DesignRowsHaveBatchModesFiguresAndTheHandCalculationNeedsALargerUnit) {
   const std::string batchOut =
       batchRun(
           "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
           "specific_gravity,rod_number,rod_type,tensile_strength,tubing\n"
-          "N15,1,5000,4500,1.5,64,15,1,76,D,,anchored\n",
+          "N15,1,5000,4500,1.5,64,15,1,76,D,,anchored\n"
+          "N15,1,5000,4500,1.75,55.5,15.5,1,65,D,,anchored\n",
           strictFoSkrLimit)
           .out;
   const CsvTable batch = parseCsvTable(batchOut);
-  ASSERT_EQ(batch.rows.size(), 1u);
-  const Row& expected = batch.rows[0];
-  EXPECT_EQ(expected.at("peakTorque"), "178358.66");
-  EXPECT_EQ(expected.at("production80"), "179");
+  ASSERT_EQ(batch.rows.size(), 2u);
+  EXPECT_EQ(batch.rows[0].at("peakTorque"), "178358.66");
+  EXPECT_EQ(batch.rows[0].at("production80"), "179");
+  const Row& expected = batch.rows[1];
+  ASSERT_LE(csvFloat(expected.at("peakTorque")), 114000) << "the catalog's largest unit carries it";
+
+  Well hand;
+  hand.id = "N15";
+  hand.strokeLengths = "64";
+  hand.minSpm = "15";
+  hand.maxSpm = "15";
+  const RunOutput cut = designRun(designFile({hand}));
+  EXPECT_EQ(cut.status, batchSomeRowFailed);
+  const std::vector<Row> cutRows = rowsOf(parseCsvTable(cut.out), "N15");
+  ASSERT_EQ(cutRows.size(), 1u);
+  EXPECT_NE(cutRows[0].at("error").find("most cut by pumping units"), std::string::npos)
+      << cutRows[0].at("error");
 
   struct Grid {
     const char* what;
@@ -558,8 +738,8 @@ TEST(DesignSearch, HandCalculationDesignHasTheWorkedExampleFigures) {
     const char* maxSpm;
     const char* step;
   };
-  const Grid grids[] = {{"64 in at 15 strokes/min only", "64", "15", "15", ""},
-                        {"default strokes, speeds around 15", "", "14", "16", "0.5"}};
+  const Grid grids[] = {{"55.5 in at 15.5 strokes/min only", "55.5", "15.5", "15.5", ""},
+                        {"crank-hole strokes, speeds around 15.5", "", "15", "16", "0.5"}};
   for (const Grid& grid : grids) {
     Well w;
     w.id = "N15";
@@ -573,8 +753,8 @@ TEST(DesignSearch, HandCalculationDesignHasTheWorkedExampleFigures) {
     const CsvTable design = parseCsvTable(run.out);
     int found = 0;
     for (const Row& row : design.rows) {
-      if (row.at("plunger_diameter") != "1.5" || row.at("rod_number") != "76" ||
-          row.at("stroke_length") != "64" || row.at("strokes_per_minute") != "15")
+      if (row.at("plunger_diameter") != "1.75" || row.at("rod_number") != "65" ||
+          row.at("stroke_length") != "55.5" || row.at("strokes_per_minute") != "15.5")
         continue;
       ++found;
       // Every column the two share: the id, the design's inputs that batch
@@ -584,6 +764,8 @@ TEST(DesignSearch, HandCalculationDesignHasTheWorkedExampleFigures) {
         EXPECT_EQ(row.at(name), expected.at(name)) << grid.what << ": " << name;
       }
       EXPECT_EQ(row.count("peakTorque"), 1u);
+      EXPECT_EQ(row.at("pumping_unit"), "C-114D-133-54");
+      EXPECT_EQ(row.at("crank_hole"), "1");
     }
     EXPECT_EQ(found, 1) << grid.what;
   }
@@ -622,8 +804,23 @@ TEST(DesignSearch, BadRowsAreErrorRowsWithTheReason) {
        "the grid holds more than the 10000000 candidate designs one well may search: list "
        "fewer stroke_lengths or take a larger spm_step"},
       {[](Well& w) { w.rankBy = "torque"; },
-       "rank_by is not peak_torque, polished_rod_horsepower, peak_load, maximum_stress or "
+       "rank_by is not unit, peak_torque, polished_rod_horsepower, peak_load, maximum_stress or "
        "strokes_per_minute: torque"},
+      {[](Well& w) { w.tubingSize = "2.5"; },
+       "tubing_size 2.5 is not a tubing size known (1.9, 2.375, 2.875, 3.5, 4, 4.5 in)"},
+      {[](Well& w) { w.tubingSize = "2-7/8"; }, "tubing_size is not a number: 2-7/8"},
+      {[](Well& w) {
+         w.tubing = "2.875";
+         w.tubingSize = "2.375";
+       },
+       "tubing_size 2.375 is not the size of the tubing, 2.875"},
+      {[](Well& w) { w.pumpType = "rod"; }, "pump_type is not tubing or insert: rod"},
+      {[](Well& w) { w.pumpingUnits = "C-80D-133-54;C-912D-365-168"; },
+       "pumping_units: no pumping unit C-912D-365-168 among the units known"},
+      {[](Well& w) { w.pumpingUnits = "big one"; },
+       "pumping_units: \"big one\" is not a unit designation: it needs four fields separated by "
+       "hyphens"},
+      {[](Well& w) { w.pumpingUnits = " ; "; }, "pumping_units lists no unit: ;"},
       {[](Well& w) { w.top = "0"; }, "top is not a whole number of at least 1: 0"},
       {[](Well& w) { w.top = "2.5"; }, "top is not a whole number of at least 1: 2.5"},
       {[](Well& w) { w.allowMills = "yes"; }, "allow_mills is not true or false: yes"},
@@ -674,7 +871,7 @@ TEST(DesignSearch, BadRowsAreErrorRowsWithTheReason) {
   const std::vector<Row> shortRow = rowsOf(table, "short");
   ASSERT_EQ(shortRow.size(), 1u);
   EXPECT_EQ(shortRow[0].at("error"),
-            "line " + std::to_string(wells.size() + 2) + ": the row has 3 fields, the header 19");
+            "line " + std::to_string(wells.size() + 2) + ": the row has 3 fields, the header 22");
 }
 
 TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
@@ -717,19 +914,21 @@ TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
 TEST(DesignSearch, OptionalColumnsMayBeLeftOut) {
   const RunOutput run = designRun(
       "TARGET_PRODUCTION,rod_type,tubing,specific_gravity,fluid_level,pump_depth,unit_type\n"
-      "300,d,Anchored,1,4500,5000,1\n"
+      "300,d,Anchored,1,2200,2500,1\n"
       "\n"
-      "500,D,anchored,1,4500,5000,1\n");
+      "150,D,anchored,1,4500,5000,1\n");
   EXPECT_EQ(run.status, batchEveryRowComputed) << run.err;
   const CsvTable table = parseCsvTable(run.out);
+  // The strokes are the crank holes' of the catalog's units.
+  const std::vector<float> holes = crankHoleStrokes(catalogUnitRatings());
   for (const char* id : {"1", "2"}) {
     const std::vector<Row> rows = rowsOf(table, id);
     ASSERT_EQ(rows.size(), 10u) << id;
     for (const Row& row : rows) {
       const float stroke = csvFloat(row.at("stroke_length"));
       const float spm = csvFloat(row.at("strokes_per_minute"));
-      EXPECT_NE(std::find(defaultStrokeLengths.begin(), defaultStrokeLengths.end(), stroke),
-                defaultStrokeLengths.end());
+      EXPECT_NE(std::find(holes.begin(), holes.end(), stroke), holes.end()) << stroke;
+      EXPECT_FALSE(row.at("pumping_unit").empty());
       EXPECT_TRUE(spm >= 4 && spm <= 20 && spm * 2 == std::floor(spm * 2)) << spm;
       EXPECT_EQ(row.at("in_range"), "true");
     }
@@ -804,6 +1003,93 @@ TEST(DesignGrid, StrokesAndSpeedsOfARequest) {
     EXPECT_EQ(request.candidateCount(),
               rodPlungerPairs.size() * c.expectedStrokes.size() * c.expectedSpeeds.size());
   }
+}
+
+}  // namespace rodpump
+
+namespace rodpump {
+
+// With the wave model each listed design is solved driven by its unit on the
+// crank hole of its stroke: the rows are the search's, with the wave columns
+// after them, and wave_over_rating exactly where the wave card asks more
+// torque or load than the unit is rated for.
+TEST(DesignSearchWave, ListedDesignsCarryTheWaveColumnsAndAreFlaggedOverTheirRating) {
+  Well w;
+  w.pumpDepth = "2500";
+  w.fluidLevel = "2200";
+  w.tubingSize = "2.875";
+  w.top = "12";
+  const std::string input = designFile({w});
+  const CsvTable plain = parseCsvTable(designRun(input).out);
+  TextSource source(input);
+  std::ostringstream out, err;
+  ASSERT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {}, true),
+            batchEveryRowComputed)
+      << err.str();
+  const CsvTable wave = parseCsvTable(out.str());
+
+  std::vector<std::string> names = plain.names;
+  for (const char* name : {"wave_peakLoad", "wave_peakTorque", "wave_pumpDisplacement"})
+    ASSERT_NE(std::find(wave.names.begin(), wave.names.end(), name), wave.names.end()) << name;
+  ASSERT_GT(wave.names.size(), names.size());
+  EXPECT_TRUE(std::equal(names.begin(), names.end(), wave.names.begin()))
+      << "the wave columns come after the design's and batch mode's";
+  ASSERT_EQ(wave.rows.size(), 12u);
+  ASSERT_EQ(plain.rows.size(), wave.rows.size());
+
+  const std::vector<PumpingUnitRating> units = catalogUnitRatings();
+  std::size_t flagged = 0;
+  for (std::size_t i = 0; i < wave.rows.size(); ++i) {
+    const Row& row = wave.rows[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(row.at("error"), "");
+    for (const std::string& name : names)
+      if (name != "warnings") {
+        EXPECT_EQ(row.at(name), plain.rows[i].at(name)) << name;
+      }
+    const auto unit = std::find_if(units.begin(), units.end(), [&](const PumpingUnitRating& u) {
+      return u.designation == row.at("pumping_unit");
+    });
+    ASSERT_NE(unit, units.end()) << row.at("pumping_unit");
+    // The test's own solve of the same design on the same unit and hole.
+    WellCase wellCase;
+    wellCase.pumpDepth = 2500;
+    wellCase.fluidLevel = 2200;
+    wellCase.specificGravity = 1;
+    wellCase.tensileStrength = 115000;
+    wellCase.plungerDiameter = csvFloat(row.at("plunger_diameter"));
+    wellCase.rodNumber = csvFloat(row.at("rod_number"));
+    wellCase.strokeLength = csvFloat(row.at("stroke_length"));
+    wellCase.strokesPerMinute = csvFloat(row.at("strokes_per_minute"));
+    WaveCase waveCase = waveCaseOf(wellCase);
+    waveCase.surfaceUnit =
+        surfaceUnitOf(unit->designation, std::stoi(row.at("crank_hole"))).value();
+    const WaveOutcome solved = solveWave(waveCase);
+    ASSERT_TRUE(solved.solved());
+    EXPECT_EQ(csvFloat(row.at("wave_peakTorque")), solved.result().peakTorque);
+    EXPECT_EQ(csvFloat(row.at("wave_peakLoad")), solved.result().peakLoad);
+    const bool over = double{solved.result().peakTorque} > unit->gearboxRating ||
+                      double{solved.result().peakLoad} > unit->structureRating;
+    flagged += over;
+    const std::string expectedWarnings =
+        plain.rows[i].at("warnings").empty()
+            ? std::string(over ? "wave_over_rating" : "")
+            : plain.rows[i].at("warnings") + (over ? ";wave_over_rating" : "");
+    EXPECT_EQ(row.at("warnings"), expectedWarnings);
+  }
+  EXPECT_GT(flagged, 0u) << "the fixture must hold a design the wave card overloads";
+  EXPECT_LT(flagged, wave.rows.size()) << "and one it does not";
+
+  // A well without a design has the wave columns empty.
+  Well far = w;
+  far.targetProduction = "100000";
+  TextSource farSource(designFile({far}));
+  std::ostringstream farOut, farErr;
+  EXPECT_EQ(runDesignSearch(farSource, "wells.csv", farOut, farErr, strictFoSkrLimit, {}, true),
+            batchSomeRowFailed);
+  const CsvTable none = parseCsvTable(farOut.str());
+  ASSERT_EQ(none.rows.size(), 1u);
+  EXPECT_EQ(none.rows[0].at("wave_peakTorque"), "");
 }
 
 }  // namespace rodpump

@@ -109,8 +109,8 @@ TEST(OutOfMemory, ABatchRowThatRunsOutIsThatRowsErrorAndTheRunGoesOn) {
 constexpr const char* designInput =
     "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,"
     "stroke_lengths,min_spm,max_spm,spm_step,top\n"
-    "w1,1,5000,4500,1,anchored,D,150,48;64,8,16,4,3\n"
-    "w2,1,5000,4500,1,anchored,D,150,64;86,8,16,4,3\n";
+    "w1,1,5000,4500,1,anchored,D,150,45.8;55.5,12,18,2,3\n"
+    "w2,1,5000,4500,1,anchored,D,150,55.5,12,18,2,3\n";
 
 TEST(OutOfMemory, AWellWhoseSearchRunsOutIsThatWellsErrorAndTheRunGoesOn) {
   onTestThread = true;
@@ -136,7 +136,7 @@ TEST(OutOfMemory, AWellWhoseSearchRunsOutIsThatWellsErrorAndTheRunGoesOn) {
             "(see the error column)\n");
   // w1's row: its id, the reason and every other column empty.
   const std::string lead =
-      "w1,,,,,,line 2: out of memory while searching this well's designs; the other "
+      "w1,,,,,,,,,,line 2: out of memory while searching this well's designs; the other "
       "wells go on";
   const std::string errorRow = lines(out.str(), 1, 2);
   ASSERT_EQ(errorRow.rfind(lead, 0), 0u) << errorRow;

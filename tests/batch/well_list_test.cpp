@@ -161,7 +161,7 @@ TEST(WellList, TheDesignSearchEchoesColumnsOfTheFilesOwnAfterTheId) {
       {"tubing", {"anchored", "anchored"}, {}},
       {"rod_type", {"D", "D"}, {}},
       {"target_production", {"150", "100000"}, {}},
-      {"stroke_lengths", {"54;64", "64"}, {}},
+      {"stroke_lengths", {"45.8;55.5", "55.5"}, {}},
       {"min_spm", {"12", "12"}, {}},
       {"max_spm", {"16", "13"}, {}},
   };
