@@ -158,8 +158,9 @@ bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerM
       angle == noColumn ? at[static_cast<std::size_t>(CardColumn::time)] : noColumn;
   if (position == noColumn || load == noColumn) {
     atLine(record.line());
-    error.append("the header needs a position and a load column (position and load, or "
-                 "polished_rod_position and polished_rod_load)");
+    error.append(
+        "the header needs a position and a load column (position and load, or "
+        "polished_rod_position and polished_rod_load)");
     return false;
   }
   const std::size_t clock = angle != noColumn ? angle : time;
@@ -232,7 +233,8 @@ bool readCardFile(int folder, std::string_view name, float strokesPerMinute,
   }
   const std::string path(name);
   // Non-blocking, so that a FIFO under the name is refused below rather than waited on.
-  const Descriptor file{::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  const Descriptor file{
+      ::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
   if (file.fd < 0) {
     error = cardFileLead(name) + "cannot open it: " + std::strerror(errno);
     return false;
@@ -314,8 +316,8 @@ class WellDiagnosis {
     const Diagnosis& d = outcome.result();
     for (const DiagnosisColumn& column : diagnosisColumns) {
       if (!std::isfinite(d.*column.figure)) {
-        writeRow(row, "the figures of this card lie outside the range of the calculation",
-                 nullptr, nullptr);
+        writeRow(row, "the figures of this card lie outside the range of the calculation", nullptr,
+                 nullptr);
         return false;
       }
     }
@@ -670,16 +672,15 @@ int runDiagnosisOnFile(std::string_view path, std::ostream& out, std::ostream& d
   const Descriptor cardFolder{
       path == "-" ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (path != "-" && cardFolder.fd < 0) {
-    diagnostics << "rodpump: cannot read " << visible(path) << ": its folder: "
-                << std::strerror(errno) << '\n';
+    diagnostics << "rodpump: cannot read " << visible(path)
+                << ": its folder: " << std::strerror(errno) << '\n';
     return batchCannotRun;
   }
-  return runOnInputFile(path, diagnostics, batchCannotRun,
-                        [&](ByteSource& input, std::string_view inputName) {
-                          return runDiagnosis(input, inputName,
-                                              path == "-" ? AT_FDCWD : cardFolder.fd, out,
-                                              diagnostics, options);
-                        });
+  return runOnInputFile(
+      path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
+        return runDiagnosis(input, inputName, path == "-" ? AT_FDCWD : cardFolder.fd, out,
+                            diagnostics, options);
+      });
 }
 
 }  // namespace rodpump

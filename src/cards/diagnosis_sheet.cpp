@@ -40,8 +40,9 @@ std::pair<double, double> padded(double low, double high) {
   return {low - margin, high + margin};
 }
 
-void drawPlot(std::string& svg, const Plot& plot, const std::vector<std::pair<double, double>>& curve,
-              std::string_view title, std::string_view xLabel, std::string_view yLabel) {
+void drawPlot(std::string& svg, const Plot& plot,
+              const std::vector<std::pair<double, double>>& curve, std::string_view title,
+              std::string_view xLabel, std::string_view yLabel) {
   svg += "<rect x=\"" + fixed(plot.left, 1) + "\" y=\"" + fixed(plot.top, 1) + "\" width=\"" +
          fixed(plot.width, 1) + "\" height=\"" + fixed(plot.height, 1) +
          "\" fill=\"none\" stroke=\"#444\"/>\n";
@@ -115,15 +116,13 @@ std::string composeDiagnosisSheet(std::string_view id, const MeasuredCard& measu
       "<rect width=\"960\" height=\"420\" fill=\"white\"/>\n";
   svg += "<text class=\"title\" x=\"480\" y=\"24\" text-anchor=\"middle\" font-size=\"15\">" +
          xmlText("Diagnosed pump card: " + std::string(id)) + "</text>\n";
-  const std::string figures = "fluid load " + fixed(d.fluidLoad, 0) + " lb, net stroke " +
-                              fixed(d.netPlungerStroke, 1) + " of " +
-                              fixed(d.grossPlungerStroke, 1) + " in, fillage " +
-                              fixed(d.fillage, 2) + ", " + conditionName(d.condition) + "; " +
-                              fixed(d.pumpDisplacement, 0) + " bbl/day";
+  const std::string figures =
+      "fluid load " + fixed(d.fluidLoad, 0) + " lb, net stroke " + fixed(d.netPlungerStroke, 1) +
+      " of " + fixed(d.grossPlungerStroke, 1) + " in, fillage " + fixed(d.fillage, 2) + ", " +
+      conditionName(d.condition) + "; " + fixed(d.pumpDisplacement, 0) + " bbl/day";
   svg += "<text class=\"figures\" x=\"480\" y=\"46\" text-anchor=\"middle\">" + xmlText(figures) +
          "</text>\n";
-  drawPlot(svg, surfacePlot, surface, "Measured surface card", "polished rod position, in",
-           "lb");
+  drawPlot(svg, surfacePlot, surface, "Measured surface card", "polished rod position, in", "lb");
   drawPlot(svg, pumpPlot, pump, "Pump card", "plunger position, in", "lb");
   for (const double level : {0.0, d.fluidLoad}) {
     svg += "<line class=\"level\" x1=\"" + fixed(pumpPlot.left, 1) + "\" x2=\"" +

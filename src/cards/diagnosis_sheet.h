@@ -15,8 +15,9 @@ std::pair<double, double> measuredCardAt(const MeasuredCard& measured, double an
 
 // A sheet of one diagnosed well as SVG text: the measured surface card (polished-rod load
 // against its position) and the pump card recovered from it (fluid load on the plunger against
-// its position) side by side, the diagnosed fluid load dashed across the pump card, a title with the well's id and the diagnosis's key figures.  The id is escaped for XML
-// (xmlText), so the sheet is always a well-formed document.
+// its position) side by side, the diagnosed fluid load dashed across the pump card, a title with
+// the well's id and the diagnosis's key figures.  The id is escaped for XML (xmlText), so the sheet
+// is always a well-formed document.
 std::string composeDiagnosisSheet(std::string_view id, const MeasuredCard& measured,
                                   const Diagnosis& diagnosis);
 
