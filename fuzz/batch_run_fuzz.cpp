@@ -11,12 +11,19 @@
 // header first, one with a small grid's columns), whose laws are its own:
 // the same output however the wells' grids are cut and shared out, one row
 // per design ranked from 1 or one error row per well, in input order.
+// Bit 3 runs the diagnosis mode instead (bit 0 then puts a header of wells
+// with card_file first), its card files looked for in an empty folder: a
+// relative name there finds nothing, so such a row is always an error row.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -25,6 +32,7 @@
 #include "batch/batch_case.h"
 #include "batch/batch_run.h"
 #include "batch/design_search_run.h"
+#include "batch/diagnose_run.h"
 #include "chunked_bytes.h"
 #include "csv/csv_reader.h"
 
@@ -38,6 +46,10 @@ constexpr std::string_view wellCaseHeader =
 constexpr std::string_view designHeader =
     "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,"
     "stroke_lengths,min_spm,max_spm,spm_step,top\n";
+
+constexpr std::string_view diagnoseHeader =
+    "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+    "specific_gravity,rod_number,rod_type,tensile_strength,tubing,damping,card_file\n";
 
 using Fields = std::vector<std::string>;
 
@@ -76,6 +88,25 @@ Run designRun(std::string_view input, float limit, DesignParallelism parallelism
   ChunkedBytes bytes(input, chunk);
   std::ostringstream out, err;
   const int status = runDesignSearch(bytes, "fuzz.csv", out, err, limit, parallelism);
+  return {status, out.str(), err.str()};
+}
+
+// An empty folder for the diagnosis's card files, made once and held open.
+int emptyCardFolder() {
+  static const int fd = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "rodpump-fuzz-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    return made == nullptr ? -1 : ::open(made, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }();
+  return fd;
+}
+
+Run diagnoseRun(std::string_view input, unsigned workers, std::size_t chunk) {
+  ChunkedBytes bytes(input, chunk);
+  std::ostringstream out, err;
+  DiagnoseOptions options;
+  options.workers = workers;
+  const int status = runDiagnosis(bytes, "fuzz.csv", emptyCardFolder(), out, err, options);
   return {status, out.str(), err.str()};
 }
 
@@ -142,6 +173,57 @@ void checkDesignRun(std::string_view input, float limit) {
           "a design run has status 1 exactly when some well has an error row");
 }
 
+void checkDiagnoseRun(std::string_view input) {
+  require(emptyCardFolder() >= 0, "the empty card folder is made");
+  const Run reference = diagnoseRun(input, 1, input.size() + 1);
+  require(diagnoseRun(input, 3, 1) == reference,
+          "a diagnosis on three workers, read byte by byte, is the same");
+  require(reference.status == batchEveryRowComputed || reference.status == batchSomeRowFailed ||
+              reference.status == batchCannotRun,
+          "the diagnosis status is one of the three");
+  if (reference.status == batchCannotRun) {
+    require(reference.out.empty(), "a diagnosis that cannot start writes nothing");
+    require(!reference.err.empty(), "a diagnosis that cannot start says why");
+    return;
+  }
+  std::vector<bool> inputDefective, outputDefective;
+  const std::vector<Fields> in = readAll(input, inputDefective);
+  const std::vector<Fields> out = readAll(reference.out, outputDefective);
+  require(std::find(outputDefective.begin(), outputDefective.end(), true) == outputDefective.end(),
+          "the diagnosis output is well-formed CSV");
+  require(!in.empty() && out.size() == in.size(), "one diagnosis row per input record");
+  const Fields& names = out[0];
+  const auto fluidLoad = std::find(names.begin(), names.end(), "diag_fluidLoad");
+  require(fluidLoad != names.end() && fluidLoad != names.begin() && fluidLoad[-1] == "error" &&
+              names.back() == "diag_condition",
+          "error, then the diag_ columns, diag_condition last");
+  const std::size_t errorColumn = static_cast<std::size_t>(fluidLoad - names.begin()) - 1;
+  const std::size_t cardColumn = static_cast<std::size_t>(
+      std::find(names.begin(), names.begin() + errorColumn, "card_file") - names.begin());
+  require(cardColumn < errorColumn, "the card_file column is echoed");
+  bool anyError = false;
+  for (std::size_t row = 1; row < out.size(); ++row) {
+    const Fields& fields = out[row];
+    require(fields.size() == names.size(), "every diagnosis row has the header's fields");
+    const bool failed = !fields[errorColumn].empty();
+    anyError |= failed;
+    require(!inputDefective[row] || failed, "a malformed record is an error row");
+    const std::string& card = fields[cardColumn];
+    require(failed || (card.find('/') != std::string::npos),
+            "a card file that is not in the folder is an error row");
+    for (std::size_t column = errorColumn + 1; column < fields.size(); ++column) {
+      require(!failed || fields[column].empty(), "a diagnosis error row has no figures");
+      require(!isNotFinite(fields[column]), "no diagnosis figure is nan or inf");
+    }
+    const std::string& condition = fields.back();
+    require(failed || condition == "full" || condition == "fluid_pound" ||
+                condition == "gas_interference" || condition == "unclear",
+            "a diagnosed row names one of the four conditions");
+  }
+  require(anyError == (reference.status == batchSomeRowFailed),
+          "a diagnosis has status 1 exactly when some row has an error");
+}
+
 }  // namespace
 }  // namespace rodpump
 
@@ -150,11 +232,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   std::string input;
   const bool design = (data[0] & 4) != 0;
-  if (data[0] & 1) input = design ? designHeader : wellCaseHeader;
+  const bool diagnosis = !design && (data[0] & 8) != 0;
+  if (data[0] & 1) input = design ? designHeader : diagnosis ? diagnoseHeader : wellCaseHeader;
   input.append(reinterpret_cast<const char*>(data) + 1, size - 1);
   const float limit = (data[0] & 2) ? extendedFoSkrLimit : strictFoSkrLimit;
   if (design) {
     checkDesignRun(input, limit);
+    return 0;
+  }
+  if (diagnosis) {
+    checkDiagnoseRun(input);
     return 0;
   }
 

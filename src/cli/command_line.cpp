@@ -52,6 +52,7 @@ struct Option {
   Modes goesWith;              // the modes a setting applies to
   Problem (*set)(CommandLine&, std::string_view value);
   std::string_view needs = {};  // another setting that must be given with this one
+  Modes needsIn = ~Modes{0};    // the modes in which `needs` holds
 };
 
 constexpr Option options[] = {
@@ -60,14 +61,17 @@ constexpr Option options[] = {
     {"--batch", 0, Mode::batch, {}, 0, nullptr},
     {"--design", 0, Mode::design, {}, 0, nullptr},
     {"--units", 0, Mode::units, {}, 0, nullptr},
+    {"--diagnose", 0, Mode::diagnose, {}, 0, nullptr},
     {"--mode", 0, Mode::interactive, "rp11l or extended", only(Mode::batch) | only(Mode::design),
      setMode},
     {"--wave", 0, Mode::interactive, {}, only(Mode::batch) | only(Mode::design), setWave},
-    {"--cards", 0, Mode::interactive, cardsHint, only(Mode::batch), setCards, "--wave"},
+    // Batch mode draws the wave model's cards; a diagnosis always has its own.
+    {"--cards", 0, Mode::interactive, cardsHint, only(Mode::batch) | only(Mode::diagnose), setCards,
+     "--wave", only(Mode::batch)},
 };
 
 // The modes that read a FILE named after the options.
-constexpr Modes fileGoesWith = only(Mode::batch) | only(Mode::design);
+constexpr Modes fileGoesWith = only(Mode::batch) | only(Mode::design) | only(Mode::diagnose);
 
 // "--batch", or "--batch or --other": the options that choose these modes.
 std::string optionsChoosing(Modes modes) {
@@ -150,7 +154,7 @@ Problem readArguments(std::span<const std::string_view> arguments, CommandLine& 
   }
   for (const GivenOption& setting : given) {
     const std::string_view needed = setting.option->needs;
-    if (needed.empty()) continue;
+    if (needed.empty() || !(setting.option->needsIn & only(command.mode))) continue;
     if (std::none_of(given.begin(), given.end(),
                      [&](const GivenOption& other) { return other.option->name == needed; }))
       return "option " + quoted(setting.typed) + " needs " + std::string(needed);

@@ -11,13 +11,13 @@
 namespace rodpump {
 
 // What a run does; each but the interactive program is chosen by an option.
-enum class Mode { interactive, help, version, batch, design, units };
+enum class Mode { interactive, help, version, batch, design, units, diagnose };
 
 // The command line as read: the mode and the settings that go with it.
 struct CommandLine {
   Mode mode = Mode::interactive;
   std::string modeOption;  // the option that chose the mode, as it was typed
-  std::string file = "-";  // the CSV input of batch and design mode; "-": standard input
+  std::string file = "-";  // the CSV input of the CSV modes; "-": standard input
   float foSkrLimit = strictFoSkrLimit;
   BatchWaveOptions wave;
 };

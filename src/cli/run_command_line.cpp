@@ -6,6 +6,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/design_search_run.h"
+#include "batch/diagnose_run.h"
 #include "batch/unit_listing.h"
 #include "cli/command_line.h"
 #include "cli/help_text.h"
@@ -36,6 +37,9 @@ int run(const CommandLine& command, std::ostream& out, std::ostream& diagnostics
                                    command.wave.enabled);
     case Mode::units:
       return writeUnitCatalog(out, diagnostics);
+    case Mode::diagnose:
+      return runDiagnosisOnFile(command.file, out, diagnostics,
+                                DiagnoseOptions{command.wave.cardDirectory});
     case Mode::interactive:
       break;
   }

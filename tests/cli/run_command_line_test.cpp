@@ -150,12 +150,29 @@ TEST(RunCommandLine, RunsTheCsvModesOnTheirFile) {
   EXPECT_TRUE(design.out.starts_with("id,rank,plunger_diameter,rod_number,stroke_length,"));
   EXPECT_NE(design.out.find("\nT150,1,"), std::string::npos);
   EXPECT_EQ(design.interactiveRuns, 0);
+
+  // The card the wave model predicts, diagnosed from a file that names it beside itself: the
+  // card is found in the wells' folder, not the current one.
+  const CliRun predicted = runWith({"--batch", "--wave", "--cards", folder.path().string(), wells});
+  ASSERT_EQ(predicted.status, 0) << predicted.err;
+  const std::string measured = folder / "measured.csv";
+  writeFile(measured,
+            "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,"
+            "strokes_per_minute,specific_gravity,rod_number,rod_type,tensile_strength,tubing,"
+            "card_file\nm,1,6000,5000,2.5,88,10,1,76,D,,anchored,m.csv\n");
+  const CliRun diagnosed = runWith({"--diagnose", measured});
+  EXPECT_EQ(diagnosed.status, 0) << diagnosed.err << diagnosed.out;
+  EXPECT_NE(diagnosed.out.find(",card_file,error,diag_fluidLoad,"), std::string::npos);
+  EXPECT_NE(diagnosed.out.find("\nm,1,6000,5000,2.5,88,10,1,76,D,,anchored,m.csv,,"),
+            std::string::npos)
+      << diagnosed.out;
+  EXPECT_TRUE(diagnosed.out.ends_with(",full\n")) << diagnosed.out;
 }
 
 TEST(RunCommandLine, AMissingFileEndsTheCsvModesWithStatus2) {
   TemporaryDirectory folder;
   const std::string missing = folder / "missing.csv";
-  for (std::string_view mode : {"--batch", "--design"}) {
+  for (std::string_view mode : {"--batch", "--design", "--diagnose"}) {
     const CliRun run = runWith({mode, missing});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");

@@ -1,0 +1,686 @@
+#include "batch/diagnose_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "batch/batch_case.h"
+#include "batch/batch_output.h"
+#include "batch/row_pipeline.h"
+#include "cards/card_files.h"
+#include "cards/card_sheet.h"
+#include "cards/diagnosis_sheet.h"
+#include "csv/csv_writer.h"
+#include "csv/input_file.h"
+#include "text/visible_text.h"
+#include "wave/wave_solver.h"
+
+namespace rodpump {
+
+namespace {
+
+// The columns of a file of wells to diagnose: the well-case columns, the wave model's damping
+// and the name of the well's card file.
+constexpr std::size_t dampingColumn = batchInputCount;
+constexpr std::size_t cardFileColumn = batchInputCount + 1;
+constexpr std::array<InputColumn, batchInputCount + 2> diagnoseColumns = [] {
+  std::array<InputColumn, batchInputCount + 2> columns{};
+  for (std::size_t i = 0; i < batchInputCount; ++i) columns[i] = wellCaseColumns[i];
+  columns[dampingColumn] = {"damping", false};
+  columns[cardFileColumn] = {"card_file", true};
+  return columns;
+}();
+
+// The diagnosis's figures, in the order written.
+struct DiagnosisColumn {
+  const char* name;
+  double Diagnosis::*figure;
+};
+constexpr DiagnosisColumn diagnosisColumns[] = {
+    {"diag_fluidLoad", &Diagnosis::fluidLoad},
+    {"diag_grossPlungerStroke", &Diagnosis::grossPlungerStroke},
+    {"diag_netPlungerStroke", &Diagnosis::netPlungerStroke},
+    {"diag_fillage", &Diagnosis::fillage},
+    {"diag_pumpDisplacement", &Diagnosis::pumpDisplacement},
+    {"diag_peakLoad", &Diagnosis::peakLoad},
+    {"diag_minimumLoad", &Diagnosis::minimumLoad},
+    {"diag_polishedRodHorsepower", &Diagnosis::polishedRodHorsepower},
+    {"diag_pumpHorsepower", &Diagnosis::pumpHorsepower},
+};
+
+// Bytes straight from a card file's descriptor.
+class CardFileSource final : public ByteSource {
+ public:
+  explicit CardFileSource(int fd) : fd_(fd) {}
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, capacity);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw InputReadError(std::strerror(errno));
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The lead of every message about a card file: `card file "NAME": `.
+std::string cardFileLead(std::string_view name) {
+  std::string text("card file \"");
+  appendVisible(text, name);
+  return text.append("\": ");
+}
+
+// A reading of a card file: a decimal number, blanks around it allowed, finite.
+bool readReading(std::string_view field, double& value) {
+  field = trimBlanks(field);
+  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  const auto [end, problem] = std::from_chars(field.data(), field.data() + field.size(), value);
+  return !field.empty() && problem == std::errc() && end == field.data() + field.size() &&
+         std::isfinite(value);
+}
+
+// The card file's columns, by position in its records.
+enum class CardColumn { position, load, crankAngle, time };
+struct CardColumnName {
+  std::string_view name;
+  CardColumn column;
+};
+constexpr CardColumnName cardColumnNames[] = {
+    {"position", CardColumn::position},
+    {"polished_rod_position", CardColumn::position},
+    {"load", CardColumn::load},
+    {"polished_rod_load", CardColumn::load},
+    {"crank_angle", CardColumn::crankAngle},
+    {"time", CardColumn::time},
+};
+constexpr std::size_t noColumn = static_cast<std::size_t>(-1);
+
+bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerMinute,
+                     CardFileReading& reading, std::string& error) {
+  const std::string lead = cardFileLead(name);
+  CsvRecord record;
+  if (!reader.next(record, CsvReader::LongRecord::stopAtLimit)) {
+    error = lead + "the file is empty";
+    return false;
+  }
+  const auto atLine = [&](std::uint64_t line) {
+    error = lead;
+    appendLineReference(error, line);
+    return false;
+  };
+  if (record.defect() != CsvDefect::none) {
+    atLine(record.line());
+    error.append("the header line is malformed: ").append(describeDefect(record.defect()));
+    return false;
+  }
+  std::array<std::size_t, 4> at;
+  at.fill(noColumn);
+  const std::size_t fields = record.size();
+  for (std::size_t i = 0; i < fields; ++i) {
+    for (const CardColumnName& known : cardColumnNames) {
+      if (!equalIgnoringCase(trimBlanks(record[i]), known.name)) continue;
+      std::size_t& slot = at[static_cast<std::size_t>(known.column)];
+      if (slot != noColumn) {
+        atLine(record.line());
+        error.append("two columns give the ").append(known.name);
+        return false;
+      }
+      slot = i;
+    }
+  }
+  const std::size_t position = at[static_cast<std::size_t>(CardColumn::position)];
+  const std::size_t load = at[static_cast<std::size_t>(CardColumn::load)];
+  const std::size_t angle = at[static_cast<std::size_t>(CardColumn::crankAngle)];
+  // Angles, when the file gives both, are what the dynamometer itself recorded against.
+  const std::size_t time =
+      angle == noColumn ? at[static_cast<std::size_t>(CardColumn::time)] : noColumn;
+  if (position == noColumn || load == noColumn) {
+    atLine(record.line());
+    error.append(
+        "the header needs a position and a load column (position and load, or "
+        "polished_rod_position and polished_rod_load)");
+    return false;
+  }
+  const std::size_t clock = angle != noColumn ? angle : time;
+  std::vector<double> clockReadings;
+  MeasuredCard& card = reading.card;
+  while (reader.next(record)) {
+    if (record.defect() != CsvDefect::none) {
+      atLine(record.line());
+      error.append(describeDefect(record.defect()));
+      return false;
+    }
+    if (record.size() != fields) {
+      atLine(record.line());
+      error.append("the row has ")
+          .append(std::to_string(record.size()))
+          .append(record.size() == 1 ? " field, the header " : " fields, the header ")
+          .append(std::to_string(fields));
+      return false;
+    }
+    if (card.position.size() == maximumCardReadings) {
+      atLine(record.line());
+      error.append("more than ")
+          .append(std::to_string(maximumCardReadings))
+          .append(" readings, the most a card file may hold");
+      return false;
+    }
+    const std::pair<std::size_t, std::vector<double>*> wanted[] = {
+        {position, &card.position}, {load, &card.load}, {clock, &clockReadings}};
+    for (const auto& [column, values] : wanted) {
+      if (column == noColumn) continue;
+      double value = 0;
+      if (!readReading(record[column], value)) {
+        atLine(record.line());
+        error.append(column == position ? "position"
+                     : column == load   ? "load"
+                     : column == angle  ? "crank_angle"
+                                        : "time");
+        error.append(" is not a number: \"");
+        appendVisible(error, trimBlanks(record[column]));
+        error.append("\"");
+        return false;
+      }
+      if (values == &clockReadings && !values->empty() && !(value > values->back())) {
+        atLine(record.line());
+        error.append(column == angle ? "the crank angle" : "the time")
+            .append(" does not exceed the one before it");
+        return false;
+      }
+      values->push_back(value);
+    }
+    reading.lines.push_back(record.line());
+  }
+  if (angle != noColumn)
+    card.crankAngle = std::move(clockReadings);
+  else if (time != noColumn)
+    card.crankAngle = crankAnglesOfTimes(clockReadings, strokesPerMinute);
+  else
+    card.crankAngle = crankAnglesOfSimpleHarmonicMotion(card.position);
+  return true;
+}
+
+}  // namespace
+
+bool readCardFile(int folder, std::string_view name, float strokesPerMinute,
+                  CardFileReading& reading, std::string& error) {
+  reading = CardFileReading{};
+  if (name.find('\0') != std::string_view::npos) {
+    error = cardFileLead(name) + "the name holds a NUL byte";
+    return false;
+  }
+  const std::string path(name);
+  // Non-blocking, so that a FIFO under the name is refused below rather than waited on.
+  const Descriptor file{
+      ::openat(folder, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  if (file.fd < 0) {
+    error = cardFileLead(name) + "cannot open it: " + std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    error = cardFileLead(name) + "not a regular file";
+    return false;
+  }
+  try {
+    CardFileSource source(file.fd);
+    CsvReader reader(source);
+    return readCardRecords(reader, name, strokesPerMinute, reading, error);
+  } catch (const InputReadError& e) {
+    error = cardFileLead(name) + "cannot read it: " + e.what();
+    return false;
+  }
+}
+
+namespace {
+
+// One well of the input, from its reading to its output.
+struct WellRow {
+  CsvRecord record;
+  std::uint64_t rowNumber = 0;
+  std::string output;  // the row as written
+  bool failed = false;
+  std::vector<StagedCard> staged;
+  std::uint64_t cardFailures = 0;
+  std::string firstCardFailure;
+};
+
+constexpr std::string_view rowOutOfMemory =
+    "out of memory while diagnosing this well; the other wells go on";
+
+// The records of one calculating thread, reused from well to well.
+class WellDiagnosis {
+ public:
+  WellDiagnosis(const BatchLayout& layout, int cardFolder, const CardFolder* cards)
+      : layout_(layout), cardFolder_(cardFolder), cards_(cards) {}
+
+  void calculate(WellRow& row) {
+    row.output.clear();
+    row.staged.clear();
+    row.cardFailures = 0;
+    row.firstCardFailure.clear();
+    try {
+      row.failed = !diagnose(row);
+    } catch (const std::bad_alloc&) {
+      row.staged.clear();
+      row.output.clear();
+      writeRow(row, rowOutOfMemory, nullptr, nullptr);
+      row.failed = true;
+    }
+  }
+
+ private:
+  // False with the row written as an error row.
+  bool diagnose(WellRow& row) {
+    if (!readRow(row.record)) {
+      writeRow(row, error_, nullptr, nullptr);
+      return false;
+    }
+    const std::string_view cardName = trimBlanks(layout_.field(row.record, cardFileColumn));
+    if (cardName.empty()) {
+      writeRow(row, "no card_file given", nullptr, nullptr);
+      return false;
+    }
+    if (!readCardFile(cardFolder_, cardName, wellCase_.strokesPerMinute, reading_, error_)) {
+      writeRow(row, error_, nullptr, nullptr);
+      return false;
+    }
+    const DiagnosisOutcome outcome = diagnosePump(waveCaseOf(wellCase_, damping_), reading_.card);
+    if (!outcome.solved()) {
+      describeFailure(cardName, outcome.error());
+      writeRow(row, error_, nullptr, nullptr);
+      return false;
+    }
+    const Diagnosis& d = outcome.result();
+    for (const DiagnosisColumn& column : diagnosisColumns) {
+      if (!std::isfinite(d.*column.figure)) {
+        writeRow(row, "the figures of this card lie outside the range of the calculation", nullptr,
+                 nullptr);
+        return false;
+      }
+    }
+    std::string sheet;
+    if (cards_ != nullptr) stageCards(row, d, sheet);
+    writeRow(row, {}, &d, &sheet);
+    return true;
+  }
+
+  bool readRow(const CsvRecord& record) {
+    if (record.defect() != CsvDefect::none) {
+      error_.assign(describeDefect(record.defect()));
+      return false;
+    }
+    if (record.size() != layout_.fieldCount()) {
+      error_.assign("the row has ")
+          .append(std::to_string(record.size()))
+          .append(record.size() == 1 ? " field, the header " : " fields, the header ")
+          .append(std::to_string(layout_.fieldCount()));
+      return false;
+    }
+    wellCase_ = WellCase{};
+    if (!readWellCase(record, layout_, wellCase_, error_)) return false;
+    damping_ = defaultDamping;
+    const std::string_view damping = layout_.field(record, dampingColumn);
+    if (trimBlanks(damping).empty()) return true;
+    if (!readNumberField(damping, "damping", damping_, error_)) return false;
+    if (!(damping_ >= 0)) {
+      error_.assign("damping must be 0 or above: ");
+      appendVisible(error_, trimBlanks(damping));
+      return false;
+    }
+    return true;
+  }
+
+  // The diagnosis's reason, with the card file and the lines of the stroke it read for a fault
+  // of the card.
+  void describeFailure(std::string_view cardName, const DiagnosisError& failure) {
+    if (failure.reason == DiagnosisFault::well) {
+      error_.assign(failure.message);
+      return;
+    }
+    error_ = cardFileLead(cardName);
+    if (!reading_.lines.empty()) {
+      error_.append("lines ")
+          .append(std::to_string(reading_.lines.front()))
+          .append(" to ")
+          .append(std::to_string(reading_.lines.back()))
+          .append(": ");
+    }
+    error_.append(failure.message);
+  }
+
+  // Stages the sheet and points; `sheetName` is their name without the extension when both are
+  // staged.  A row without an id, or with a blank one, is named by its row number.
+  void stageCards(WellRow& row, const Diagnosis& d, std::string& sheetName) {
+    std::string_view id;
+    const bool hasId = layout_.idOf(row.record, id) && !trimBlanks(id).empty();
+    const std::string name = hasId ? std::string(id) : std::to_string(row.rowNumber);
+    const std::string stem = safeFileName(name);
+    const std::string sheet = composeDiagnosisSheet(name, reading_.card, d);
+    const std::string points = composeDiagnosisCsv(reading_.card, d);
+    const std::pair<std::string_view, const std::string&> files[] = {{".svg", sheet},
+                                                                     {".csv", points}};
+    bool staged = true;
+    for (const auto& [extension, content] : files) {
+      StagedCard card;
+      std::string problem;
+      if (cards_->stage(stem + std::string(extension), content, row.rowNumber, card, problem)) {
+        row.staged.push_back(std::move(card));
+      } else {
+        if (row.cardFailures++ == 0) row.firstCardFailure = problem;
+        staged = false;
+      }
+    }
+    if (staged) sheetName = stem;
+  }
+
+  // The id, the inputs as read, the error, the figures (empty without a diagnosis) and, in a run
+  // that writes cards, the sheet's name.
+  void writeRow(WellRow& row, std::string_view error, const Diagnosis* d,
+                const std::string* sheet) {
+    CsvWriter writer(row.output);
+    std::string_view id;
+    if (layout_.idOf(row.record, id))
+      writer.text(id);
+    else
+      writer.wholeNumber(row.rowNumber);
+    for (const std::size_t position : layout_.echoedPositions())
+      writer.text(position < row.record.size() ? row.record[position] : std::string_view());
+    writeErrorColumn(writer, row.record, error);
+    for (const DiagnosisColumn& column : diagnosisColumns) {
+      if (d != nullptr)
+        writer.number(static_cast<float>(d->*column.figure));
+      else
+        writer.empty();
+    }
+    if (d != nullptr)
+      writer.text(conditionName(d->condition));
+    else
+      writer.empty();
+    if (cards_ != nullptr) {
+      if (sheet != nullptr)
+        writer.text(*sheet);
+      else
+        writer.empty();
+    }
+    writer.endRecord();
+  }
+
+  const BatchLayout& layout_;
+  const int cardFolder_;
+  const CardFolder* cards_;
+  WellCase wellCase_;
+  float damping_ = defaultDamping;
+  CardFileReading reading_;
+  std::string error_;
+};
+
+void writeHeader(std::string& text, const BatchLayout& layout, bool sheetColumn) {
+  CsvWriter writer(text);
+  writer.text("id");
+  for (const std::size_t position : layout.echoedPositions()) writer.text(layout.nameAt(position));
+  writer.text("error");
+  for (const DiagnosisColumn& column : diagnosisColumns) writer.text(column.name);
+  writer.text("diag_condition");
+  if (sheetColumn) writer.text("sheet_file");
+  writer.endRecord();
+}
+
+constexpr std::chrono::milliseconds longestHold{100};
+
+// The diagnosis mode's stages of the row pipeline: a well a unit of work, diagnosed by the
+// workers and written in input order, its cards put under their names as it is written.
+class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
+ public:
+  DiagnosisRows(PipelineOutput& output, const BatchLayout& layout, int cardFolder,
+                const CardFolder* cards, unsigned workers)
+      : output_(output),
+        layout_(layout),
+        cardFolder_(cardFolder),
+        cards_(cards),
+        rows_(2 * RowPipeline::workerCount(workers) + 2),
+        pipeline_(*this, rows_.size(), workers) {}
+
+  bool accepting() const { return !stopReason_ && !output_.failed(); }
+  CsvRecord& incoming() { return incoming_; }
+  void add() {
+    WellRow& row = rows_[pipeline_.claim()];
+    std::swap(row.record, incoming_);
+    row.rowNumber = ++rowsRead_;
+    pipeline_.submit();
+    pipeline_.writeFinished();
+  }
+  void stop(const std::exception& e) { stopReason_.set(e); }
+  void finish() {
+    pipeline_.writeAll();
+    output_.flush();
+  }
+
+  void beforeBlockingRead(bool inputPaused) override {
+    if (inputPaused) {
+      pipeline_.writeAll();
+      output_.flush();
+      return;
+    }
+    pipeline_.writeFinished();
+    output_.flushNowAndThen(longestHold);
+  }
+
+  std::uint64_t rowsRead() const { return rowsRead_; }
+  std::uint64_t rowsWritten() const { return rowsWritten_; }
+  std::uint64_t failedRows() const { return failedRows_; }
+  std::uint64_t firstFailedLine() const { return firstFailedLine_; }
+  const StopReason& stopReason() const { return stopReason_; }
+  std::uint64_t cardFailures() const { return cardFailures_; }
+  const std::string& firstCardFailure() const { return firstCardFailure_; }
+
+ private:
+  class Worker final : public RowPipeline::Worker {
+   public:
+    explicit Worker(DiagnosisRows& rows)
+        : rows_(rows.rows_), diagnosis_(rows.layout_, rows.cardFolder_, rows.cards_) {}
+    void calculate(std::size_t slot) override { diagnosis_.calculate(rows_[slot]); }
+
+   private:
+    std::vector<WellRow>& rows_;
+    WellDiagnosis diagnosis_;
+  };
+  std::unique_ptr<RowPipeline::Worker> makeWorker() override {
+    return std::make_unique<Worker>(*this);
+  }
+
+  void write(std::size_t slot) override {
+    WellRow& row = rows_[slot];
+    if (stopReason_) {
+      for (const StagedCard& card : row.staged) cards_->discard(card);
+      row.staged.clear();
+      return;
+    }
+    output_.write(row.output);
+    ++rowsWritten_;
+    if (row.failed && failedRows_++ == 0) firstFailedLine_ = row.record.line();
+    noteCardFailures(row.cardFailures, row.firstCardFailure);
+    for (const StagedCard& card : row.staged) {
+      std::string problem;
+      if (!cards_->commit(card, problem)) noteCardFailures(1, problem);
+    }
+    row.staged.clear();
+    row.record.trimStorage();
+    if (row.output.capacity() > CsvReader::maximumRecordSize * 4) std::string().swap(row.output);
+  }
+
+  void noteCardFailures(std::uint64_t count, const std::string& first) {
+    if (count == 0) return;
+    if (cardFailures_ == 0) firstCardFailure_ = first;
+    cardFailures_ += count;
+  }
+
+  PipelineOutput& output_;
+  const BatchLayout& layout_;
+  const int cardFolder_;
+  const CardFolder* cards_;
+  std::vector<WellRow> rows_;
+  CsvRecord incoming_;
+  std::uint64_t rowsRead_ = 0;
+  std::uint64_t rowsWritten_ = 0;
+  std::uint64_t failedRows_ = 0;
+  std::uint64_t firstFailedLine_ = 0;
+  StopReason stopReason_;
+  std::uint64_t cardFailures_ = 0;
+  std::string firstCardFailure_;
+  RowPipeline pipeline_;  // last: its threads end before the rows go
+};
+
+// Reads the header into `layout`; false with the problem, after the line it is on.
+bool headerProblem(const CsvRecord& header, BatchLayout& layout, std::string& problem) {
+  problem.clear();
+  appendLineReference(problem, header.line());
+  if (header.defect() != CsvDefect::none) {
+    problem.append("the header line is malformed: ").append(describeDefect(header.defect()));
+    return false;
+  }
+  std::string reason;
+  if (layout.readHeader(header, reason)) return true;
+  problem.append(reason);
+  return false;
+}
+
+}  // namespace
+
+int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, std::ostream& out,
+                 std::ostream& diagnostics, const DiagnoseOptions& options) {
+  const std::string name = visible(inputName);
+  auto fail = [&](std::string_view reason) {
+    diagnostics << "rodpump: " << name << ": " << reason << '\n';
+    return batchCannotRun;
+  };
+  std::string readError;
+  StopReason stopReason;
+  std::uint64_t rows = 0;
+  std::uint64_t rowsWritten = 0;
+  std::uint64_t failedRows = 0;
+  std::uint64_t firstFailedLine = 0;
+  std::uint64_t cardFailures = 0;
+  std::string firstCardFailure;
+  PipelineOutput output(out);
+  try {
+    CardFolder cards;
+    if (!options.cardDirectory.empty()) {
+      std::string problem;
+      if (!cards.open(options.cardDirectory, problem)) {
+        diagnostics << "rodpump: " << problem << '\n';
+        return batchCannotRun;
+      }
+    }
+    CsvReader reader(input);
+    CsvRecord header;
+    if (!reader.next(header, CsvReader::LongRecord::stopAtLimit))
+      return fail("no header line (the input is empty)");
+    BatchLayout layout(diagnoseColumns);
+    std::string problem;
+    if (!headerProblem(header, layout, problem)) return fail(problem);
+    if (layout.describePassedThrough(problem))
+      diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
+    {
+      std::string text;
+      writeHeader(text, layout, cards.isOpen());
+      output.write(text);
+      output.flush();
+    }
+    DiagnosisRows pipeline(output, layout, cardFolder, cards.isOpen() ? &cards : nullptr,
+                           options.workers);
+    reader.setReadWaits(&pipeline);
+    try {
+      while (pipeline.accepting() && reader.next(pipeline.incoming())) pipeline.add();
+    } catch (const InputReadError& e) {
+      readError = e.what();
+    } catch (const std::exception& e) {
+      pipeline.stop(e);
+    }
+    reader.setReadWaits(nullptr);
+    pipeline.finish();
+    rows = pipeline.rowsRead();
+    rowsWritten = pipeline.rowsWritten();
+    failedRows = pipeline.failedRows();
+    firstFailedLine = pipeline.firstFailedLine();
+    stopReason = pipeline.stopReason();
+    cardFailures = pipeline.cardFailures();
+    firstCardFailure = pipeline.firstCardFailure();
+  } catch (const InputReadError& e) {
+    readError = e.what();
+  } catch (const std::exception& e) {
+    stopReason.set(e);
+  }
+  output.flush();
+  if (cardFailures > 0)
+    diagnostics << "rodpump: " << name << ": " << cardFailures
+                << (cardFailures == 1 ? " card file" : " card files")
+                << " not written; the first: " << firstCardFailure << '\n';
+  if (!readError.empty()) {
+    diagnostics << "rodpump: cannot read " << name << ": " << readError << '\n';
+    return batchCannotRun;
+  }
+  if (stopReason) {
+    diagnostics << "rodpump: " << name << ": " << stopReason.text() << "; the output holds the "
+                << rowsWritten << (rowsWritten == 1 ? " row" : " rows") << " before it\n";
+    return batchCannotRun;
+  }
+  if (output.failed()) {
+    diagnostics << "rodpump: cannot write the results: " << output.failure() << '\n';
+    return batchCannotRun;
+  }
+  if (failedRows > 0)
+    diagnostics << "rodpump: " << name << ": "
+                << failedRowSummary("rows with an error", failedRows, rows, firstFailedLine)
+                << '\n';
+  if (cardFailures > 0) return batchCannotRun;
+  return failedRows == 0 ? batchEveryRowComputed : batchSomeRowFailed;
+}
+
+int runDiagnosisOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
+                       const DiagnoseOptions& options) {
+  const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
+  std::string folder = ".";
+  if (path != "-") {
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string_view::npos) folder.assign(path.substr(0, slash == 0 ? 1 : slash));
+  }
+  // The wells' folder is held open, so that their card files are found beside the file even if
+  // the folder is renamed meanwhile.
+  const Descriptor cardFolder{
+      path == "-" ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (path != "-" && cardFolder.fd < 0) {
+    diagnostics << "rodpump: cannot read " << visible(path)
+                << ": its folder: " << std::strerror(errno) << '\n';
+    return batchCannotRun;
+  }
+  return runOnInputFile(
+      path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
+        return runDiagnosis(input, inputName, path == "-" ? AT_FDCWD : cardFolder.fd, out,
+                            diagnostics, options);
+      });
+}
+
+}  // namespace rodpump

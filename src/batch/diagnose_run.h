@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "batch/batch_run.h"
+#include "csv/csv_reader.h"
+#include "wave/diagnosis.h"
+
+namespace rodpump {
+
+// The diagnosis mode: wells read as CSV as in batch mode, each naming a file
+// of its measured surface card (card_file); each row gives back the pump card
+// the card shows (wave/diagnosis.h), in the diag_ columns.  The rows stream
+// through the row pipeline in input order; the exit statuses are batch
+// mode's (batch_run.h).
+
+// The most readings a card file may hold: a hundred strokes of a thousand
+// readings, far beyond any dynamometer's record of one well, and a bound on
+// what one row may take.
+inline constexpr std::size_t maximumCardReadings = 100000;
+
+// A measured card read from its file, with the input line of each reading.
+struct CardFileReading {
+  MeasuredCard card;
+  std::vector<std::uint64_t> lines;  // per reading
+};
+
+// Reads the card file `name`, opened relative to the folder `folder` (a
+// descriptor, or AT_FDCWD) with open() and nothing else, so the name reaches
+// no shell.  Its header names `position` [in] and `load` [lb] (or
+// `polished_rod_position` and `polished_rod_load`, as batch mode's card
+// points have them), and optionally `crank_angle` [deg] or `time` [s]; other
+// columns are ignored.  Without angles or times the angles are those of
+// simple harmonic motion; times turn into angles at `strokesPerMinute`.
+// False with the reason when the file cannot be opened or read, or a record
+// is malformed, naming the file and the line.
+bool readCardFile(int folder, std::string_view name, float strokesPerMinute,
+                  CardFileReading& reading, std::string& error);
+
+struct DiagnoseOptions {
+  // The folder that receives each diagnosed well's sheet (SVG) and points
+  // (CSV); empty for none.  It must exist.
+  std::string cardDirectory;
+  unsigned workers = 0;  // calculating threads; 0: one per processor
+};
+
+// Reads the wells from `input` and writes their diagnoses to `out`; card
+// files are opened relative to `cardFolder` (a descriptor, or AT_FDCWD).
+// Problems of the whole run go to `diagnostics` as
+// "rodpump: <inputName>: <reason>"; problems of one well go to its error
+// column.
+int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, std::ostream& out,
+                 std::ostream& diagnostics, const DiagnoseOptions& options = {});
+
+// The same on a file, or on standard input when `path` is "-": card files
+// are then read relative to the file's folder, or to the current one.
+int runDiagnosisOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
+                       const DiagnoseOptions& options = {});
+
+}  // namespace rodpump

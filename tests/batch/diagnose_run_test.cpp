@@ -1,0 +1,342 @@
+#include "batch/diagnose_run.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "csv_table.h"
+#include "design/range_handling.h"
+#include "temporary_directory.h"
+#include "text_source.h"
+
+namespace rodpump {
+
+// The diagnosis mode through the library: predicted cards read back to their pump cards, the
+// time bases a card file may give, and the rows whose card cannot be read.
+namespace {
+
+constexpr const char* wellColumns =
+    "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+    "specific_gravity,rod_number,rod_type,tensile_strength,tubing,damping,pump_fillage";
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// A folder of card files, held open as the mode holds the wells' folder.
+class CardFolderFixture {
+ public:
+  CardFolderFixture() : fd_(::open(folder_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~CardFolderFixture() { ::close(fd_); }
+  const TemporaryDirectory& folder() const { return folder_; }
+  int fd() const { return fd_; }
+
+ private:
+  TemporaryDirectory folder_;
+  int fd_;
+};
+
+Outcome diagnose(const std::string& input, int cardFolder, const std::string& cards = "") {
+  TextSource source(input, 512);
+  std::ostringstream out, err;
+  const int status = runDiagnosis(source, "wells.csv", cardFolder, out, err, {cards});
+  return {status, out.str(), err.str()};
+}
+
+Outcome predict(const std::string& input, const std::string& cards) {
+  TextSource source(input);
+  std::ostringstream out, err;
+  const int status =
+      runBatch(source, "wells.csv", out, err, strictFoSkrLimit, {}, BatchWaveOptions{true, cards});
+  return {status, out.str(), err.str()};
+}
+
+// The worked example's well at a speed, tubing and fillage; D rods, water.
+std::string wellRow(const std::string& id, const std::string& speed, const std::string& tubing,
+                    const std::string& fillage) {
+  return id + ",1,5000,4500,1.5,64," + speed + ",1,76,D,," + tubing + ",," + fillage;
+}
+
+struct RoundTrip {
+  const char* id;
+  const char* speed;
+  const char* tubing;
+  const char* fillage;
+  const char* condition;
+};
+// The predictive model's part-filled barrel holds gas at intake pressure: it compresses.
+constexpr RoundTrip roundTrips[] = {
+    {"full", "15", "anchored", "", "full"},
+    {"gas-0.9", "15", "anchored", "0.9", "gas_interference"},
+    {"gas-0.7", "15", "anchored", "0.7", "gas_interference"},
+    {"gas-0.5", "12", "anchored", "0.5", "gas_interference"},
+    {"unanchored", "15", "2.375", "", "full"},
+};
+
+// What batch mode predicted for each well, its figures by column.
+std::map<std::string, std::map<std::string, std::string>> byId(const CsvTable& table) {
+  std::map<std::string, std::map<std::string, std::string>> rows;
+  for (const auto& row : table.rows) rows[row.at("id")] = row;
+  return rows;
+}
+
+// The surface cards batch mode predicts, diagnosed from their points files, give back the pump
+// the model had: its fluid load 0.34 G D^2 H, its strokes and fillage, its condition.  The
+// sheet's own points file reads back as a card too, to the same diagnosis.
+TEST(DiagnoseRun, RecoversThePredictedPumpFromItsSurfaceCard) {
+  CardFolderFixture cards;
+  std::string wells = std::string(wellColumns) + "\n";
+  std::string measured = std::string(wellColumns) + ",card_file\n";
+  std::string again = measured;
+  for (const RoundTrip& c : roundTrips) {
+    const std::string row = wellRow(c.id, c.speed, c.tubing, c.fillage);
+    wells += row + "\n";
+    measured += row + "," + c.id + ".csv\n";
+    again += row + ",diagnosed/" + c.id + ".csv\n";
+  }
+  const Outcome predicted = predict(wells, cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const auto predictions = byId(parseCsvTable(predicted.out));
+
+  const std::string diagnosedFolder = cards.folder() / "diagnosed";
+  std::filesystem::create_directory(diagnosedFolder);
+  const Outcome diagnosed = diagnose(measured, cards.fd(), diagnosedFolder);
+  ASSERT_EQ(diagnosed.status, batchEveryRowComputed) << diagnosed.err << diagnosed.out;
+  EXPECT_EQ(diagnosed.err,
+            "rodpump: wells.csv: line 1: column passed through unread: \"pump_fillage\"\n");
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  ASSERT_EQ(table.rows.size(), std::size(roundTrips));
+  const Outcome rereadOutcome = diagnose(again, cards.fd());
+  ASSERT_EQ(rereadOutcome.status, batchEveryRowComputed) << rereadOutcome.out;
+  const CsvTable reread = parseCsvTable(rereadOutcome.out);
+
+  const double fluidLoad = 0.34 * 1 * 1.5 * 1.5 * 4500;
+  for (std::size_t i = 0; i < std::size(roundTrips); ++i) {
+    const RoundTrip& c = roundTrips[i];
+    SCOPED_TRACE(c.id);
+    const auto& row = table.rows[i];
+    const auto& p = predictions.at(c.id);
+    ASSERT_EQ(row.at("id"), c.id);
+    ASSERT_EQ(row.at("error"), "");
+    const double gross = csvFloat(p.at("wave_grossPlungerStroke"));
+    const double net = csvFloat(p.at("wave_plungerStroke"));
+    EXPECT_NEAR(csvFloat(row.at("diag_fluidLoad")), fluidLoad, 0.02 * fluidLoad);
+    EXPECT_NEAR(csvFloat(row.at("diag_grossPlungerStroke")), gross, 0.02 * gross);
+    EXPECT_NEAR(csvFloat(row.at("diag_netPlungerStroke")), net, 0.02 * gross);
+    EXPECT_NEAR(csvFloat(row.at("diag_fillage")), net / gross, 0.03);
+    EXPECT_EQ(row.at("diag_condition"), c.condition);
+    // The points are the card at whole degrees: its extremes within a degree's change.
+    EXPECT_NEAR(csvFloat(row.at("diag_peakLoad")), csvFloat(p.at("wave_peakLoad")),
+                0.005 * csvFloat(p.at("wave_peakLoad")));
+    EXPECT_NEAR(csvFloat(row.at("diag_minimumLoad")), csvFloat(p.at("wave_minimumLoad")),
+                0.01 * csvFloat(p.at("wave_peakLoad")));
+    EXPECT_NEAR(csvFloat(row.at("diag_polishedRodHorsepower")),
+                csvFloat(p.at("wave_polishedRodHorsepower")),
+                0.01 * csvFloat(p.at("wave_polishedRodHorsepower")));
+    EXPECT_LT(csvFloat(row.at("diag_pumpHorsepower")),
+              csvFloat(row.at("diag_polishedRodHorsepower")));
+    EXPECT_NEAR(csvFloat(row.at("diag_pumpDisplacement")),
+                0.1166 * csvFloat(row.at("diag_netPlungerStroke")) * std::stof(c.speed) * 1.5 * 1.5,
+                1e-3 * csvFloat(row.at("diag_pumpDisplacement")));
+
+    EXPECT_EQ(row.at("sheet_file"), c.id);
+    const std::string sheet = fileContent(diagnosedFolder + "/" + c.id + ".svg");
+    EXPECT_TRUE(sheet.starts_with("<?xml")) << sheet.substr(0, 80);
+    EXPECT_NE(sheet.find("Diagnosed pump card: " + std::string(c.id)), std::string::npos);
+    EXPECT_NE(sheet.find(c.condition), std::string::npos);
+
+    const auto& second = reread.rows[i];
+    EXPECT_EQ(second.at("diag_condition"), c.condition);
+    EXPECT_NEAR(csvFloat(second.at("diag_fluidLoad")), csvFloat(row.at("diag_fluidLoad")),
+                0.01 * fluidLoad);
+    EXPECT_NEAR(csvFloat(second.at("diag_fillage")), csvFloat(row.at("diag_fillage")), 0.01);
+  }
+}
+
+// The crank angles of the predicted card, a degree apart from the bottom of the stroke.
+struct CardPoints {
+  std::vector<std::string> angle, position, load;
+};
+CardPoints readPoints(const std::string& csv) {
+  const CsvTable table = parseCsvTable(csv);
+  CardPoints points;
+  for (const auto& row : table.rows) {
+    points.angle.push_back(row.at("crank_angle"));
+    points.position.push_back(row.at("polished_rod_position"));
+    points.load.push_back(row.at("polished_rod_load"));
+  }
+  return points;
+}
+
+// A card file gives its readings' crank angles, or their times, or neither (the polished rod
+// then moves in simple harmonic motion, as the predictive model's did): each way the same pump.
+TEST(DiagnoseRun, ReadsTheTimeBaseAsTheCardFileGivesIt) {
+  CardFolderFixture cards;
+  const std::string row = wellRow("w", "15", "anchored", "0.7");
+  const Outcome predicted =
+      predict(std::string(wellColumns) + "\n" + row + "\n", cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const CardPoints points = readPoints(fileContent(cards.folder() / "w.csv"));
+  ASSERT_EQ(points.angle.size(), 360u);
+
+  // 15 strokes a minute: 4 s a stroke, a degree every 1/90 s; a clock that starts at 100 s.
+  std::string angles = "crank_angle,position,load\n", times = "time,load,position\n",
+              plain = " Load , Position \r\n";
+  for (std::size_t i = 0; i < points.angle.size(); ++i) {
+    angles += points.angle[i] + "," + points.position[i] + "," + points.load[i] + "\n";
+    times += std::to_string(100 + std::stod(points.angle[i]) / 90) + "," + points.load[i] + "," +
+             points.position[i] + "\n";
+    plain += " " + points.load[i] + " ,\t" + points.position[i] + "\r\n";
+  }
+  writeFile(cards.folder() / "angles.csv", angles);
+  writeFile(cards.folder() / "times.csv", times);
+  writeFile(cards.folder() / "plain.csv", plain);
+  std::string input = std::string(wellColumns) + ",card_file\n";
+  for (const char* file : {"w.csv", "angles.csv", "times.csv", "plain.csv"})
+    input += row + "," + file + "\n";
+  const Outcome diagnosed = diagnose(input, cards.fd());
+  ASSERT_EQ(diagnosed.status, batchEveryRowComputed) << diagnosed.out;
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  ASSERT_EQ(table.rows.size(), 4u);
+  const auto& reference = table.rows[0];
+  for (const auto& r : table.rows) {
+    SCOPED_TRACE(r.at("card_file"));
+    EXPECT_EQ(r.at("error"), "");
+    EXPECT_EQ(r.at("diag_condition"), "gas_interference");
+    EXPECT_NEAR(csvFloat(r.at("diag_fluidLoad")), csvFloat(reference.at("diag_fluidLoad")),
+                0.02 * csvFloat(reference.at("diag_fluidLoad")));
+    EXPECT_NEAR(csvFloat(r.at("diag_fillage")), csvFloat(reference.at("diag_fillage")), 0.03);
+    EXPECT_NEAR(csvFloat(r.at("diag_fillage")), 0.72, 0.03);
+  }
+  // The angles themselves are read as given: the same card, the same figures.
+  EXPECT_EQ(table.rows[1].at("diag_fillage"), reference.at("diag_fillage"));
+}
+
+// A card that cannot be read is an error row naming the card file and its line; the other
+// wells are diagnosed.
+TEST(DiagnoseRun, ACardItCannotReadIsAnErrorRowNamingTheFileAndLine) {
+  CardFolderFixture cards;
+  const Outcome predicted =
+      predict(std::string(wellColumns) + "\n" + wellRow("w", "15", "anchored", "") + "\n",
+              cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const CardPoints points = readPoints(fileContent(cards.folder() / "w.csv"));
+  auto card = [&](std::size_t count, const std::function<std::string(std::size_t)>& line) {
+    std::string text = "crank_angle,position,load\n";
+    for (std::size_t i = 0; i < count; ++i) text += line(i) + "\n";
+    return text;
+  };
+  auto point = [&](std::size_t i) {
+    return points.angle[i] + "," + points.position[i] + "," + points.load[i];
+  };
+  const struct {
+    const char* file;
+    std::string content;  // none: no such file
+    std::string error;    // after "line N: " of the wells' file
+  } cases[] = {
+      {"missing.csv", "", "card file \"missing.csv\": cannot open it: No such file or directory"},
+      {"quote.csv", card(360, [&](std::size_t i) { return i == 4 ? "4,0.3\"x,1" : point(i); }),
+       "card file \"quote.csv\": line 6: a quote inside a field that is not quoted"},
+      {"word.csv", card(360, [&](std::size_t i) { return i == 7 ? "7,0.4,heavy" : point(i); }),
+       "card file \"word.csv\": line 9: load is not a number: \"heavy\""},
+      {"short-row.csv", card(360, [&](std::size_t i) { return i == 2 ? "2,0.1" : point(i); }),
+       "card file \"short-row.csv\": line 4: the row has 2 fields, the header 3"},
+      {"backwards.csv", card(360, [&](std::size_t i) { return point(i == 10 ? 8 : i); }),
+       "card file \"backwards.csv\": line 12: the crank angle does not exceed the one before it"},
+      {"few.csv", card(40, [&](std::size_t i) { return point(9 * i); }),
+       "card file \"few.csv\": lines 2 to 41: the card has 40 points; a stroke needs at least 50"},
+      {"open.csv",
+       card(360,
+            [&](std::size_t i) {
+              return points.angle[i] + "," + points.position[i] + "," +
+                     std::to_string(std::stod(points.load[i]) + 10.0 * i);
+            }),
+       "card file \"open.csv\": lines 2 to 361: the card does not close"},
+      {"no-load.csv", "crank_angle,position,weight\n0,0,1\n",
+       "card file \"no-load.csv\": line 1: the header needs a position and a load column"},
+      {"empty.csv", "\n\n", "card file \"empty.csv\": the file is empty"},
+  };
+  std::string input = std::string(wellColumns) + ",card_file\n" +
+                      wellRow("good", "15", "anchored", "") + ",w.csv\n";
+  for (const auto& c : cases) {
+    if (!c.content.empty()) writeFile(cards.folder() / c.file, c.content);
+    input += wellRow(c.file, "15", "anchored", "") + "," + c.file + "\n";
+  }
+  std::filesystem::create_directory(cards.folder() / "folder.csv");
+  input += wellRow("folder", "15", "anchored", "") + ",folder.csv\n";
+  input += wellRow("blank", "15", "anchored", "") + ", \n";
+
+  const Outcome diagnosed = diagnose(input, cards.fd());
+  EXPECT_EQ(diagnosed.status, batchSomeRowFailed);
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  ASSERT_EQ(table.rows.size(), std::size(cases) + 3);
+  EXPECT_EQ(table.rows[0].at("error"), "");
+  EXPECT_EQ(table.rows[0].at("diag_condition"), "full");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& row = table.rows[i + 1];
+    SCOPED_TRACE(cases[i].file);
+    const std::string lead = "line " + std::to_string(i + 3) + ": ";
+    EXPECT_TRUE(row.at("error").starts_with(lead + cases[i].error)) << row.at("error");
+    EXPECT_EQ(row.at("diag_fluidLoad"), "");
+    EXPECT_EQ(row.at("diag_condition"), "");
+  }
+  const std::size_t folderLine = std::size(cases) + 3;
+  EXPECT_EQ(
+      table.rows[std::size(cases) + 1].at("error"),
+      "line " + std::to_string(folderLine) + ": card file \"folder.csv\": not a regular file");
+  EXPECT_EQ(table.rows[std::size(cases) + 2].at("error"),
+            "line " + std::to_string(folderLine + 1) + ": no card_file given");
+  EXPECT_NE(diagnosed.err.find("rows with an error: " + std::to_string(std::size(cases) + 2) +
+                               " of " + std::to_string(std::size(cases) + 3) +
+                               " data records, the first on line 3"),
+            std::string::npos)
+      << diagnosed.err;
+}
+
+// The well's own columns are batch mode's: a row they do not read is an error row before any
+// card is opened; a header without card_file, or with a near miss of it, runs nothing.
+TEST(DiagnoseRun, TheWellColumnsAreReadAsInBatchMode) {
+  CardFolderFixture cards;
+  const std::string header = std::string(wellColumns) + ",card_file\n";
+  const Outcome badRow =
+      diagnose(header + "x,1,5000,4500,1.5,64,15,1,76,Q,,anchored,,,missing.csv\n" +
+                   "y,1,5000,4500,1.5,64,15,1,76,D,,anchored,-1,,missing.csv\n",
+               cards.fd());
+  EXPECT_EQ(badRow.status, batchSomeRowFailed);
+  const CsvTable table = parseCsvTable(badRow.out);
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_TRUE(table.rows[0].at("error").starts_with("line 2: rod_type"))
+      << table.rows[0].at("error");
+  EXPECT_EQ(table.rows[1].at("error"), "line 3: damping must be 0 or above: -1");
+
+  const struct {
+    std::string header;
+    std::string message;
+  } refused[] = {
+      {std::string(wellColumns) + "\n", "rodpump: wells.csv: line 1: "},
+      {std::string(wellColumns) + ",card_fle\n", "did you mean \"card_file\"?"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.header);
+    const Outcome run =
+        diagnose(c.header + wellRow("w", "15", "anchored", "") + ",w.csv\n", cards.fd());
+    EXPECT_EQ(run.status, batchCannotRun);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("card_file"), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace rodpump
