@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <vector>
 
 #include "wave/pump_valves.h"
+#include "wave_fixtures.h"
 
 namespace rodpump {
 namespace {
@@ -75,6 +77,65 @@ TEST(PumpChamber, CompressionAndExpansionFollowPVn) {
       // The expansion's gas is what the dead volume kept; the compression's, what came in too.
       EXPECT_GT(volume(a) - liquid * squeeze(a), 0);
     }
+  }
+}
+
+// A chamber of liquid that does not give (bulk modulus 1e15 psi) and no dead volume, full at every
+// stroke, is the rigid pump: the rods take the fluid load standing still at the bottom and let it
+// go standing still at the top, through the tubing's stretch where it is free.  The reference
+// figures are those of the earlier model of this program that held the plunger so between its
+// valves (no chamber), on the same 240 cells, at the counterbalance effect shown; torque is the
+// net torque's peak with that counterbalance.
+//
+// What the default chamber (300 000 psi, 1 in of clearance) changes is physics, not fault: the
+// barrel's column of liquid, up to a stroke long, gives up the load over (pd - pi) / K of its
+// length, some 0.65 % or 0.35 in of the plunger's travel on the downstroke.  At 240 cells it moves
+// peak load, minimum load, peak torque and horsepower by +0.39, -0.16, -0.35, +0.02 % at 15
+// strokes/min; +0.76, +18.8, +1.9, -1.2 % at 24.5 (the minimum there is small, 1925 lb, and
+// rides on the release's timing); -0.14, +1.9, -1.3, -0.84 % on the deep rod-107 string; and
+// -0.14, +0.67, -0.80, -0.25 % through unanchored tubing.  The dead volume, with stiff liquid,
+// moves nothing; at ten times the bulk modulus the 24.5 strokes/min minimum moves by 1 %.
+TEST(PumpChamber, StiffFullChamberWithoutDeadVolumeGivesTheRigidPumpsCard) {
+  WellCase deep = workedExampleCase(8);
+  deep.pumpDepth = 8000;
+  deep.fluidLevel = 7000;
+  deep.plungerDiameter = 2.5f;
+  deep.rodNumber = 107;
+  deep.strokeLength = 144;
+  WellCase unanchored = workedExampleCase(15);
+  unanchored.tubingConstant = 0.5e-6f;
+  struct Row {
+    const char* name;
+    WellCase wellCase;
+    double counterbalanceEffect;  // lb
+    double peakLoad, minimumLoad, peakTorque, polishedRodHorsepower;
+  };
+  const Row rows[] = {
+      {"worked example, 15 strokes/min", workedExampleCase(15), 9715.37, 15551.6, 3878.4, 184159,
+       9.8077},
+      {"worked example, 24.5 strokes/min", workedExampleCase(24.5f), 9714.99, 17510.0, 1925.2,
+       216500, 26.7356},
+      {"deep rod-107 string", deep, 31396.20, 47401.4, 15386.8, 1143357, 37.0992},
+      {"unanchored tubing", unanchored, 9715.35, 13664.3, 5765.8, 125479, 8.7455},
+  };
+  WaveNumerics numerics;
+  numerics.cells = 240;
+  numerics.poundCells = 240;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WaveCase w = waveCaseOf(row.wellCase);
+    w.liquidBulkModulus = 1e15f;
+    w.pumpClearance = 0;
+    // In simple harmonic motion the cranks' moment holds S/2 of counterbalance effect.
+    w.counterbalanceMoment = row.counterbalanceEffect * w.strokeLength / 2;
+    const WaveResult r = solvedWave(w, numerics);
+    EXPECT_NEAR(r.peakLoad, row.peakLoad, 0.005 * row.peakLoad);
+    EXPECT_NEAR(r.minimumLoad, row.minimumLoad, 0.005 * row.minimumLoad);
+    EXPECT_NEAR(r.peakTorque, row.peakTorque, 0.005 * row.peakTorque);
+    EXPECT_NEAR(r.polishedRodHorsepower, row.polishedRodHorsepower,
+                0.005 * row.polishedRodHorsepower);
+    std::printf("%-34s peak %.1f min %.1f torque %.0f PRHP %.4f\n", row.name, r.peakLoad,
+                r.minimumLoad, r.peakTorque, r.polishedRodHorsepower);
   }
 }
 
