@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -18,6 +19,8 @@ struct Reading {
   double pressure;
   PumpPhase phase;
   bool down;
+  double gas;      // in^3 between the valves
+  double gasWork;  // in-lb done on it so far
 };
 
 std::vector<Reading> drivenStroke(Pump& pump, double stroke, int steps) {
@@ -28,7 +31,8 @@ std::vector<Reading> drivenStroke(Pump& pump, double stroke, int steps) {
     const double target = -stroke / 2 * (1 - std::cos(theta)) / 12;  // ft down
     const PumpStep s = pump.step(target, 1e-12, position);
     position = s.position;
-    readings.push_back({-12 * position, pump.pressure(), pump.phase(), theta > std::numbers::pi});
+    readings.push_back({-12 * position, pump.pressure(), pump.phase(), theta > std::numbers::pi,
+                        pump.gasInChamber(), pump.gasWork()});
   }
   return readings;
 }
@@ -136,6 +140,69 @@ TEST(PumpChamber, StiffFullChamberWithoutDeadVolumeGivesTheRigidPumpsCard) {
                 0.005 * row.polishedRodHorsepower);
     std::printf("%-34s peak %.1f min %.1f torque %.0f PRHP %.4f\n", row.name, r.peakLoad,
                 r.minimumLoad, r.peakTorque, r.polishedRodHorsepower);
+  }
+}
+
+// Between the valves' events the gas is one charge on p V^n = const, whose work -integral of
+// p dV from p1 to p2 is C ln(p2 / p1) (n = 1) or (p2 V2 - p1 V1) / (n - 1): the energy it stores
+// on the compression and gives back on the expansion.  Over a stroke the work done on the gas,
+// step by step, less what its charges store between the events sums to zero, leg by leg and in
+// all; what is left over the stroke is the compression of the gas the pump delivers.
+TEST(PumpChamber, GasWorkOverAStrokeIsWhatItsChargesStore) {
+  struct Row {
+    double n, fillage, intakeShare;  // intake over discharge pressure
+  };
+  const Row rows[] = {{1.0, 0.6, 0.1}, {1.3, 0.6, 0.1}, {1.0, 0.8, 0.3}, {1.3, 0.8, 0.3}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "n " << row.n << ", fillage " << row.fillage << ", intake "
+                                    << row.intakeShare << " of discharge");
+    PumpChamber c;
+    c.plungerArea = std::numbers::pi / 4 * 1.5 * 1.5;
+    c.dischargePressure = 2165;
+    c.intakePressure = row.intakeShare * c.dischargePressure;
+    c.gasExponent = row.n;
+    c.liquidBulkModulus = 300000;
+    c.clearance = 2 * c.plungerArea;
+    c.fillage = row.fillage;
+    Pump pump(c);
+    for (int i = 0; i < 3; ++i) drivenStroke(pump, 60, 3600);
+    // A stroke from a reading with a valve open to the same reading a stroke later.
+    std::vector<Reading> r = drivenStroke(pump, 60, 3600);
+    const std::vector<Reading> next = drivenStroke(pump, 60, 3600);
+    r.insert(r.end(), next.begin(), next.end());
+    const auto open = std::find_if(r.begin(), r.end(),
+                                   [](const Reading& x) { return x.phase != PumpPhase::closed; });
+    ASSERT_LT(open - r.begin(), 3600);
+    r = std::vector<Reading>(open, open + 3601);
+    const double n = row.n;
+    double tallied = 0, stored = 0, legs = 0, scale = 0;
+    for (std::size_t i = 1; i < r.size(); ++i) {
+      if (r[i].phase != PumpPhase::closed || r[i - 1].phase == PumpPhase::closed) continue;
+      std::size_t end = i;
+      while (end < r.size() && r[end].phase == PumpPhase::closed) ++end;
+      const Reading& mid = r[(i + end) / 2];
+      ASSERT_GT(mid.gas, 0);
+      const double C = mid.pressure * std::pow(mid.gas, n);
+      const double p1 = r[i - 1].pressure, p2 = r[end].pressure;
+      const auto V = [&](double p) { return std::pow(C / p, 1 / n); };
+      const double closedForm =
+          n == 1 ? C * std::log(p2 / p1) : (p2 * V(p2) - p1 * V(p1)) / (n - 1);
+      const double work = r[end].gasWork - r[i - 1].gasWork;
+      EXPECT_NEAR(work, closedForm, 0.01 * std::fabs(closedForm)) << "leg from " << p1 << " psi";
+      tallied += work;
+      stored += closedForm;
+      scale += std::fabs(closedForm);
+      ++legs;
+    }
+    // A compression to discharge pressure and the dead volume's expansion back to intake.
+    EXPECT_EQ(legs, 2);
+    EXPECT_GT(scale, 0);
+    EXPECT_NEAR(tallied - stored, 0, 0.01 * scale);
+    // All the gas's work is done between the events.
+    EXPECT_NEAR(r.back().gasWork - r.front().gasWork, tallied, 1e-9 * scale);
+    EXPECT_GT(tallied, 0);  // the delivered gas leaves compressed
+    std::printf("n %.1f fillage %.1f intake %.1f: work on the gas %.2f in-lb, stored %.2f\n", n,
+                row.fillage, row.intakeShare, tallied, stored);
   }
 }
 
