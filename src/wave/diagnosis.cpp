@@ -210,7 +210,11 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   const Stroke surface = resample(angle, position, load, first, angle[first]);
   std::vector<double> down(samplesPerStroke);
   for (int j = 0; j < samplesPerStroke; ++j) down[j] = -surface.position[j] / 12;
-  const int K = std::max(1, std::min(numerics.harmonics, samplesPerStroke / 2 - 1));
+  // Straight lines through sparse readings carry no harmonic a few readings long; what a
+  // series takes from them beyond about a sixth of the readings is their noise, which the
+  // string's transfer down to the pump amplifies with the harmonic's order.
+  const int readable = static_cast<int>(points / 6);
+  const int K = std::max(1, std::min({numerics.harmonics, readable, samplesPerStroke / 2 - 1}));
   std::vector<Complex> U = series(down, K);
   std::vector<Complex> F = series(surface.load, K);
 

@@ -40,9 +40,15 @@ PumpStep Pump::closedStep(double freePosition, double loadGain, double position)
   const double gain = loadGain + chamber_.tubingCompliance;
   const auto relativeAt = [&](double p) { return freePosition + gain * Ap * (pd - p); };
   const auto mismatch = [&](double p) { return chamberVolume(relativeAt(p)) - contentVolume(p); };
+  // The gas goes from the last step's pressure to this one's along p V^n = const.
+  const double gasBefore = gasVolume(pressure_), pressureBefore = pressure_;
+  const auto tallyGasWork = [&](double p) {
+    gasWork_ -= (pressureBefore + p) / 2 * (gasVolume(p) - gasBefore);
+  };
 
   if (mismatch(pd) <= 0) {
     // The contents no longer fit at discharge pressure: the travelling valve opens.
+    tallyGasWork(pd);
     if (afterIntake_) {
       liquidTop_ = freePosition;
       ++travellingValveOpenings_;
@@ -54,6 +60,7 @@ PumpStep Pump::closedStep(double freePosition, double loadGain, double position)
     return {freePosition, 0};
   }
   if (mismatch(pi) >= 0) {
+    tallyGasWork(pi);
     pressure_ = pi;
     const double currentRelative = position + chamber_.tubingCompliance * Ap * (pd - pressure_);
     if (relativeAt(pi) < currentRelative) {
@@ -86,6 +93,7 @@ PumpStep Pump::closedStep(double freePosition, double loadGain, double position)
     p = next;
     if (done) break;
   }
+  tallyGasWork(p);
   pressure_ = p;
   const double load = Ap * (pd - p);
   return {freePosition + loadGain * load, load};

@@ -71,6 +71,13 @@ class Pump {
   // not open delivered nothing.
   long travellingValveOpenings() const { return travellingValveOpenings_; }
 
+  // The gas between the valves at the last step's pressure, in^3.
+  double gasInChamber() const { return gasVolume(pressure_); }
+  // Work done on the chamber's gas so far, in-lb: the sum over the steps with both valves shut
+  // of the mean pressure times the gas's loss of volume.  What the valves let in or out at their
+  // pressure changes the gas's amount, not its state, and does no work on it.
+  double gasWork() const { return gasWork_; }
+
  private:
   // The chamber's volume with the plunger at `relative` ft down in its barrel, in^3.
   double chamberVolume(double relative) const;
@@ -92,6 +99,7 @@ class Pump {
   bool afterIntake_ = false;        // the valves shut at the top of a stroke, not at its bottom
   double liquidTop_ = 0;
   long travellingValveOpenings_ = 0;
+  double gasWork_ = 0;
 };
 
 }  // namespace rodpump

@@ -25,8 +25,11 @@ struct Case {
   float tubingConstant;
   bool anglesFromPositions;  // the time base from simple harmonic motion, not from the model
   PumpCondition condition;
-  // Sparse noisy readings of these pounds misplace the valve's opening by 4 to 8 in (printed,
-  // not held): the pound's edge falls between readings.
+  // The 150 uneven readings leave a gap of 17.5 degrees (273 to 290.5) just where the 12
+  // strokes/min pound 0.5 reaches the surface, a quarter second after it struck: the straight
+  // line across the gap keeps none of it, and the plunger read back rests 4 in above where it
+  // struck (fillage 0.565 against 0.496; printed, not held).  No reading of the pump card
+  // recovers what the readings do not hold.
   bool roughHolds = true;
 };
 
@@ -34,7 +37,7 @@ struct Case {
 const Case cases[] = {
     {"full", 15, 1, {}, 0, false, PumpCondition::full},
     {"fast full", 20, 1, {}, 0, false, PumpCondition::full},
-    {"pound 0.9", 15, 0.9f, 0.0f, 0, false, PumpCondition::fluidPound, false},
+    {"pound 0.9", 15, 0.9f, 0.0f, 0, false, PumpCondition::fluidPound},
     {"pound 0.7", 15, 0.7f, 0.0f, 0, false, PumpCondition::fluidPound},
     {"pound 0.5", 12, 0.5f, 0.0f, 0, false, PumpCondition::fluidPound, false},
     {"gas interference", 15, 0.6f, {}, 0, false, PumpCondition::gasInterference},

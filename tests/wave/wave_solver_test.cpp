@@ -181,6 +181,44 @@ TEST(WaveConvergence, HalvingTheCellsChangesLoadsAndTorqueByLessThanHalfAPercent
   }
 }
 
+// At fillage 0.6 the gas's pressure sets how sharply the load lets go: at 50, 10 and 2 psi it
+// is let go along the gas's curve, which the default grid resolves; the lower the pressure, the
+// steeper the curve and the more the grid's halving moves the minimum load.  At no pressure the
+// plunger pounds on the liquid and the release is a step, whose passage up the string a grid
+// places to within a cell: its figures converge at first order, each halving of the cells moving
+// them about half as much as the one before (worked example at 15 strokes/min, minimum load
+// 3657, 3612, 3589 lb at 240, 480, 960 cells: -1.26 % then -0.62 %).
+TEST(WaveConvergence, AsTheGasPressureFallsTheReleaseSharpensAndTheCardStillConverges) {
+  const auto solvedAt = [](float intakePressure, int cells) {
+    WaveCase w = waveCaseOf(workedExampleCase(15), 0.1f, 0.6f);
+    w.pumpIntakePressure = intakePressure;
+    WaveNumerics numerics;
+    numerics.cells = numerics.poundCells = cells;
+    return solvedWave(w, numerics);
+  };
+  double minimumsShift = 0;
+  for (const float intakePressure : {50.0f, 10.0f, 2.0f}) {
+    SCOPED_TRACE(testing::Message() << intakePressure << " psi at the intake");
+    const WaveResult a = solvedAt(intakePressure, 240), b = solvedAt(intakePressure, 480);
+    EXPECT_LT(std::fabs(relativeChange(a.peakLoad, b.peakLoad)), 0.005);
+    EXPECT_LT(std::fabs(relativeChange(a.minimumLoad, b.minimumLoad)), 0.005);
+    EXPECT_LT(std::fabs(relativeChange(a.peakTorque, b.peakTorque)), 0.005);
+    const double shift = std::fabs(b.minimumLoad - a.minimumLoad);
+    EXPECT_GT(shift, minimumsShift);
+    minimumsShift = shift;
+  }
+  const WaveResult coarse = solvedAt(0, 240), middle = solvedAt(0, 480), fine = solvedAt(0, 960);
+  const double first = middle.minimumLoad - coarse.minimumLoad;
+  const double second = fine.minimumLoad - middle.minimumLoad;
+  EXPECT_GT(std::fabs(first), minimumsShift);
+  EXPECT_NEAR(second / first, 0.5, 0.15);
+  EXPECT_LT(std::fabs(relativeChange(middle.minimumLoad, fine.minimumLoad)), 0.01);
+  EXPECT_LT(std::fabs(relativeChange(middle.peakLoad, fine.peakLoad)), 0.005);
+  EXPECT_LT(std::fabs(relativeChange(coarse.peakTorque, middle.peakTorque)), 0.01);
+  EXPECT_LT(std::fabs(relativeChange(middle.peakTorque, fine.peakTorque)),
+            std::fabs(relativeChange(coarse.peakTorque, middle.peakTorque)));
+}
+
 // More damping takes more work out of the string, and so more from the polished rod, for about
 // the same pump work; the loss is nearly proportional to the damping factor.
 TEST(WaveDamping, LossGrowsWithTheDampingFactor) {
