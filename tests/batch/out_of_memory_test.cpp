@@ -32,8 +32,17 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
+// The forms that do not throw (a stable sort's temporary buffer asks for one)
+// come from the same malloc, so every delete below frees what it was given.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (!onTestThread && failingAllocation.load() != 0 &&
+      ++calculatingAllocations == failingAllocation.load())
+    return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace rodpump {
 namespace {
