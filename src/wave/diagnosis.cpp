@@ -97,7 +97,13 @@ const char* conditionName(PumpCondition condition) {
   return "unclear";
 }
 
-std::vector<double> crankAnglesOfSimpleHarmonicMotion(const std::vector<double>& position) {
+namespace {
+
+// Angles, deg, of readings by their positions: `angleOf(share, rising)` is the angle in [0, 360]
+// from the bottom at which the rod stands at that share of the stroke, rising or falling; whole
+// turns are added so that the angles rise with the readings, stroke after stroke.
+template <class AngleOf>
+std::vector<double> anglesOfPositions(const std::vector<double>& position, AngleOf angleOf) {
   std::vector<double> angle(position.size());
   if (position.empty()) return angle;
   const auto [low, high] = std::minmax_element(position.begin(), position.end());
@@ -105,18 +111,48 @@ std::vector<double> crankAnglesOfSimpleHarmonicMotion(const std::vector<double>&
   double turns = 0, before = 0;
   for (std::size_t i = 0; i < position.size(); ++i) {
     const double share = stroke > 0 ? (position[i] - *low) / stroke : 0;
-    const double up = std::acos(std::clamp(1 - 2 * share, -1.0, 1.0)) * 180 / std::numbers::pi;
     // Rising or falling from the neighbours on either side.
     const double ahead = position[std::min(i + 1, position.size() - 1)];
     const double behind = position[i > 0 ? i - 1 : 0];
     const bool rising = ahead - behind > 0 || (ahead == behind && share < 0.5);
-    double a = rising ? up : 360 - up;
+    double a = angleOf(share, rising);
     if (i > 0 && a + turns < before - 180) turns += 360;
     a += turns;
     angle[i] = a;
     before = a;
   }
   return angle;
+}
+
+}  // namespace
+
+std::vector<double> crankAnglesOfSimpleHarmonicMotion(const std::vector<double>& position) {
+  return anglesOfPositions(position, [](double share, bool rising) {
+    const double up = std::acos(std::clamp(1 - 2 * share, -1.0, 1.0)) * 180 / std::numbers::pi;
+    return rising ? up : 360 - up;
+  });
+}
+
+std::vector<double> crankAnglesOfUnit(const UnitKinematics& unit,
+                                      const std::vector<double>& position) {
+  const double bottom = unit.bottomAngle();
+  const double upstroke = unit.upstrokeAngle();
+  const double stroke = unit.stroke();
+  return anglesOfPositions(position, [&](double share, bool rising) {
+    // Between the dead points, where crank and pitman are in line, the rod's height is monotone:
+    // rising over the upstroke's crank travel, falling over the rest of the turn.
+    const double height = share * stroke;
+    double lo = rising ? 0 : upstroke;
+    double hi = rising ? upstroke : 2 * std::numbers::pi;
+    for (int i = 0; i < 200 && hi - lo > 1e-14; ++i) {
+      const double mid = (lo + hi) / 2;
+      if ((unit.position(bottom + mid) < height) == rising)
+        lo = mid;
+      else
+        hi = mid;
+    }
+    return (lo + hi) / 2 * 180 / std::numbers::pi;
+  });
 }
 
 std::vector<double> crankAnglesOfTimes(const std::vector<double>& time, double strokesPerMinute) {

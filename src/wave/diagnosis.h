@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "units/unit_kinematics.h"
 #include "wave/wave_solver.h"
 
 namespace rodpump {
@@ -21,6 +22,14 @@ struct MeasuredCard {
 // the upstroke while the position rises and on the downstroke while it falls.  A pumping
 // unit's kinematics give other angles to the same positions; the diagnosis takes either.
 std::vector<double> crankAnglesOfSimpleHarmonicMotion(const std::vector<double>& position);
+
+// Crank angles of readings that carry positions only, for a polished rod that `unit` drives: for
+// each reading the angle from the bottom of the stroke (as the wave model's card points count it)
+// at which the unit's position is the reading's share of the stroke, on the upstroke while the
+// position rises and on the downstroke while it falls.  A unit's two strokes take unequal crank
+// travel, so the angles differ from those of simple harmonic motion most at mid-stroke.
+std::vector<double> crankAnglesOfUnit(const UnitKinematics& unit,
+                                      const std::vector<double>& position);
 
 // Crank angles of readings taken at `time` s, the crank turning at `strokesPerMinute`.
 std::vector<double> crankAnglesOfTimes(const std::vector<double>& time, double strokesPerMinute);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 
+#include "units/unit_catalog.h"
 #include "wave_fixtures.h"
 
 namespace rodpump {
@@ -31,6 +32,11 @@ struct Case {
   // struck (fillage 0.565 against 0.496; printed, not held).  No reading of the pump card
   // recovers what the readings do not hold.
   bool roughHolds = true;
+  // The unit that drives the rod, on its crank hole and turning so; none: simple harmonic motion.
+  // With anglesFromPositions its kinematics give the readings their angles.
+  const char* unit = nullptr;
+  int crankHole = 1;
+  Rotation rotation = Rotation::clockwise;
 };
 
 // Predictions of the wave model over full, pounding, gas-bound and unanchored pumps.
@@ -44,6 +50,36 @@ const Case cases[] = {
     {"unanchored tubing", 15, 1, {}, 0.5e-6f, false, PumpCondition::full},
     {"simple harmonic angles, full", 15, 1, {}, 0, true, PumpCondition::full},
     {"simple harmonic angles, pound 0.7", 15, 0.7f, 0.0f, 0, true, PumpCondition::fluidPound},
+    {"C-114D-133-54 hole 1, full", 15, 1, {}, 0, true, PumpCondition::full, true, "C-114D-133-54"},
+    // The uneven readings' gap takes this unit's pound 0.7 as it takes the 12 strokes/min pound
+    // 0.5: read back with the card's own angles as with the unit's, the fillage is 0.48 (printed,
+    // not held).  At 0.8 the pound's edge falls between readings that hold it.
+    {"C-114D-133-54 hole 1, pound 0.7", 15, 0.7f, 0.0f, 0, true, PumpCondition::fluidPound, false,
+     "C-114D-133-54"},
+    {"C-114D-133-54 hole 1, pound 0.8", 15, 0.8f, 0.0f, 0, true, PumpCondition::fluidPound, true,
+     "C-114D-133-54"},
+    {"C-P57D-76-54 hole 2 ccw, full",
+     15,
+     1,
+     {},
+     0,
+     true,
+     PumpCondition::full,
+     true,
+     "C-P57D-76-54",
+     2,
+     Rotation::counterclockwise},
+    {"C-P57D-76-54 hole 2 ccw, gas 0.6",
+     15,
+     0.6f,
+     {},
+     0,
+     true,
+     PumpCondition::gasInterference,
+     true,
+     "C-P57D-76-54",
+     2,
+     Rotation::counterclockwise},
 };
 
 WaveCase waveCaseOfRow(const Case& c) {
@@ -51,6 +87,7 @@ WaveCase waveCaseOfRow(const Case& c) {
   well.tubingConstant = c.tubingConstant;
   WaveCase w = waveCaseOf(well, 0.1f, c.fillage);
   w.pumpIntakePressure = c.intakePressure;
+  if (c.unit != nullptr) w.surfaceUnit = surfaceUnitOf(c.unit, c.crankHole, c.rotation).value();
   return w;
 }
 
@@ -70,8 +107,10 @@ double cardAt(const std::vector<CardPoint>& card, double at, float CardPoint::*f
 }
 
 // The predicted surface card as a dynamometer reads it: every point, or 150 points at uneven
-// angles with 1 % noise on the loads.
-MeasuredCard measured(const WaveResult& r, bool rough, bool anglesFromPositions) {
+// angles with 1 % noise on the loads.  With `anglesFromPositions` the angles are dropped and
+// read back from the positions, by the unit's kinematics or by simple harmonic motion.
+MeasuredCard measured(const WaveResult& r, bool rough, bool anglesFromPositions,
+                      const UnitKinematics* unit = nullptr) {
   MeasuredCard m;
   if (!rough) {
     for (const CardPoint& p : r.card) {
@@ -92,7 +131,9 @@ MeasuredCard measured(const WaveResult& r, bool rough, bool anglesFromPositions)
       m.load.push_back(cardAt(r.card, a, &CardPoint::polishedRodLoad) * (1 + 0.01 * noise));
     }
   }
-  if (anglesFromPositions) m.crankAngle = crankAnglesOfSimpleHarmonicMotion(m.position);
+  if (anglesFromPositions)
+    m.crankAngle = unit != nullptr ? crankAnglesOfUnit(*unit, m.position)
+                                   : crankAnglesOfSimpleHarmonicMotion(m.position);
   return m;
 }
 
@@ -109,7 +150,18 @@ TEST(DiagnosisRoundTrip, RecoversThePredictedPumpCard) {
     for (const bool rough : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (rough ? ", 150 noisy points" : ", every point"));
       const double tolerance = rough ? 2 : 1;
-      const DiagnosisOutcome out = diagnosePump(w, measured(r, rough, c.anglesFromPositions));
+      const UnitKinematics* unit = w.surfaceUnit ? &w.surfaceUnit->kinematics : nullptr;
+      const MeasuredCard m = measured(r, rough, c.anglesFromPositions, unit);
+      if (unit != nullptr && !rough) {
+        // The angles read back are the card's own, from the bottom of the stroke; the top
+        // falls between whole degrees, so the highest reading is a little short of the stroke.
+        double worst = 0;
+        for (std::size_t i = 0; i < m.crankAngle.size(); ++i)
+          worst = std::max(worst, std::fabs(m.crankAngle[i] - r.card[i].crankAngle));
+        EXPECT_LT(worst, 0.5);
+        std::printf("  angles read back from the unit: within %.3f deg of the card's\n", worst);
+      }
+      const DiagnosisOutcome out = diagnosePump(w, m);
       ASSERT_TRUE(out.solved()) << out.error().message;
       const Diagnosis& d = out.result();
       std::printf("%-34s %-5s | %-7.0f %-7.0f | %-6.2f %-6.2f | %-5.3f %-5.3f | %s\n", c.name,
@@ -220,6 +272,52 @@ TEST(DiagnosisTimeBase, AnglesFromPositionsAndFromTimes) {
     EXPECT_NEAR(angle[i], expected[i], 0.5) << i;
     EXPECT_NEAR(fromTimes[i], expected[i] - expected[0], 1e-9) << i;
   }
+}
+
+// A unit's angles read back its own positions: on both strokes of every catalog unit, each hole
+// and either way round, the angle found puts the rod where the reading was (to a millionth of
+// the stroke) and on the stroke it was taken on, whatever the origin of the positions.
+TEST(DiagnosisTimeBase, UnitAnglesInvertTheUnitsPosition) {
+  int units = 0;
+  for (const CatalogUnit& catalogUnit : unitCatalog()) {
+    for (int hole = 1; hole <= catalogUnit.holeCount(); ++hole) {
+      for (const Rotation rotation : {Rotation::clockwise, Rotation::counterclockwise}) {
+        SCOPED_TRACE(std::string(catalogUnit.designation) + " hole " + std::to_string(hole) +
+                     (rotation == Rotation::clockwise ? " cw" : " ccw"));
+        const UnitKinematics unit = kinematicsOf(catalogUnit, hole, rotation).value();
+        const double S = unit.stroke();
+        const double upstroke = unit.upstrokeAngle() * 180 / std::numbers::pi;
+        // Readings every 1.3 degrees from the bottom over a stroke and a half, the top among
+        // them so that the readings span the whole stroke; 20 in is the dynamometer's origin.
+        std::vector<double> phi;
+        for (double a = 0; a < 540; a += 1.3) phi.push_back(a);
+        phi.push_back(upstroke);
+        std::sort(phi.begin(), phi.end());
+        auto height = [&](double degrees) {
+          return unit.position(unit.bottomAngle() + degrees * std::numbers::pi / 180);
+        };
+        std::vector<double> position;
+        for (double a : phi) position.push_back(20 + height(a));
+        const std::vector<double> angle = crankAnglesOfUnit(unit, position);
+        ASSERT_EQ(angle.size(), phi.size());
+        for (std::size_t i = 0; i < phi.size(); ++i) {
+          EXPECT_NEAR(height(angle[i]), position[i] - 20, 1e-6 * S) << phi[i];
+          // On the stroke it was taken on, a whole turn later after the first.
+          // Half a degree from a dead point the rod hardly moves: either stroke holds it.
+          const double within = std::fmod(phi[i], 360);
+          const bool nearDeadPoint = std::fabs(within - upstroke) < 0.5 || within < 0.5;
+          if (!nearDeadPoint) {
+            EXPECT_NEAR(angle[i], phi[i], 0.25);
+          }
+          if (i > 0) {
+            EXPECT_GT(angle[i], angle[i - 1]) << phi[i];
+          }
+        }
+        ++units;
+      }
+    }
+  }
+  EXPECT_GT(units, 10);
 }
 
 }  // namespace
