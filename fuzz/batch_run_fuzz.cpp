@@ -141,10 +141,17 @@ void checkDesignRun(std::string_view input, float limit) {
   const std::vector<Fields> out = readAll(reference.out, outputDefective);
   require(std::find(outputDefective.begin(), outputDefective.end(), true) == outputDefective.end(),
           "the design output is well-formed CSV");
-  require(!in.empty() && !out.empty() && out[0].size() > 8 && out[0][1] == "rank" &&
-              out[0][6] == "error",
-          "a design run that starts has a header in and out");
-  constexpr std::size_t errorColumn = 6;
+  require(!in.empty() && !out.empty(), "a design run that starts has a header in and out");
+  // Columns passed through stand between the id and the rank, and may carry
+  // any name: the design's own columns are found from the rank on.
+  const Fields& names = out[0];
+  const auto rankAt = std::find(names.begin() + 1, names.end(), "rank");
+  require(rankAt != names.end(), "the design header names the rank");
+  const auto errorAt = std::find(rankAt, names.end(), "error");
+  require(errorAt != names.end() && errorAt + 1 != names.end(),
+          "the design header has an error column after the rank, and results after it");
+  const std::size_t rankColumn = static_cast<std::size_t>(rankAt - names.begin());
+  const std::size_t errorColumn = static_cast<std::size_t>(errorAt - names.begin());
   std::size_t wells = 0;
   std::uint64_t lastRank = 0;
   bool anyError = false;
@@ -158,12 +165,12 @@ void checkDesignRun(std::string_view input, float limit) {
       require(!isNotFinite(fields[column]), "no design figure is nan or inf");
     }
     if (failed) {
-      require(fields[1].empty(), "an error row has no rank");
+      require(fields[rankColumn].empty(), "an error row has no rank");
       ++wells;
       lastRank = 0;
       continue;
     }
-    const std::uint64_t rank = std::strtoull(fields[1].c_str(), nullptr, 10);
+    const std::uint64_t rank = std::strtoull(fields[rankColumn].c_str(), nullptr, 10);
     require(rank == 1 || rank == lastRank + 1, "designs are ranked 1, 2, 3 ... per well");
     if (rank == 1) ++wells;
     lastRank = rank;
