@@ -395,17 +395,25 @@ bool refuseWaveField(const CsvRecord& record, const BatchLayout& layout, WaveInp
 
 bool readPumpingUnit(const CsvRecord& record, const BatchLayout& layout,
                      std::optional<SurfaceUnit>& unit, int& crankHole, std::string& error) {
+  return readPumpingUnit(waveField(record, layout, WaveInput::pumpingUnit),
+                         waveField(record, layout, WaveInput::crankHole), unit, crankHole, error);
+}
+
+bool readPumpingUnit(std::string_view pumpingUnit, std::string_view crankHoleField,
+                     std::optional<SurfaceUnit>& unit, int& crankHole, std::string& error) {
   unit.reset();
   crankHole = 1;
-  const std::string_view designation =
-      trimBlanks(waveField(record, layout, WaveInput::pumpingUnit));
-  const std::string_view holeField = trimBlanks(waveField(record, layout, WaveInput::crankHole));
+  const std::string_view designation = trimBlanks(pumpingUnit);
+  const std::string_view holeField = trimBlanks(crankHoleField);
   if (!holeField.empty()) {
     float hole = 0;
     if (!readNumberField(holeField, waveColumnName(WaveInput::crankHole), hole, error))
       return false;
-    if (!(hole == 1 || hole == 2 || hole == 3))
-      return refuseWaveField(record, layout, WaveInput::crankHole, "1, 2 or 3", error);
+    if (!(hole == 1 || hole == 2 || hole == 3)) {
+      error.assign(waveColumnName(WaveInput::crankHole)).append(" must be 1, 2 or 3: ");
+      appendVisible(error, holeField);
+      return false;
+    }
     crankHole = static_cast<int>(hole);
   }
   if (designation.empty()) {

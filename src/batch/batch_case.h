@@ -226,6 +226,9 @@ bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& 
 // the reason, naming the column, in `error`.
 bool readPumpingUnit(const CsvRecord& record, const BatchLayout& layout,
                      std::optional<SurfaceUnit>& unit, int& crankHole, std::string& error);
+// The same from the two fields themselves, for files that lay their columns out otherwise.
+bool readPumpingUnit(std::string_view pumpingUnit, std::string_view crankHoleField,
+                     std::optional<SurfaceUnit>& unit, int& crankHole, std::string& error);
 // The blanks a unit fills in: its stroke and the unit type of its class.
 UnitDefaults unitDefaultsOf(const SurfaceUnit& unit);
 // Whether the RP 11L inputs of a case agree with its unit: a stroke within

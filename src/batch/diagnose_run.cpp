@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,14 +34,22 @@ namespace rodpump {
 
 namespace {
 
-// The columns of a file of wells to diagnose: the well-case columns, the wave model's damping
-// and the name of the well's card file.
+// The columns of a file of wells to diagnose: the well-case columns, the wave model's damping,
+// the pumping unit and its crank hole as batch mode reads them, and the name of the well's card
+// file.
 constexpr std::size_t dampingColumn = batchInputCount;
-constexpr std::size_t cardFileColumn = batchInputCount + 1;
-constexpr std::array<InputColumn, batchInputCount + 2> diagnoseColumns = [] {
-  std::array<InputColumn, batchInputCount + 2> columns{};
+constexpr std::size_t pumpingUnitColumn = batchInputCount + 1;
+constexpr std::size_t crankHoleColumn = batchInputCount + 2;
+constexpr std::size_t cardFileColumn = batchInputCount + 3;
+constexpr std::array<InputColumn, batchInputCount + 4> diagnoseColumns = [] {
+  std::array<InputColumn, batchInputCount + 4> columns{};
   for (std::size_t i = 0; i < batchInputCount; ++i) columns[i] = wellCaseColumns[i];
-  columns[dampingColumn] = {"damping", false};
+  auto waveColumn = [](WaveInput input) {
+    return waveCaseColumns[static_cast<std::size_t>(input)];
+  };
+  columns[dampingColumn] = waveColumn(WaveInput::damping);
+  columns[pumpingUnitColumn] = waveColumn(WaveInput::pumpingUnit);
+  columns[crankHoleColumn] = waveColumn(WaveInput::crankHole);
   columns[cardFileColumn] = {"card_file", true};
   return columns;
 }();
@@ -118,7 +127,7 @@ constexpr CardColumnName cardColumnNames[] = {
 constexpr std::size_t noColumn = static_cast<std::size_t>(-1);
 
 bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerMinute,
-                     CardFileReading& reading, std::string& error) {
+                     const UnitKinematics* unit, CardFileReading& reading, std::string& error) {
   const std::string lead = cardFileLead(name);
   CsvRecord record;
   if (!reader.next(record, CsvReader::LongRecord::stopAtLimit)) {
@@ -217,6 +226,8 @@ bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerM
     card.crankAngle = std::move(clockReadings);
   else if (time != noColumn)
     card.crankAngle = crankAnglesOfTimes(clockReadings, strokesPerMinute);
+  else if (unit != nullptr)
+    card.crankAngle = crankAnglesOfUnit(*unit, card.position);
   else
     card.crankAngle = crankAnglesOfSimpleHarmonicMotion(card.position);
   return true;
@@ -225,7 +236,7 @@ bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerM
 }  // namespace
 
 bool readCardFile(int folder, std::string_view name, float strokesPerMinute,
-                  CardFileReading& reading, std::string& error) {
+                  const UnitKinematics* unit, CardFileReading& reading, std::string& error) {
   reading = CardFileReading{};
   if (name.find('\0') != std::string_view::npos) {
     error = cardFileLead(name) + "the name holds a NUL byte";
@@ -247,7 +258,7 @@ bool readCardFile(int folder, std::string_view name, float strokesPerMinute,
   try {
     CardFileSource source(file.fd);
     CsvReader reader(source);
-    return readCardRecords(reader, name, strokesPerMinute, reading, error);
+    return readCardRecords(reader, name, strokesPerMinute, unit, reading, error);
   } catch (const InputReadError& e) {
     error = cardFileLead(name) + "cannot read it: " + e.what();
     return false;
@@ -303,7 +314,9 @@ class WellDiagnosis {
       writeRow(row, "no card_file given", nullptr, nullptr);
       return false;
     }
-    if (!readCardFile(cardFolder_, cardName, wellCase_.strokesPerMinute, reading_, error_)) {
+    const UnitKinematics* kinematics = unit_ ? &unit_->kinematics : nullptr;
+    if (!readCardFile(cardFolder_, cardName, wellCase_.strokesPerMinute, kinematics, reading_,
+                      error_)) {
       writeRow(row, error_, nullptr, nullptr);
       return false;
     }
@@ -339,8 +352,17 @@ class WellDiagnosis {
           .append(std::to_string(layout_.fieldCount()));
       return false;
     }
+    // A row's unit fixes its stroke and unit type where the row leaves them blank, and must
+    // agree with them where it gives them, as in batch mode.
+    if (!readPumpingUnit(layout_.field(record, pumpingUnitColumn),
+                         layout_.field(record, crankHoleColumn), unit_, crankHole_, error_))
+      return false;
+    UnitDefaults unitDefaults;
+    if (unit_) unitDefaults = unitDefaultsOf(*unit_);
     wellCase_ = WellCase{};
-    if (!readWellCase(record, layout_, wellCase_, error_)) return false;
+    if (!readWellCase(record, layout_, wellCase_, error_, unit_ ? &unitDefaults : nullptr))
+      return false;
+    if (unit_ && !agreesWithUnit(wellCase_, *unit_, crankHole_, error_)) return false;
     damping_ = defaultDamping;
     const std::string_view damping = layout_.field(record, dampingColumn);
     if (trimBlanks(damping).empty()) return true;
@@ -432,6 +454,8 @@ class WellDiagnosis {
   const int cardFolder_;
   const CardFolder* cards_;
   WellCase wellCase_;
+  std::optional<SurfaceUnit> unit_;  // the row's pumping unit: its kinematics time the readings
+  int crankHole_ = 1;
   float damping_ = defaultDamping;
   CardFileReading reading_;
   std::string error_;

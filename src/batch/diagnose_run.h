@@ -33,12 +33,13 @@ struct CardFileReading {
 // no shell.  Its header names `position` [in] and `load` [lb] (or
 // `polished_rod_position` and `polished_rod_load`, as batch mode's card
 // points have them), and optionally `crank_angle` [deg] or `time` [s]; other
-// columns are ignored.  Without angles or times the angles are those of
-// simple harmonic motion; times turn into angles at `strokesPerMinute`.
+// columns are ignored.  Times turn into angles at `strokesPerMinute`; without
+// angles or times the angles are those of `unit`'s kinematics for the
+// readings' positions, or without a unit those of simple harmonic motion.
 // False with the reason when the file cannot be opened or read, or a record
 // is malformed, naming the file and the line.
 bool readCardFile(int folder, std::string_view name, float strokesPerMinute,
-                  CardFileReading& reading, std::string& error);
+                  const UnitKinematics* unit, CardFileReading& reading, std::string& error);
 
 struct DiagnoseOptions {
   // The folder that receives each diagnosed well's sheet (SVG) and points

@@ -223,6 +223,132 @@ TEST(DiagnoseRun, ReadsTheTimeBaseAsTheCardFileGivesIt) {
   EXPECT_EQ(table.rows[1].at("diag_fillage"), reference.at("diag_fillage"));
 }
 
+// A row's pumping unit times a card file that gives positions and loads alone, as it drove the
+// predicted card: the unit's stroke and unit type fill the blanks, and the pump the model had is
+// read back.  The same card in simple harmonic motion reads another pump.
+TEST(DiagnoseRun, ARowsPumpingUnitGivesTheAnglesOfACardWithoutThem) {
+  CardFolderFixture cards;
+  const std::string header = std::string(wellColumns) + ",pumping_unit,crank_hole";
+  const struct {
+    const char* id;
+    const char* fillage;
+    const char* unit;
+    const char* hole;
+    const char* condition;
+  } wells[] = {
+      {"c114-full", "", "C-114D-133-54", "1", "full"},
+      {"c114-gas", "0.7", "C-114D-133-54", "", "gas_interference"},
+      {"p57-gas", "0.8", "C-P57D-76-54", "2", "gas_interference"},
+  };
+  // The worked example's well, its stroke and unit type left to the unit.
+  auto row = [](const auto& w) {
+    return std::string(w.id) + ",,5000,4500,1.5,,15,1,76,D,,anchored,," + w.fillage + "," + w.unit +
+           "," + w.hole;
+  };
+  std::string input = header + "\n";
+  for (const auto& w : wells) input += row(w) + "\n";
+  const Outcome predicted = predict(input, cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err << predicted.out;
+  const auto predictions = byId(parseCsvTable(predicted.out));
+
+  // Each card reduced to its positions and loads; beside it the same readings with their angles.
+  std::string diagnosis = header + ",card_file\n";
+  std::string harmonic = std::string(wellColumns) + ",card_file\n";
+  for (const auto& w : wells) {
+    const CardPoints points =
+        readPoints(fileContent(cards.folder() / (std::string(w.id) + ".csv")));
+    ASSERT_EQ(points.position.size(), 360u);
+    std::string reduced = "position,load\n";
+    for (std::size_t i = 0; i < points.position.size(); ++i)
+      reduced += points.position[i] + "," + points.load[i] + "\n";
+    writeFile(cards.folder() / (std::string(w.id) + "-pl.csv"), reduced);
+    diagnosis += row(w) + "," + w.id + "-pl.csv\n";
+    diagnosis += row(w) + "," + w.id + ".csv\n";
+    const auto& p = predictions.at(w.id);
+    // Both units are Class I.
+    harmonic += std::string(w.id) + ",1,5000,4500,1.5," + p.at("wave_strokeLength") +
+                ",15,1,76,D,,anchored,," + w.fillage + "," + w.id + "-pl.csv\n";
+  }
+  const Outcome diagnosed = diagnose(diagnosis, cards.fd());
+  ASSERT_EQ(diagnosed.status, batchEveryRowComputed) << diagnosed.err << diagnosed.out;
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  ASSERT_EQ(table.rows.size(), 2 * std::size(wells));
+  const Outcome inHarmonicMotion = diagnose(harmonic, cards.fd());
+  ASSERT_EQ(inHarmonicMotion.status, batchEveryRowComputed) << inHarmonicMotion.out;
+  const CsvTable harmonicTable = parseCsvTable(inHarmonicMotion.out);
+
+  const double fluidLoad = 0.34 * 1 * 1.5 * 1.5 * 4500;
+  for (std::size_t i = 0; i < std::size(wells); ++i) {
+    const auto& w = wells[i];
+    SCOPED_TRACE(w.id);
+    const auto& p = predictions.at(w.id);
+    const auto& timed = table.rows[2 * i];
+    const auto& withAngles = table.rows[2 * i + 1];
+    ASSERT_EQ(timed.at("error"), "");
+    ASSERT_EQ(withAngles.at("error"), "");
+    // The unit's blanks are echoed as the row left them.
+    EXPECT_EQ(timed.at("stroke_length"), "");
+    const double gross = csvFloat(p.at("wave_grossPlungerStroke"));
+    const double net = csvFloat(p.at("wave_plungerStroke"));
+    EXPECT_NEAR(csvFloat(timed.at("diag_fluidLoad")), fluidLoad, 0.02 * fluidLoad);
+    EXPECT_NEAR(csvFloat(timed.at("diag_grossPlungerStroke")), gross, 0.02 * gross);
+    EXPECT_NEAR(csvFloat(timed.at("diag_netPlungerStroke")), net, 0.02 * gross);
+    EXPECT_NEAR(csvFloat(timed.at("diag_fillage")), net / gross, 0.03);
+    EXPECT_EQ(timed.at("diag_condition"), w.condition);
+    // The unit's angles are the card's own to a fraction of a degree: the same pump either way.
+    EXPECT_NEAR(csvFloat(timed.at("diag_fluidLoad")), csvFloat(withAngles.at("diag_fluidLoad")),
+                0.002 * fluidLoad);
+    EXPECT_NEAR(csvFloat(timed.at("diag_fillage")), csvFloat(withAngles.at("diag_fillage")), 0.005);
+    const auto& shm = harmonicTable.rows[i];
+    EXPECT_GT(std::fabs(csvFloat(shm.at("diag_fluidLoad")) - fluidLoad), 0.05 * fluidLoad);
+    std::printf(
+        "%-10s fillage predicted %.3f, unit %.3f, angles %.3f, harmonic %.3f; Fo unit %s, "
+        "harmonic %s\n",
+        w.id, net / gross, csvFloat(timed.at("diag_fillage")),
+        csvFloat(withAngles.at("diag_fillage")), csvFloat(shm.at("diag_fillage")),
+        timed.at("diag_fluidLoad").c_str(), shm.at("diag_fluidLoad").c_str());
+  }
+}
+
+// A unit the catalog lacks, a crank hole the unit lacks or a stroke the unit does not give is an
+// error row naming the column, before the card file is opened.
+TEST(DiagnoseRun, AUnitItCannotUseIsAnErrorRowNamingTheColumn) {
+  CardFolderFixture cards;
+  const struct {
+    const char* strokeUnitHole;  // stroke_length,pumping_unit,crank_hole
+    const char* error;           // after "line N: "
+  } rows[] = {
+      {",C-999D-133-54,",
+       "pumping_unit: no pumping unit C-999D-133-54 in the catalog (rodpump --units lists the "
+       "catalog)"},
+      {",C-25D-67-30,3", "crank_hole: C-25D-67-30 has crank holes 1 to 2, not 3"},
+      {",C-114D-133-54,4", "crank_hole must be 1, 2 or 3: 4"},
+      {"64,,2", "crank_hole needs a pumping_unit"},
+      {"64,C-114D-133-54,1",
+       "stroke_length 64 in is more than 1 % off the 55.534348 in stroke of C-114D-133-54 on "
+       "crank hole 1"},
+  };
+  std::string input =
+      std::string(
+          "id,unit_type,pump_depth,fluid_level,plunger_diameter,strokes_per_minute,"
+          "specific_gravity,rod_number,rod_type,tubing,stroke_length,pumping_unit,crank_hole,"
+          "card_file") +
+      "\n";
+  for (const auto& r : rows)
+    input +=
+        std::string("w,1,5000,4500,1.5,15,1,76,D,anchored,") + r.strokeUnitHole + ",missing.csv\n";
+  const Outcome run = diagnose(input, cards.fd());
+  EXPECT_EQ(run.status, batchSomeRowFailed);
+  const CsvTable table = parseCsvTable(run.out);
+  ASSERT_EQ(table.rows.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].strokeUnitHole);
+    const std::string& error = table.rows[i].at("error");
+    EXPECT_TRUE(error.starts_with("line " + std::to_string(i + 2) + ": " + rows[i].error)) << error;
+    EXPECT_EQ(table.rows[i].at("diag_condition"), "");
+  }
+}
+
 // A card that cannot be read is an error row naming the card file and its line; the other
 // wells are diagnosed.
 TEST(DiagnoseRun, ACardItCannotReadIsAnErrorRowNamingTheFileAndLine) {
