@@ -16,6 +16,7 @@
 #include "batch/batch_case.h"
 #include "batch/batch_output.h"
 #include "batch/row_pipeline.h"
+#include "batch/run_report.h"
 #include "cards/card_files.h"
 #include "cards/card_sheet.h"
 #include "csv/csv_writer.h"
@@ -40,19 +41,12 @@ bool namesWaveInput(const CsvRecord& header) {
 }
 
 // Reads the header into `layout`; false with the problem, after the line it
-// is on, when the run cannot take it.
+// is on, when the run cannot take it.  Columns of the wave model in a run
+// without it are named as such.
 bool headerProblem(const CsvRecord& header, BatchLayout& layout, bool wave, std::string& problem) {
-  problem.clear();
-  appendLineReference(problem, header.line());
-  if (header.defect() != CsvDefect::none) {
-    problem.append("the header line is malformed: ").append(describeDefect(header.defect()));
-    return false;
-  }
-  std::string reason;
-  if (layout.readHeader(header, reason)) return true;
-  if (!wave && namesWaveInput(header))
-    reason.append(" (the wave model's columns are read with --wave only)");
-  problem.append(reason);
+  if (readHeaderOf(header, layout, problem)) return true;
+  if (!wave && header.defect() == CsvDefect::none && namesWaveInput(header))
+    problem.append(" (the wave model's columns are read with --wave only)");
   return false;
 }
 
@@ -499,14 +493,7 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
     diagnostics << "rodpump: " << name << ": " << reason << '\n';
     return batchCannotRun;
   };
-  std::string readError;
-  StopReason stopReason;
-  std::uint64_t rows = 0;
-  std::uint64_t rowsWritten = 0;
-  std::uint64_t failedRows = 0;
-  std::uint64_t firstFailedLine = 0;
-  std::uint64_t cardFailures = 0;
-  std::string firstCardFailure;
+  RunTally tally;
   PipelineOutput output(out);
   try {
     // The folder is checked before anything is read, so that a mistyped one
@@ -547,48 +534,26 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
     try {
       while (pipeline.accepting() && reader.next(pipeline.incoming())) pipeline.add();
     } catch (const InputReadError& e) {
-      readError = e.what();  // what was read before still goes out
+      tally.readError = e.what();  // what was read before still goes out
     } catch (const std::exception& e) {
       pipeline.stop(e);
     }
     reader.setReadWaits(nullptr);
     pipeline.finish();
-    rows = pipeline.rowsRead();
-    rowsWritten = pipeline.rowsWritten();
-    failedRows = pipeline.failedRows();
-    firstFailedLine = pipeline.firstFailedLine();
-    stopReason = pipeline.stopReason();
-    cardFailures = pipeline.cardFailures();
-    firstCardFailure = pipeline.firstCardFailure();
+    tally.records = pipeline.rowsRead();
+    tally.written = pipeline.rowsWritten();
+    tally.failed = pipeline.failedRows();
+    tally.firstFailedLine = pipeline.firstFailedLine();
+    tally.stopReason = pipeline.stopReason();
+    tally.cardFailures = pipeline.cardFailures();
+    tally.firstCardFailure = pipeline.firstCardFailure();
   } catch (const InputReadError& e) {
-    readError = e.what();
+    tally.readError = e.what();
   } catch (const std::exception& e) {
-    stopReason.set(e);
+    tally.stopReason.set(e);
   }
   output.flush();
-  if (cardFailures > 0)
-    diagnostics << "rodpump: " << name << ": " << cardFailures
-                << (cardFailures == 1 ? " card file" : " card files")
-                << " not written; the first: " << firstCardFailure << '\n';
-  if (!readError.empty()) {
-    diagnostics << "rodpump: cannot read " << name << ": " << readError << '\n';
-    return batchCannotRun;
-  }
-  if (stopReason) {
-    diagnostics << "rodpump: " << name << ": " << stopReason.text() << "; the output holds the "
-                << rowsWritten << (rowsWritten == 1 ? " row" : " rows") << " before it\n";
-    return batchCannotRun;
-  }
-  if (output.failed()) {
-    diagnostics << "rodpump: cannot write the results: " << output.failure() << '\n';
-    return batchCannotRun;
-  }
-  if (failedRows > 0)
-    diagnostics << "rodpump: " << name << ": "
-                << failedRowSummary("rows with an error", failedRows, rows, firstFailedLine)
-                << '\n';
-  if (cardFailures > 0) return batchCannotRun;
-  return failedRows == 0 ? batchEveryRowComputed : batchSomeRowFailed;
+  return endOfRun(diagnostics, name, tally, output);
 }
 
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,

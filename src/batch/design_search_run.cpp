@@ -15,6 +15,7 @@
 #include "batch/batch_run.h"
 #include "batch/design_columns.h"
 #include "batch/row_pipeline.h"
+#include "batch/run_report.h"
 #include "csv/csv_writer.h"
 #include "csv/input_file.h"
 #include "search/design_search.h"
@@ -184,21 +185,6 @@ class WellWriter {
   const DesignLayout& layout_;
   const bool wave_;
 };
-
-// Reads the header into `layout`; false with the problem, after the line it
-// is on, when the search cannot take it.
-bool headerProblem(const CsvRecord& header, DesignLayout& layout, std::string& problem) {
-  problem.clear();
-  appendLineReference(problem, header.line());
-  if (header.defect() != CsvDefect::none) {
-    problem.append("the header line is malformed: ").append(describeDefect(header.defect()));
-    return false;
-  }
-  std::string reason;
-  if (layout.readHeader(header, reason)) return true;
-  problem.append(reason);
-  return false;
-}
 
 // Why a record gives no request, or false when it gives one.
 bool readError(const CsvRecord& record, const DesignLayout& layout,
@@ -411,12 +397,7 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
     diagnostics << "rodpump: " << inputName << ": " << reason << '\n';
     return batchCannotRun;
   };
-  std::string inputError;
-  StopReason stopReason;
-  std::uint64_t wells = 0;
-  std::uint64_t wellsWritten = 0;
-  std::uint64_t failedWells = 0;
-  std::uint64_t firstFailedLine = 0;
+  RunTally tally;
   PipelineOutput output(out);
   try {
     CsvReader reader(input);
@@ -425,7 +406,7 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
       return fail("no header line (the input is empty)");
     DesignLayout layout;
     std::string problem;
-    if (!headerProblem(header, layout, problem)) return fail(problem);
+    if (!readHeaderOf(header, layout, problem)) return fail(problem);
     if (layout.describePassedThrough(problem))
       diagnostics << "rodpump: " << inputName << ": line " << header.line() << ": " << problem
                   << '\n';
@@ -442,42 +423,25 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
     try {
       while (pipeline.accepting() && reader.next(pipeline.incoming())) pipeline.add();
     } catch (const InputReadError& e) {
-      inputError = e.what();  // what was read before still goes out
+      tally.readError = e.what();  // what was read before still goes out
     } catch (const std::exception& e) {
       pipeline.stop(e);
     }
     reader.setReadWaits(nullptr);
     pipeline.finish();
-    wells = pipeline.wellsRead();
-    wellsWritten = pipeline.wellsWritten();
-    failedWells = pipeline.failedWells();
-    firstFailedLine = pipeline.firstFailedLine();
-    stopReason = pipeline.stopReason();
+    tally.records = pipeline.wellsRead();
+    tally.written = pipeline.wellsWritten();
+    tally.failed = pipeline.failedWells();
+    tally.firstFailedLine = pipeline.firstFailedLine();
+    tally.stopReason = pipeline.stopReason();
   } catch (const InputReadError& e) {
-    inputError = e.what();
+    tally.readError = e.what();
   } catch (const std::exception& e) {
-    stopReason.set(e);
+    tally.stopReason.set(e);
   }
   output.flush();
-  if (!inputError.empty()) {
-    diagnostics << "rodpump: cannot read " << inputName << ": " << inputError << '\n';
-    return batchCannotRun;
-  }
-  if (stopReason) {
-    diagnostics << "rodpump: " << inputName << ": " << stopReason.text()
-                << "; the output holds the designs of the " << wellsWritten
-                << (wellsWritten == 1 ? " well" : " wells") << " before it\n";
-    return batchCannotRun;
-  }
-  if (output.failed()) {
-    diagnostics << "rodpump: cannot write the results: " << output.failure() << '\n';
-    return batchCannotRun;
-  }
-  if (failedWells == 0) return batchEveryRowComputed;
-  diagnostics << "rodpump: " << inputName << ": "
-              << failedRowSummary("wells without a design", failedWells, wells, firstFailedLine)
-              << '\n';
-  return batchSomeRowFailed;
+  return endOfRun(diagnostics, inputName, tally, output,
+                  {"wells without a design", "designs of the ", " well", " wells"});
 }
 
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,

@@ -22,6 +22,7 @@
 #include "batch/batch_case.h"
 #include "batch/batch_output.h"
 #include "batch/row_pipeline.h"
+#include "batch/run_report.h"
 #include "cards/card_files.h"
 #include "cards/card_sheet.h"
 #include "cards/diagnosis_sheet.h"
@@ -577,20 +578,6 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
   RowPipeline pipeline_;  // last: its threads end before the rows go
 };
 
-// Reads the header into `layout`; false with the problem, after the line it is on.
-bool headerProblem(const CsvRecord& header, BatchLayout& layout, std::string& problem) {
-  problem.clear();
-  appendLineReference(problem, header.line());
-  if (header.defect() != CsvDefect::none) {
-    problem.append("the header line is malformed: ").append(describeDefect(header.defect()));
-    return false;
-  }
-  std::string reason;
-  if (layout.readHeader(header, reason)) return true;
-  problem.append(reason);
-  return false;
-}
-
 }  // namespace
 
 int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, std::ostream& out,
@@ -600,14 +587,7 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
     diagnostics << "rodpump: " << name << ": " << reason << '\n';
     return batchCannotRun;
   };
-  std::string readError;
-  StopReason stopReason;
-  std::uint64_t rows = 0;
-  std::uint64_t rowsWritten = 0;
-  std::uint64_t failedRows = 0;
-  std::uint64_t firstFailedLine = 0;
-  std::uint64_t cardFailures = 0;
-  std::string firstCardFailure;
+  RunTally tally;
   PipelineOutput output(out);
   try {
     CardFolder cards;
@@ -624,7 +604,7 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
       return fail("no header line (the input is empty)");
     BatchLayout layout(diagnoseColumns);
     std::string problem;
-    if (!headerProblem(header, layout, problem)) return fail(problem);
+    if (!readHeaderOf(header, layout, problem)) return fail(problem);
     if (layout.describePassedThrough(problem))
       diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
     {
@@ -639,48 +619,26 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
     try {
       while (pipeline.accepting() && reader.next(pipeline.incoming())) pipeline.add();
     } catch (const InputReadError& e) {
-      readError = e.what();
+      tally.readError = e.what();
     } catch (const std::exception& e) {
       pipeline.stop(e);
     }
     reader.setReadWaits(nullptr);
     pipeline.finish();
-    rows = pipeline.rowsRead();
-    rowsWritten = pipeline.rowsWritten();
-    failedRows = pipeline.failedRows();
-    firstFailedLine = pipeline.firstFailedLine();
-    stopReason = pipeline.stopReason();
-    cardFailures = pipeline.cardFailures();
-    firstCardFailure = pipeline.firstCardFailure();
+    tally.records = pipeline.rowsRead();
+    tally.written = pipeline.rowsWritten();
+    tally.failed = pipeline.failedRows();
+    tally.firstFailedLine = pipeline.firstFailedLine();
+    tally.stopReason = pipeline.stopReason();
+    tally.cardFailures = pipeline.cardFailures();
+    tally.firstCardFailure = pipeline.firstCardFailure();
   } catch (const InputReadError& e) {
-    readError = e.what();
+    tally.readError = e.what();
   } catch (const std::exception& e) {
-    stopReason.set(e);
+    tally.stopReason.set(e);
   }
   output.flush();
-  if (cardFailures > 0)
-    diagnostics << "rodpump: " << name << ": " << cardFailures
-                << (cardFailures == 1 ? " card file" : " card files")
-                << " not written; the first: " << firstCardFailure << '\n';
-  if (!readError.empty()) {
-    diagnostics << "rodpump: cannot read " << name << ": " << readError << '\n';
-    return batchCannotRun;
-  }
-  if (stopReason) {
-    diagnostics << "rodpump: " << name << ": " << stopReason.text() << "; the output holds the "
-                << rowsWritten << (rowsWritten == 1 ? " row" : " rows") << " before it\n";
-    return batchCannotRun;
-  }
-  if (output.failed()) {
-    diagnostics << "rodpump: cannot write the results: " << output.failure() << '\n';
-    return batchCannotRun;
-  }
-  if (failedRows > 0)
-    diagnostics << "rodpump: " << name << ": "
-                << failedRowSummary("rows with an error", failedRows, rows, firstFailedLine)
-                << '\n';
-  if (cardFailures > 0) return batchCannotRun;
-  return failedRows == 0 ? batchEveryRowComputed : batchSomeRowFailed;
+  return endOfRun(diagnostics, name, tally, output);
 }
 
 int runDiagnosisOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "batch/batch_output.h"
+#include "batch/row_pipeline.h"
+#include "csv/csv_reader.h"
+
+namespace rodpump {
+
+// What a run of a CSV mode came to once its pipeline finished: what the
+// reading, the calculating and the writing left behind.
+struct RunTally {
+  std::uint64_t records = 0;          // data records read
+  std::uint64_t written = 0;          // of those, the ones whose rows were written
+  std::uint64_t failed = 0;           // of those, the ones with an error row
+  std::uint64_t firstFailedLine = 0;  // the input line of the first of them
+  StopReason stopReason;              // why the run stopped early (out of memory)
+  std::string readError;              // why the input could not be read to its end
+  std::uint64_t cardFailures = 0;     // card files that could not be written
+  std::string firstCardFailure;
+};
+
+// Reads the header record into `layout` (any mode's: its readHeader gives
+// the problem in plain words); false with the problem, after the line the
+// header is on, when the run cannot take it.
+template <class Layout>
+bool readHeaderOf(const CsvRecord& header, Layout& layout, std::string& problem) {
+  problem.clear();
+  appendLineReference(problem, header.line());
+  if (header.defect() != CsvDefect::none) {
+    problem.append("the header line is malformed: ").append(describeDefect(header.defect()));
+    return false;
+  }
+  std::string reason;
+  if (layout.readHeader(header, reason)) return true;
+  problem.append(reason);
+  return false;
+}
+
+// How a mode names what it writes in the closing messages.
+struct RunWords {
+  std::string_view failed = "rows with an error";  // the summary of the failed records
+  std::string_view held = "";                      // before the count: "designs of the "
+  std::string_view one = " row";
+  std::string_view many = " rows";
+};
+
+// Ends a run: every message a run's end may need on `diagnostics` ("rodpump:
+// NAME: ..."), in one order for every mode, and the exit status: 2 when the
+// input could not be read, the run stopped early, the output could not be
+// written or a card file was not written; else 1 when a record has an error
+// row; else 0.
+int endOfRun(std::ostream& diagnostics, std::string_view name, const RunTally& tally,
+             const PipelineOutput& output, const RunWords& words = {});
+
+}  // namespace rodpump
