@@ -299,11 +299,13 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     output_.flushNowAndThen(longestHold);
   }
 
-  std::uint64_t wellsRead() const { return wellsRead_; }
-  std::uint64_t wellsWritten() const { return wellsWritten_; }
-  std::uint64_t failedWells() const { return failedWells_; }
-  std::uint64_t firstFailedLine() const { return firstFailedLine_; }
-  const StopReason& stopReason() const { return stopReason_; }
+  void tallyInto(RunTally& tally) const {
+    tally.records = wellsRead_;
+    tally.written = wellsWritten_;
+    tally.failed = failedWells_;
+    tally.firstFailedLine = firstFailedLine_;
+    tally.stopReason = stopReason_;
+  }
 
  private:
   class Worker final : public RowPipeline::Worker {
@@ -419,21 +421,7 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
     }
 
     DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave);
-    reader.setReadWaits(&pipeline);
-    try {
-      while (pipeline.accepting() && reader.next(pipeline.incoming())) pipeline.add();
-    } catch (const InputReadError& e) {
-      tally.readError = e.what();  // what was read before still goes out
-    } catch (const std::exception& e) {
-      pipeline.stop(e);
-    }
-    reader.setReadWaits(nullptr);
-    pipeline.finish();
-    tally.records = pipeline.wellsRead();
-    tally.written = pipeline.wellsWritten();
-    tally.failed = pipeline.failedWells();
-    tally.firstFailedLine = pipeline.firstFailedLine();
-    tally.stopReason = pipeline.stopReason();
+    feedRecords(reader, pipeline, tally);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
   } catch (const std::exception& e) {

@@ -513,13 +513,15 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
     output_.flushNowAndThen(longestHold);
   }
 
-  std::uint64_t rowsRead() const { return rowsRead_; }
-  std::uint64_t rowsWritten() const { return rowsWritten_; }
-  std::uint64_t failedRows() const { return failedRows_; }
-  std::uint64_t firstFailedLine() const { return firstFailedLine_; }
-  const StopReason& stopReason() const { return stopReason_; }
-  std::uint64_t cardFailures() const { return cardFailures_; }
-  const std::string& firstCardFailure() const { return firstCardFailure_; }
+  void tallyInto(RunTally& tally) const {
+    tally.records = rowsRead_;
+    tally.written = rowsWritten_;
+    tally.failed = failedRows_;
+    tally.firstFailedLine = firstFailedLine_;
+    tally.stopReason = stopReason_;
+    tally.cardFailures = cardFailures_;
+    tally.firstCardFailure = firstCardFailure_;
+  }
 
  private:
   class Worker final : public RowPipeline::Worker {
@@ -615,23 +617,7 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
     }
     DiagnosisRows pipeline(output, layout, cardFolder, cards.isOpen() ? &cards : nullptr,
                            options.workers);
-    reader.setReadWaits(&pipeline);
-    try {
-      while (pipeline.accepting() && reader.next(pipeline.incoming())) pipeline.add();
-    } catch (const InputReadError& e) {
-      tally.readError = e.what();
-    } catch (const std::exception& e) {
-      pipeline.stop(e);
-    }
-    reader.setReadWaits(nullptr);
-    pipeline.finish();
-    tally.records = pipeline.rowsRead();
-    tally.written = pipeline.rowsWritten();
-    tally.failed = pipeline.failedRows();
-    tally.firstFailedLine = pipeline.firstFailedLine();
-    tally.stopReason = pipeline.stopReason();
-    tally.cardFailures = pipeline.cardFailures();
-    tally.firstCardFailure = pipeline.firstCardFailure();
+    feedRecords(reader, pipeline, tally);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
   } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -39,6 +40,25 @@ bool readHeaderOf(const CsvRecord& header, Layout& layout, std::string& problem)
   if (layout.readHeader(header, reason)) return true;
   problem.append(reason);
   return false;
+}
+
+// Feeds the records of `reader` to a mode's stages of the row pipeline, lets
+// them write every unit in flight, and tallies what the run came to.  A read
+// that fails ends the input (what was read before still goes out); anything
+// else thrown while reading (out of memory) stops the stages.
+template <class Rows>
+void feedRecords(CsvReader& reader, Rows& rows, RunTally& tally) {
+  reader.setReadWaits(&rows);
+  try {
+    while (rows.accepting() && reader.next(rows.incoming())) rows.add();
+  } catch (const InputReadError& e) {
+    tally.readError = e.what();
+  } catch (const std::exception& e) {
+    rows.stop(e);
+  }
+  reader.setReadWaits(nullptr);
+  rows.finish();
+  rows.tallyInto(tally);
 }
 
 // How a mode names what it writes in the closing messages.
