@@ -211,17 +211,7 @@ class CaseRows {
   }
 
   bool calculate(const CsvRecord& record) {
-    if (record.defect() != CsvDefect::none) {
-      error_.assign(describeDefect(record.defect()));
-      return false;
-    }
-    if (record.size() != layout_.fieldCount()) {
-      error_.assign("the row has ")
-          .append(std::to_string(record.size()))
-          .append(record.size() == 1 ? " field, the header " : " fields, the header ")
-          .append(std::to_string(layout_.fieldCount()));
-      return false;
-    }
+    if (recordShapeError(record, layout_.fieldCount(), error_)) return false;
     records_ = CaseRecords{};
     waveFlags_ = WaveRowFlags{};
     // A row's unit fixes its stroke and unit type where the row leaves them

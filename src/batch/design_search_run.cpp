@@ -190,17 +190,7 @@ class WellWriter {
 bool readError(const CsvRecord& record, const DesignLayout& layout,
                std::span<const PumpingUnitRating> catalog, DesignRequest& request,
                std::string& error) {
-  if (record.defect() != CsvDefect::none) {
-    error.assign(describeDefect(record.defect()));
-    return true;
-  }
-  if (record.size() != layout.fieldCount()) {
-    error.assign("the row has ")
-        .append(std::to_string(record.size()))
-        .append(record.size() == 1 ? " field, the header " : " fields, the header ")
-        .append(std::to_string(layout.fieldCount()));
-    return true;
-  }
+  if (recordShapeError(record, layout.fieldCount(), error)) return true;
   if (!readDesignRequest(record, layout, catalog, request, error)) return true;
   if (request.top > maximumTop) {
     error.assign("top is more than ")

@@ -342,17 +342,7 @@ class WellDiagnosis {
   }
 
   bool readRow(const CsvRecord& record) {
-    if (record.defect() != CsvDefect::none) {
-      error_.assign(describeDefect(record.defect()));
-      return false;
-    }
-    if (record.size() != layout_.fieldCount()) {
-      error_.assign("the row has ")
-          .append(std::to_string(record.size()))
-          .append(record.size() == 1 ? " field, the header " : " fields, the header ")
-          .append(std::to_string(layout_.fieldCount()));
-      return false;
-    }
+    if (recordShapeError(record, layout_.fieldCount(), error_)) return false;
     // A row's unit fixes its stroke and unit type where the row leaves them blank, and must
     // agree with them where it gives them, as in batch mode.
     if (!readPumpingUnit(layout_.field(record, pumpingUnitColumn),

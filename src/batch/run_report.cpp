@@ -5,6 +5,19 @@
 
 namespace rodpump {
 
+bool recordShapeError(const CsvRecord& record, std::size_t fieldCount, std::string& error) {
+  if (record.defect() != CsvDefect::none) {
+    error.assign(describeDefect(record.defect()));
+    return true;
+  }
+  if (record.size() == fieldCount) return false;
+  error.assign("the row has ")
+      .append(std::to_string(record.size()))
+      .append(record.size() == 1 ? " field, the header " : " fields, the header ")
+      .append(std::to_string(fieldCount));
+  return true;
+}
+
 int endOfRun(std::ostream& diagnostics, std::string_view name, const RunTally& tally,
              const PipelineOutput& output, const RunWords& words) {
   if (tally.cardFailures > 0)

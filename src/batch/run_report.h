@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <ostream>
@@ -41,6 +42,11 @@ bool readHeaderOf(const CsvRecord& header, Layout& layout, std::string& problem)
   problem.append(reason);
   return false;
 }
+
+// Why a data record cannot be read as a row of a header of `fieldCount`
+// fields (a defect of its CSV, or another number of fields), or false when
+// it can.
+bool recordShapeError(const CsvRecord& record, std::size_t fieldCount, std::string& error);
 
 // Feeds the records of `reader` to a mode's stages of the row pipeline, lets
 // them write every unit in flight, and tallies what the run came to.  A read
