@@ -160,9 +160,21 @@ void RodGrid::stepInterior() {
 }
 
 double RodGrid::interiorSquaredTravel() const {
-  double sum = 0;
-  for (int i = 1; i < bottomNode(); ++i) sum += squaredTravel(i);
-  return sum;
+  // Four running sums over interleaved nodes, which the processor keeps going side by side; the
+  // total differs from one running sum only in its rounding.
+  const double* m = mass_.data();
+  const double* ahead = next_.data();
+  const double* back = previous_.data();
+  double sums[4] = {0, 0, 0, 0};
+  const int last = bottomNode();
+  int i = 1;
+  for (; i + 3 < last; i += 4)
+    for (int j = 0; j < 4; ++j) {
+      const double travel = ahead[i + j] - back[i + j];
+      sums[j] += m[i + j] * travel * travel;
+    }
+  for (; i < last; ++i) sums[0] += squaredTravel(i);
+  return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 
 BottomResponse RodGrid::bottomResponse() const {
