@@ -83,7 +83,10 @@ PumpStep Pump::closedStep(double freePosition, double loadGain, double position)
   double low = pi, high = pd;
   double p = std::clamp(pressure_, low, high);
   for (int i = 0; i < maximumIterations; ++i) {
-    const double chamber = chamberVolume(relativeAt(p)), contents = contentVolume(p);
+    // The gas's volume, a power of the pressure, once for the mismatch and its slope.
+    const double gas = gasVolume(p);
+    const double squeeze = (p - pi) / K;
+    const double chamber = chamberVolume(relativeAt(p)), contents = liquid_ * (1 - squeeze) + gas;
     const double m = chamber - contents;
     // A mismatch within the rounding of the volumes themselves is as near the root as the
     // arithmetic can tell: a Newton step from it only follows the rounding noise.
@@ -92,7 +95,7 @@ PumpStep Pump::closedStep(double freePosition, double loadGain, double position)
       high = p;
     else
       low = p;
-    const double slope = 12 * Ap * Ap * gain + liquid_ / K + (p > 0 ? gasVolume(p) / (n * p) : 0);
+    const double slope = 12 * Ap * Ap * gain + liquid_ / K + (p > 0 ? gas / (n * p) : 0);
     double next = p - m / slope;
     if (!(next > low && next < high)) next = (low + high) / 2;
     const bool done =
