@@ -52,10 +52,18 @@ UnitsOutcome<Counterbalance> balancedCounterbalance(const UnitKinematics& unit,
     largestRods = std::max(largestRods, std::abs(rods[i]));
     largestArm = std::max(largestArm, std::abs(arm[i]));
   }
+  // The search passes over every point some sixty times.  The largest of a set is the same
+  // whichever way it is gathered, so four running maxima over interleaved points, which the
+  // processor keeps going side by side, give the very peak that one would.
   const auto peak = [&](double c) {
-    double p = 0;
-    for (std::size_t i = 0; i < rods.size(); ++i) p = std::max(p, std::abs(rods[i] - c * arm[i]));
-    return p;
+    double p[4] = {0, 0, 0, 0};
+    const std::size_t size = rods.size(), whole = size - size % 4;
+    for (std::size_t i = 0; i < whole; i += 4)
+      for (std::size_t j = 0; j < 4; ++j)
+        p[j] = std::max(p[j], std::abs(rods[i + j] - c * arm[i + j]));
+    for (std::size_t i = whole; i < size; ++i)
+      p[0] = std::max(p[0], std::abs(rods[i] - c * arm[i]));
+    return std::max(std::max(p[0], p[1]), std::max(p[2], p[3]));
   };
   if (largestArm == 0) return counterbalanceOf(unit, 0);
   // Beyond 2 max|rods| / max|arm| the peak is at least c max|arm| - max|rods| > peak(0).

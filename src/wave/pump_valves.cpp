@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace rodpump {
 
@@ -10,6 +11,8 @@ namespace {
 // The chamber's pressure is found to this share of the discharge pressure.
 constexpr double pressureTolerance = 1e-12;
 constexpr int maximumIterations = 100;
+// A few units in the last place of a volume.
+constexpr double roundingVolumes = 4 * std::numeric_limits<double>::epsilon();
 
 }  // namespace
 
@@ -80,12 +83,19 @@ PumpStep Pump::closedStep(double freePosition, double loadGain, double position)
   double low = pi, high = pd;
   double p = std::clamp(pressure_, low, high);
   for (int i = 0; i < maximumIterations; ++i) {
-    const double m = mismatch(p);
+    // The gas's volume, a power of the pressure, once for the mismatch and its slope.
+    const double gas = gasVolume(p);
+    const double squeeze = (p - pi) / K;
+    const double chamber = chamberVolume(relativeAt(p)), contents = liquid_ * (1 - squeeze) + gas;
+    const double m = chamber - contents;
+    // A mismatch within the rounding of the volumes themselves is as near the root as the
+    // arithmetic can tell: a Newton step from it only follows the rounding noise.
+    if (std::fabs(m) <= roundingVolumes * std::max(std::fabs(chamber), std::fabs(contents))) break;
     if (m > 0)
       high = p;
     else
       low = p;
-    const double slope = 12 * Ap * Ap * gain + liquid_ / K + (p > 0 ? gasVolume(p) / (n * p) : 0);
+    const double slope = 12 * Ap * Ap * gain + liquid_ / K + (p > 0 ? gas / (n * p) : 0);
     double next = p - m / slope;
     if (!(next > low && next < high)) next = (low + high) / 2;
     const bool done =

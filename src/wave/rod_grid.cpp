@@ -22,10 +22,13 @@ const RodStringRow& straightRowOf(int sizeIndex) {
 
 // The step of `2 pairs` nodes, each on its own from the three arrays of displacements and its
 // coefficients, with nothing carried from one node to the next and no array overlapping another,
-// so that the compiler steps two nodes at a time; the even count leaves no odd node over.
-void stepNodes(int pairs, double carry, const double* __restrict u, const double* __restrict back,
-               double* __restrict ahead, const double* __restrict below,
-               const double* __restrict above, const double* __restrict fall) {
+// so that the compiler steps two nodes at a time; the even count leaves no odd node over.  A
+// processor with 256-bit registers takes a clone that steps four at a time, with the same
+// operations in the same order (the build never fuses a multiply and an add), so the same figures.
+__attribute__((target_clones("avx2", "default"), optimize("vect-cost-model=dynamic"))) void
+stepNodes(int pairs, double carry, const double* __restrict u, const double* __restrict back,
+          double* __restrict ahead, const double* __restrict below, const double* __restrict above,
+          const double* __restrict fall) {
   const int nodes = 2 * pairs;
   for (int i = 0; i < nodes; ++i)
     ahead[i] = u[i] + (carry * (u[i] - back[i]) +
@@ -157,9 +160,21 @@ void RodGrid::stepInterior() {
 }
 
 double RodGrid::interiorSquaredTravel() const {
-  double sum = 0;
-  for (int i = 1; i < bottomNode(); ++i) sum += squaredTravel(i);
-  return sum;
+  // Four running sums over interleaved nodes, which the processor keeps going side by side; the
+  // total differs from one running sum only in its rounding.
+  const double* m = mass_.data();
+  const double* ahead = next_.data();
+  const double* back = previous_.data();
+  double sums[4] = {0, 0, 0, 0};
+  const int last = bottomNode();
+  int i = 1;
+  for (; i + 3 < last; i += 4)
+    for (int j = 0; j < 4; ++j) {
+      const double travel = ahead[i + j] - back[i + j];
+      sums[j] += m[i + j] * travel * travel;
+    }
+  for (; i < last; ++i) sums[0] += squaredTravel(i);
+  return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 
 BottomResponse RodGrid::bottomResponse() const {
