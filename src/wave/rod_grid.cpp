@@ -25,10 +25,16 @@ const RodStringRow& straightRowOf(int sizeIndex) {
 // so that the compiler steps two nodes at a time; the even count leaves no odd node over.  A
 // processor with 256-bit registers takes a clone that steps four at a time, with the same
 // operations in the same order (the build never fuses a multiply and an add), so the same figures.
-__attribute__((target_clones("avx2", "default"), optimize("vect-cost-model=dynamic"))) void
-stepNodes(int pairs, double carry, const double* __restrict u, const double* __restrict back,
-          double* __restrict ahead, const double* __restrict below, const double* __restrict above,
-          const double* __restrict fall) {
+#if defined(__GNUC__) && !defined(__clang__)
+#define RODPUMP_WIDE_CLONES \
+  __attribute__((target_clones("avx2", "default"), optimize("vect-cost-model=dynamic")))
+#else
+#define RODPUMP_WIDE_CLONES
+#endif
+RODPUMP_WIDE_CLONES void stepNodes(int pairs, double carry, const double* __restrict u,
+                                   const double* __restrict back, double* __restrict ahead,
+                                   const double* __restrict below, const double* __restrict above,
+                                   const double* __restrict fall) {
   const int nodes = 2 * pairs;
   for (int i = 0; i < nodes; ++i)
     ahead[i] = u[i] + (carry * (u[i] - back[i]) +
