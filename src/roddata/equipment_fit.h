@@ -26,9 +26,9 @@ struct TubingFitRow {
 
 // Inside diameters: external upset tubing of the common weight of each size (1.900 in 2.90
 // lb/ft, 2-3/8 4.70, 2-7/8 6.50, 3-1/2 9.30, 4 11.00, 4-1/2 12.75), from the API 5CT tubing
-// tables as tubing makers and handbooks print them.  Largest bores: the pump designations of API
-// Spec 11AX (tubing keys 15, 20, 25, 30, 40 for 1.900, 2-3/8, 2-7/8, 3-1/2 and 4-1/2 in): tubing
-// pumps (TH) 20-175, 25-225, 30-275, 40-375; insert pumps, thin-wall barrels (RW) 15-125,
+// tables as tubing makers and handbooks print them.  Largest bores: the pump designations of the
+// API 11AX standard (tubing keys 15, 20, 25, 30, 40 for 1.900, 2-3/8, 2-7/8, 3-1/2 and 4-1/2 in):
+// tubing pumps (TH) 20-175, 25-225, 30-275, 40-375; insert pumps, thin-wall barrels (RW) 15-125,
 // 20-150, 25-200, 30-250.  API 11AX lists no pump for 4 in tubing and none was found for the
 // 1.900 in tubing pump or the 4-1/2 in insert pump; those bores are assumed: 1-1/4 in for a
 // tubing pump in 1.900 in tubing (the insert bore of that size), 3-1/4 in for either pump in
