@@ -329,7 +329,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
   }
 
   // Whether to read on: the output works and nothing has failed.
-  bool accepting() const { return !stopReason_ && !output_.failed(); }
+  bool accepting() const { return !tally_.stopReason && !output_.failed(); }
   // The record to read into; add() takes it into the current block, giving
   // its old storage in exchange.
   CsvRecord& incoming() { return incoming_; }
@@ -338,13 +338,13 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
     std::swap(block.records[block.count], incoming_);
     block.contentSize += block.records[block.count].contentSize();
     ++block.count;
-    ++rowsRead_;
+    ++tally_.records;
     if (block.count == rowsPerBlock_ || block.contentSize >= blockContentLimit) handOver();
   }
 
   // The reading side failed: no more rows are read, but every row read so
   // far is still calculated and written.
-  void stop(const std::exception& e) { stopReason_.set(e); }
+  void stop(const std::exception& e) { tally_.stopReason.set(e); }
   // Hands over the rows read so far and writes every block, in order.
   void finish() {
     handOver();
@@ -369,15 +369,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
     output_.flushNowAndThen(longestHold);
   }
 
-  void tallyInto(RunTally& tally) const {
-    tally.records = rowsRead_;
-    tally.written = rowsWritten_;
-    tally.failed = failedRows_;
-    tally.firstFailedLine = firstFailedLine_;
-    tally.stopReason = stopReason_;
-    tally.cardFailures = cardFailures_;
-    tally.firstCardFailure = firstCardFailure_;
-  }
+  void tallyInto(RunTally& tally) const { tally = tally_; }
 
  private:
   class Worker final : public RowPipeline::Worker {
@@ -398,7 +390,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
       current_ = &blocks_[pipeline_.claim()];
       current_->count = 0;
       current_->contentSize = 0;
-      current_->firstRow = rowsRead_ + 1;
+      current_->firstRow = tally_.records + 1;
       current_->started = std::chrono::steady_clock::now();
     }
     return *current_;
@@ -421,12 +413,12 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
     settleCards(block, !gap_);
     if (!gap_) {
       output_.write(std::string_view(block.output).substr(0, block.completeBytes));
-      rowsWritten_ += block.completeRows;
-      if (failedRows_ == 0) firstFailedLine_ = block.firstFailedLine;
-      failedRows_ += block.failedRows;
+      tally_.written += block.completeRows;
+      if (tally_.failed == 0) tally_.firstFailedLine = block.firstFailedLine;
+      tally_.failed += block.failedRows;
       if (block.failure) {
         gap_ = true;
-        stopReason_ = block.failure;
+        tally_.stopReason = block.failure;
       }
     }
     for (std::size_t i = 0; i < block.count; ++i) block.records[i].trimStorage();
@@ -452,8 +444,8 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
 
   void noteCardFailures(std::uint64_t count, const std::string& first) {
     if (count == 0) return;
-    if (cardFailures_ == 0) firstCardFailure_ = first;
-    cardFailures_ += count;
+    if (tally_.cardFailures == 0) tally_.firstCardFailure = first;
+    tally_.cardFailures += count;
   }
 
   PipelineOutput& output_;
@@ -464,13 +456,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
   std::vector<Block> blocks_;
   Block* current_ = nullptr;
   CsvRecord incoming_;
-  std::uint64_t rowsRead_ = 0;
-  std::uint64_t rowsWritten_ = 0;
-  std::uint64_t failedRows_ = 0;
-  std::uint64_t firstFailedLine_ = 0;
-  StopReason stopReason_;
-  std::uint64_t cardFailures_ = 0;
-  std::string firstCardFailure_;
+  RunTally tally_;        // what the run has come to so far
   bool gap_ = false;      // a block is missing rows: none after it may be written
   RowPipeline pipeline_;  // last: its threads end before the blocks go
 };

@@ -241,14 +241,14 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
                         ? parallelism.gridShares
                         : std::max<std::size_t>(1, pipeline_.threadCount())) {}
 
-  bool accepting() const { return !stopReason_ && !output_.failed(); }
+  bool accepting() const { return !tally_.stopReason && !output_.failed(); }
   // The well to read into next.
   CsvRecord& incoming() { return wells_[nextWell_].record; }
   // Takes the well just read into the pipeline.
   void add() {
     WellSlot& well = wells_[nextWell_];
     nextWell_ = (nextWell_ + 1) % wells_.size();
-    well.rowNumber = ++wellsRead_;
+    well.rowNumber = ++tally_.records;
     well.merged = DesignSearchResult{};
     well.outOfMemory = false;
     if (readError(well.record, layout_, catalog_, well.request, well.error)) {
@@ -273,7 +273,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
 
   // The run cannot go on (out of memory): no more wells are read or
   // written, and the shares in flight are let go.
-  void stop(const std::exception& e) { stopReason_.set(e); }
+  void stop(const std::exception& e) { tally_.stopReason.set(e); }
   void finish() {
     pipeline_.writeAll();
     output_.flush();
@@ -289,13 +289,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     output_.flushNowAndThen(longestHold);
   }
 
-  void tallyInto(RunTally& tally) const {
-    tally.records = wellsRead_;
-    tally.written = wellsWritten_;
-    tally.failed = failedWells_;
-    tally.firstFailedLine = firstFailedLine_;
-    tally.stopReason = stopReason_;
-  }
+  void tallyInto(RunTally& tally) const { tally = tally_; }
 
  private:
   class Worker final : public RowPipeline::Worker {
@@ -326,7 +320,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   void write(std::size_t slot) override {
     Share& share = shares_[slot];
     WellSlot& well = *share.well;
-    if (stopReason_) return;
+    if (tally_.stopReason) return;
     try {
       if (share.outOfMemory || well.outOfMemory) {
         well.outOfMemory = true;
@@ -350,12 +344,12 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
       well.merged = DesignSearchResult{};
       output_.write(text_);
       if (text_.capacity() > shareMemoryBudget) std::string().swap(text_);
-      ++wellsWritten_;
-      if (!designed && failedWells_++ == 0) firstFailedLine_ = well.record.line();
+      ++tally_.written;
+      if (!designed && tally_.failed++ == 0) tally_.firstFailedLine = well.record.line();
     } catch (const std::exception& e) {
       // No memory even to merge or to write the well: the output ends with
       // the wells before it.
-      stopReason_.set(e);
+      tally_.stopReason.set(e);
     }
   }
 
@@ -368,12 +362,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   std::vector<Share> shares_;
   std::vector<WellSlot> wells_;
   std::size_t nextWell_ = 0;
-  std::string text_;  // the rows of the well being written
-  std::uint64_t wellsRead_ = 0;
-  std::uint64_t wellsWritten_ = 0;
-  std::uint64_t failedWells_ = 0;
-  std::uint64_t firstFailedLine_ = 0;  // the input line of the first well without a design
-  StopReason stopReason_;
+  std::string text_;      // the rows of the well being written
+  RunTally tally_;        // what the run has come to so far
   RowPipeline pipeline_;  // after the shares and wells: its threads end before they go
   const std::size_t gridShares_;
 };

@@ -478,16 +478,16 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
         rows_(2 * RowPipeline::workerCount(workers) + 2),
         pipeline_(*this, rows_.size(), workers) {}
 
-  bool accepting() const { return !stopReason_ && !output_.failed(); }
+  bool accepting() const { return !tally_.stopReason && !output_.failed(); }
   CsvRecord& incoming() { return incoming_; }
   void add() {
     WellRow& row = rows_[pipeline_.claim()];
     std::swap(row.record, incoming_);
-    row.rowNumber = ++rowsRead_;
+    row.rowNumber = ++tally_.records;
     pipeline_.submit();
     pipeline_.writeFinished();
   }
-  void stop(const std::exception& e) { stopReason_.set(e); }
+  void stop(const std::exception& e) { tally_.stopReason.set(e); }
   void finish() {
     pipeline_.writeAll();
     output_.flush();
@@ -503,15 +503,7 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
     output_.flushNowAndThen(longestHold);
   }
 
-  void tallyInto(RunTally& tally) const {
-    tally.records = rowsRead_;
-    tally.written = rowsWritten_;
-    tally.failed = failedRows_;
-    tally.firstFailedLine = firstFailedLine_;
-    tally.stopReason = stopReason_;
-    tally.cardFailures = cardFailures_;
-    tally.firstCardFailure = firstCardFailure_;
-  }
+  void tallyInto(RunTally& tally) const { tally = tally_; }
 
  private:
   class Worker final : public RowPipeline::Worker {
@@ -530,14 +522,14 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
 
   void write(std::size_t slot) override {
     WellRow& row = rows_[slot];
-    if (stopReason_) {
+    if (tally_.stopReason) {
       for (const StagedCard& card : row.staged) cards_->discard(card);
       row.staged.clear();
       return;
     }
     output_.write(row.output);
-    ++rowsWritten_;
-    if (row.failed && failedRows_++ == 0) firstFailedLine_ = row.record.line();
+    ++tally_.written;
+    if (row.failed && tally_.failed++ == 0) tally_.firstFailedLine = row.record.line();
     noteCardFailures(row.cardFailures, row.firstCardFailure);
     for (const StagedCard& card : row.staged) {
       std::string problem;
@@ -550,8 +542,8 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
 
   void noteCardFailures(std::uint64_t count, const std::string& first) {
     if (count == 0) return;
-    if (cardFailures_ == 0) firstCardFailure_ = first;
-    cardFailures_ += count;
+    if (tally_.cardFailures == 0) tally_.firstCardFailure = first;
+    tally_.cardFailures += count;
   }
 
   PipelineOutput& output_;
@@ -560,13 +552,7 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
   const CardFolder* cards_;
   std::vector<WellRow> rows_;
   CsvRecord incoming_;
-  std::uint64_t rowsRead_ = 0;
-  std::uint64_t rowsWritten_ = 0;
-  std::uint64_t failedRows_ = 0;
-  std::uint64_t firstFailedLine_ = 0;
-  StopReason stopReason_;
-  std::uint64_t cardFailures_ = 0;
-  std::string firstCardFailure_;
+  RunTally tally_;        // what the run has come to so far
   RowPipeline pipeline_;  // last: its threads end before the rows go
 };
 

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "batch/batch_output.h"
 #include "batch/row_pipeline.h"
@@ -54,17 +55,19 @@ bool recordShapeError(const CsvRecord& record, std::size_t fieldCount, std::stri
 // else thrown while reading (out of memory) stops the stages.
 template <class Rows>
 void feedRecords(CsvReader& reader, Rows& rows, RunTally& tally) {
+  std::string readError;
   reader.setReadWaits(&rows);
   try {
     while (rows.accepting() && reader.next(rows.incoming())) rows.add();
   } catch (const InputReadError& e) {
-    tally.readError = e.what();
+    readError = e.what();
   } catch (const std::exception& e) {
     rows.stop(e);
   }
   reader.setReadWaits(nullptr);
   rows.finish();
   rows.tallyInto(tally);
+  tally.readError = std::move(readError);
 }
 
 // How a mode names what it writes in the closing messages.
