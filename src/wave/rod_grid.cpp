@@ -41,6 +41,27 @@ RODPUMP_WIDE_CLONES void stepNodes(int pairs, double carry, const double* __rest
                        ((below[i] * (u[i + 1] - u[i]) - above[i] * (u[i] - u[i - 1])) + fall[i]));
 }
 
+// The sum of m (u_next - u_prev)^2 over `nodes` nodes in four running sums over interleaved
+// nodes, which the processor keeps going side by side (four lanes of one register in the wide
+// clone, two of two in the narrow one); the total differs from one running sum only in its
+// rounding, and each lane adds its nodes in the same order whichever clone runs.
+RODPUMP_WIDE_CLONES double squaredTravels(int nodes, const double* __restrict m,
+                                          const double* __restrict ahead,
+                                          const double* __restrict back) {
+  double sums[4] = {0, 0, 0, 0};
+  int i = 0;
+  for (; i + 3 < nodes; i += 4)
+    for (int j = 0; j < 4; ++j) {
+      const double travel = ahead[i + j] - back[i + j];
+      sums[j] += m[i + j] * travel * travel;
+    }
+  for (; i < nodes; ++i) {
+    const double travel = ahead[i] - back[i];
+    sums[0] += m[i] * travel * travel;
+  }
+  return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
 }  // namespace
 
 std::vector<Taper> tapersOf(const RodStringData& rodString, double pumpDepth) {
@@ -166,21 +187,7 @@ void RodGrid::stepInterior() {
 }
 
 double RodGrid::interiorSquaredTravel() const {
-  // Four running sums over interleaved nodes, which the processor keeps going side by side; the
-  // total differs from one running sum only in its rounding.
-  const double* m = mass_.data();
-  const double* ahead = next_.data();
-  const double* back = previous_.data();
-  double sums[4] = {0, 0, 0, 0};
-  const int last = bottomNode();
-  int i = 1;
-  for (; i + 3 < last; i += 4)
-    for (int j = 0; j < 4; ++j) {
-      const double travel = ahead[i + j] - back[i + j];
-      sums[j] += m[i + j] * travel * travel;
-    }
-  for (; i < last; ++i) sums[0] += squaredTravel(i);
-  return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+  return squaredTravels(bottomNode() - 1, mass_.data() + 1, next_.data() + 1, previous_.data() + 1);
 }
 
 BottomResponse RodGrid::bottomResponse() const {
