@@ -23,11 +23,13 @@ const RodStringRow& straightRowOf(int sizeIndex) {
 // The step of `2 pairs` nodes, each on its own from the three arrays of displacements and its
 // coefficients, with nothing carried from one node to the next and no array overlapping another,
 // so that the compiler steps two nodes at a time; the even count leaves no odd node over.  A
-// processor with 256-bit registers takes a clone that steps four at a time, with the same
-// operations in the same order (the build never fuses a multiply and an add), so the same figures.
+// processor with 256-bit or 512-bit registers takes a clone that steps four or eight at a time,
+// with the same operations in the same order (no clone fuses a multiply and an add, though the
+// 512-bit instructions could), so the same figures.
 #if defined(__GNUC__) && !defined(__clang__)
-#define RODPUMP_WIDE_CLONES \
-  __attribute__((target_clones("avx2", "default"), optimize("vect-cost-model=dynamic")))
+#define RODPUMP_WIDE_CLONES                                   \
+  __attribute__((target_clones("avx512f", "avx2", "default"), \
+                 optimize("vect-cost-model=dynamic", "fp-contract=off")))
 #else
 #define RODPUMP_WIDE_CLONES
 #endif
