@@ -23,11 +23,13 @@ const RodStringRow& straightRowOf(int sizeIndex) {
 // The step of `2 pairs` nodes, each on its own from the three arrays of displacements and its
 // coefficients, with nothing carried from one node to the next and no array overlapping another,
 // so that the compiler steps two nodes at a time; the even count leaves no odd node over.  A
-// processor with 256-bit registers takes a clone that steps four at a time, with the same
-// operations in the same order (the build never fuses a multiply and an add), so the same figures.
+// processor with 256-bit or 512-bit registers takes a clone that steps four or eight at a time,
+// with the same operations in the same order (no clone fuses a multiply and an add, though the
+// 512-bit instructions could), so the same figures.
 #if defined(__GNUC__) && !defined(__clang__)
-#define RODPUMP_WIDE_CLONES \
-  __attribute__((target_clones("avx2", "default"), optimize("vect-cost-model=dynamic")))
+#define RODPUMP_WIDE_CLONES                                   \
+  __attribute__((target_clones("avx512f", "avx2", "default"), \
+                 optimize("vect-cost-model=dynamic", "fp-contract=off")))
 #else
 #define RODPUMP_WIDE_CLONES
 #endif
@@ -39,6 +41,27 @@ RODPUMP_WIDE_CLONES void stepNodes(int pairs, double carry, const double* __rest
   for (int i = 0; i < nodes; ++i)
     ahead[i] = u[i] + (carry * (u[i] - back[i]) +
                        ((below[i] * (u[i + 1] - u[i]) - above[i] * (u[i] - u[i - 1])) + fall[i]));
+}
+
+// The sum of m (u_next - u_prev)^2 over `nodes` nodes in four running sums over interleaved
+// nodes, which the processor keeps going side by side (four lanes of one register in the wide
+// clone, two of two in the narrow one); the total differs from one running sum only in its
+// rounding, and each lane adds its nodes in the same order whichever clone runs.
+RODPUMP_WIDE_CLONES double squaredTravels(int nodes, const double* __restrict m,
+                                          const double* __restrict ahead,
+                                          const double* __restrict back) {
+  double sums[4] = {0, 0, 0, 0};
+  int i = 0;
+  for (; i + 3 < nodes; i += 4)
+    for (int j = 0; j < 4; ++j) {
+      const double travel = ahead[i + j] - back[i + j];
+      sums[j] += m[i + j] * travel * travel;
+    }
+  for (; i < nodes; ++i) {
+    const double travel = ahead[i] - back[i];
+    sums[0] += m[i] * travel * travel;
+  }
+  return (sums[0] + sums[1]) + (sums[2] + sums[3]);
 }
 
 }  // namespace
@@ -166,21 +189,7 @@ void RodGrid::stepInterior() {
 }
 
 double RodGrid::interiorSquaredTravel() const {
-  // Four running sums over interleaved nodes, which the processor keeps going side by side; the
-  // total differs from one running sum only in its rounding.
-  const double* m = mass_.data();
-  const double* ahead = next_.data();
-  const double* back = previous_.data();
-  double sums[4] = {0, 0, 0, 0};
-  const int last = bottomNode();
-  int i = 1;
-  for (; i + 3 < last; i += 4)
-    for (int j = 0; j < 4; ++j) {
-      const double travel = ahead[i + j] - back[i + j];
-      sums[j] += m[i + j] * travel * travel;
-    }
-  for (; i < last; ++i) sums[0] += squaredTravel(i);
-  return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+  return squaredTravels(bottomNode() - 1, mass_.data() + 1, next_.data() + 1, previous_.data() + 1);
 }
 
 BottomResponse RodGrid::bottomResponse() const {

@@ -224,55 +224,60 @@ struct Stroke {
   bool travellingValveOpened = false;  // the pump delivered in this stroke
 };
 
-// One stroke of the polished rod from the bottom, tallying its figures; only a `measured`
-// stroke sums the damping loss of every node.
+// One stroke of the polished rod from the bottom.  A stroke before the measured one only tells
+// whether the card has repeated, so it keeps its extreme loads and nothing else; the `measured`
+// stroke tallies every figure of the card, the damping loss of every node among them.
+template <bool measured>
 Stroke runStroke(RodGrid& grid, Pump& pump, const PolishedRodMotion& rodMotion,
-                 const StrokeMotion& motion, bool measured) {
+                 const StrokeMotion& motion) {
   const int stepsPerCycle = static_cast<int>(motion.height.size()) - 1;
   const int bottom = grid.bottomNode();
   const std::vector<int>& taperTops = grid.taperTopNodes();
   Stroke s(taperTops.size());
-  s.card.reserve(cardPoints);
-  if (measured) s.stepLoads.reserve(stepsPerCycle);
+  if constexpr (measured) {
+    s.card.reserve(cardPoints);
+    s.stepLoads.reserve(stepsPerCycle);
+  }
   const long openingsBefore = pump.travellingValveOpenings();
   int nextCardPoint = 0;
   for (int n = 0; n < stepsPerCycle; ++n) {
     const double topNext = motion.topPosition[n + 1];
 
     grid.stepInterior();
-    if (measured) s.dampingSquares += grid.interiorSquaredTravel();
+    if constexpr (measured) s.dampingSquares += grid.interiorSquaredTravel();
     const BottomResponse response = grid.bottomResponse();
     const double plunger = grid.current(bottom);
     const PumpStep pumpStep = pump.step(response.freePosition, response.loadGain, plunger);
     grid.setEnds(topNext, pumpStep.position);
-    s.dampingSquares += grid.squaredTravel(0) + grid.squaredTravel(bottom);
 
     const double load = grid.tensionBelow(0);
-    if (measured)
-      s.stepLoads.push_back({rodMotion.unitAngle(2 * std::numbers::pi * n / stepsPerCycle), load});
     s.peakLoad = std::max(s.peakLoad, load);
     s.minimumLoad = std::min(s.minimumLoad, load);
+    if constexpr (measured) {
+      s.dampingSquares += grid.squaredTravel(0) + grid.squaredTravel(bottom);
+      s.stepLoads.push_back({rodMotion.unitAngle(2 * std::numbers::pi * n / stepsPerCycle), load});
 
-    // Work over the step centred on now: the rod goes up by -(u_next - u_prev)/2 at the top
-    // and the plunger by the same at the bottom.
-    s.polishedRodWork += load * (grid.previous(0) - topNext) / 2;
-    s.pumpWork += pumpStep.load * (grid.previous(bottom) - pumpStep.position) / 2;
-    s.plungerDeepest = std::max(s.plungerDeepest, plunger);
-    s.plungerShallowest = std::min(s.plungerShallowest, plunger);
+      // Work over the step centred on now: the rod goes up by -(u_next - u_prev)/2 at the top
+      // and the plunger by the same at the bottom.
+      s.polishedRodWork += load * (grid.previous(0) - topNext) / 2;
+      s.pumpWork += pumpStep.load * (grid.previous(bottom) - pumpStep.position) / 2;
+      s.plungerDeepest = std::max(s.plungerDeepest, plunger);
+      s.plungerShallowest = std::min(s.plungerShallowest, plunger);
 
-    for (std::size_t k = 0; k < taperTops.size(); ++k) {
-      const double tension = k == 0 ? load : grid.tensionBelow(taperTops[k]);
-      s.taperHigh[k] = std::max(s.taperHigh[k], tension);
-      s.taperLow[k] = std::min(s.taperLow[k], tension);
-    }
+      for (std::size_t k = 0; k < taperTops.size(); ++k) {
+        const double tension = k == 0 ? load : grid.tensionBelow(taperTops[k]);
+        s.taperHigh[k] = std::max(s.taperHigh[k], tension);
+        s.taperLow[k] = std::min(s.taperLow[k], tension);
+      }
 
-    if (nextCardPoint < cardPoints &&
-        static_cast<long long>(nextCardPoint) * stepsPerCycle / cardPoints == n) {
-      const double degrees = 360.0 * n / stepsPerCycle;
-      s.card.push_back({static_cast<float>(degrees), static_cast<float>(motion.height[n]),
-                        static_cast<float>(load), static_cast<float>(-12 * plunger),
-                        static_cast<float>(pumpStep.load), 0, 0});
-      ++nextCardPoint;
+      if (nextCardPoint < cardPoints &&
+          static_cast<long long>(nextCardPoint) * stepsPerCycle / cardPoints == n) {
+        const double degrees = 360.0 * n / stepsPerCycle;
+        s.card.push_back({static_cast<float>(degrees), static_cast<float>(motion.height[n]),
+                          static_cast<float>(load), static_cast<float>(-12 * plunger),
+                          static_cast<float>(pumpStep.load), 0, 0});
+        ++nextCardPoint;
+      }
     }
     grid.advance();
   }
@@ -454,7 +459,8 @@ WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
   const int strokesAllowed = strokesWithinBudget(setup, numerics);
   for (int cycle = 1; cycle <= strokesAllowed + 1; ++cycle) {
     const bool measured = settled;
-    Stroke s = runStroke(rods, pump, rodMotion, motion, measured);
+    Stroke s = measured ? runStroke<true>(rods, pump, rodMotion, motion)
+                        : runStroke<false>(rods, pump, rodMotion, motion);
     if (!isFinite(s.peakLoad) || !isFinite(s.minimumLoad))
       return WaveError{WaveFault::outOfRange,
                        "the loads of this case lie outside the range of the calculation"};

@@ -111,5 +111,35 @@ TEST(RodGrid, HangsStretchedByTheForceThatAcceleratesIt) {
   }
 }
 
+// The damping loss's sum over the interior nodes runs in four interleaved sums, the nodes past
+// the last whole four added to the first, whichever width of register the processor lends it:
+// it is exactly those sums of each node's own m (u_next - u_prev)^2, so no clone fuses a
+// multiply into an add or regroups the sums.  Grids of every remainder of the node count by
+// four, on a string set swinging by a jerk of its top.
+TEST(RodGrid, SumsTheDampingLossOfItsNodesInFourInterleavedSums) {
+  RodStringData rod;
+  lookupRodString(76, 1.5f, rod);
+  const std::vector<Taper> tapers = tapersOf(rod, 5000);
+  for (int cellsAlong : {60, 61, 62, 63, 240}) {
+    const std::vector<int> cells = cellsPerTaper(tapers, cellsAlong);
+    RodGrid grid(tapers, cells, stableTimeStep(tapers, cells), 0.872, 0.5);
+    grid.hangAtRest(0, 3000);
+    const int interior = grid.bottomNode() - 1, whole = interior - interior % 4;
+    double largest = 0;
+    for (int n = 0; n < 300; ++n) {
+      grid.stepInterior();
+      const BottomResponse r = grid.bottomResponse();
+      grid.setEnds(n < 20 ? -0.01 * n : -0.2, r.freePosition + r.loadGain * 3000);
+      double sums[4] = {0, 0, 0, 0};
+      for (int k = 0; k < interior; ++k) sums[k < whole ? k % 4 : 0] += grid.squaredTravel(k + 1);
+      const double total = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+      ASSERT_EQ(grid.interiorSquaredTravel(), total) << cellsAlong << " cells, step " << n;
+      largest = std::max(largest, total);
+      grid.advance();
+    }
+    EXPECT_GT(largest, 0) << cellsAlong << " cells: the string never moved";
+  }
+}
+
 }  // namespace
 }  // namespace rodpump
