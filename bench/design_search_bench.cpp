@@ -8,11 +8,13 @@
 #include "batch/design_search_run.h"
 #include "csv/csv_reader.h"
 #include "search/design_search.h"
+#include "search/pumping_units.h"
 
 namespace rodpump {
 
 // The design search over the default grid (every rod string of every plunger,
-// 16 stroke lengths, 4 to 20 strokes/min by 0.5), CSV in and CSV out.
+// the catalog units' crank-hole strokes, 4 to 20 strokes/min by 0.5), CSV in
+// and CSV out.
 namespace {
 
 class Text : public ByteSource {
@@ -58,8 +60,8 @@ void runWells(benchmark::State& state, int wells, DesignParallelism parallelism)
     bytes = out.str().size();
   }
   const double speeds = (defaultMaxSpm - defaultMinSpm) / defaultSpmStep + 1;
-  const double candidates = static_cast<double>(rodPlungerPairCount) *
-                            static_cast<double>(defaultStrokeLengths.size()) * speeds * wells;
+  const double strokes = static_cast<double>(crankHoleStrokes(catalogUnitRatings()).size());
+  const double candidates = static_cast<double>(rodPlungerPairCount) * strokes * speeds * wells;
   state.counters["candidates"] = candidates;
   state.counters["candidates_per_s"] = benchmark::Counter(
       candidates * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -32,8 +32,14 @@ CalculationFault roundHorsepower(float& hp, FaultQuantity outOfRange) {
 
 }  // namespace
 
+bool isSpeedWithinChartRange(float nOverNo) { return nOverNo >= 0.0f && nOverNo <= 0.5f; }
+
+bool isLoadWithinChartRange(float foOverSkr, float foSkrLimit) {
+  return foOverSkr >= 0.1f && foOverSkr <= foSkrLimit;
+}
+
 bool isWithinChartRange(const DesignResults& r, float foSkrLimit) {
-  return r.nOverNo >= 0.0f && r.nOverNo <= 0.5f && r.foOverSkr >= 0.1f && r.foOverSkr <= foSkrLimit;
+  return isSpeedWithinChartRange(r.nOverNo) && isLoadWithinChartRange(r.foOverSkr, foSkrLimit);
 }
 
 RangeHandling decideRangeHandling(const DesignResults& r, float foSkrLimit, float unitType) {

@@ -20,6 +20,10 @@ inline constexpr float extendedFoSkrLimit = 0.6f;  // extended mode
 // the stored unrounded values.  A limit of 0 (no calculation mode chosen yet)
 // puts every case out of range.
 bool isWithinChartRange(const DesignResults&, float foSkrLimit);
+// Its two halves, the speed's and the load's: a case is within the range
+// exactly when both hold.
+bool isSpeedWithinChartRange(float nOverNo);
+bool isLoadWithinChartRange(float foOverSkr, float foSkrLimit);
 
 // The steps a case takes after the calculation, in the order they run:
 // the factor question (askFactors) or the out-of-range notice with the Mills

@@ -81,12 +81,25 @@ struct RankedDesign {
 // that order.
 bool isRankedBefore(const RankedDesign& a, const RankedDesign& b);
 
+// How much of the grid a search counts under its limits.  Only a well without
+// a design reports its counts, so by default a search that already holds a
+// full list stops calculating the candidates that cannot enter it; a search
+// that accepts no candidate counts every one whichever is asked.
+enum class SearchTally {
+  untilListed,     // stop counting what the list can no longer take
+  everyCandidate,  // calculate and count every candidate
+};
+
 struct DesignSearchResult {
   // The best, in rank order, at most request.top and at most maximumTop.
   std::vector<RankedDesign> designs;
-  std::uint64_t candidates = 0;  // candidates calculated
-  std::uint64_t accepted = 0;    // of those, the ones that met the target and the limits
-  std::array<std::uint64_t, designLimitCount> rejected{};  // per DesignLimit
+  std::uint64_t candidates = 0;  // candidates of the grid searched
+  // Of those, the ones that met the target and the limits, and the ones cut
+  // per DesignLimit: every candidate's when tallyComplete, otherwise only
+  // those of the candidates the search calculated.
+  std::uint64_t accepted = 0;
+  std::array<std::uint64_t, designLimitCount> rejected{};
+  bool tallyComplete = true;
   bool pumpAboveFluid = false;  // the well's pump is set above its fluid level
   // The largest production80 of the candidates that keep every limit but
   // fall short of the target: what the well can make within its limits.
@@ -104,9 +117,10 @@ inline constexpr std::size_t maximumTop = 100'000;
 // calculated.  The whole grid searched
 // in pieces and merged gives what one search of it gives.
 DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit, std::size_t begin,
-                                 std::size_t end);
-inline DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit) {
-  return searchDesigns(request, foSkrLimit, 0, request.candidateCount());
+                                 std::size_t end, SearchTally tally = SearchTally::untilListed);
+inline DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit,
+                                        SearchTally tally = SearchTally::untilListed) {
+  return searchDesigns(request, foSkrLimit, 0, request.candidateCount(), tally);
 }
 
 // Adds the search of other candidates of the same well to `into`.
