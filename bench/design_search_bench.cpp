@@ -93,27 +93,51 @@ BENCHMARK(BM_DesignSearchThousandWells)
 // The search itself, without CSV, as the search's own defaults set it up: every
 // unit of the catalog, its crank holes' strokes, the unit rank key, 2-7/8 in
 // tubing with an insert pump.
-void BM_DesignSearchCatalogUnitsOneWellOneCore(benchmark::State& state) {
+DesignRequest catalogRequest(float pumpDepth, float targetProduction) {
   DesignRequest request;
   request.well.unitType = 1;
-  request.well.pumpDepth = 4000;
-  request.well.fluidLevel = 3600;
+  request.well.pumpDepth = pumpDepth;
+  request.well.fluidLevel = pumpDepth - 400;
   request.well.specificGravity = 1;
   request.well.rodType = "D";
   request.well.tensileStrength = 115000;
-  request.targetProduction = 150;
+  request.targetProduction = targetProduction;
   for (float spm = defaultMinSpm; spm <= defaultMaxSpm; spm += defaultSpmStep)
     request.speeds.push_back(spm);
   request.tubingSize = 2.875f;
   request.units = catalogUnitRatings();
+  return request;
+}
+
+void searchOneWell(benchmark::State& state, DesignRequest request, SearchTally tally) {
   std::string error;
   if (!prepareDesignRequest(request, error)) state.SkipWithError(error.c_str());
   std::size_t designs = 0;
-  for (auto _ : state) designs = searchDesigns(request, strictFoSkrLimit).designs.size();
+  for (auto _ : state) designs = searchDesigns(request, strictFoSkrLimit, tally).designs.size();
   state.counters["candidates"] = static_cast<double>(request.candidateCount());
   state.counters["designs"] = static_cast<double>(designs);
 }
-BENCHMARK(BM_DesignSearchCatalogUnitsOneWellOneCore)->Unit(benchmark::kMillisecond);
+
+void BM_DesignSearchCatalogUnitsOneWellOneCore(benchmark::State& state) {
+  searchOneWell(state, catalogRequest(4000, 150), static_cast<SearchTally>(state.range(0)));
+}
+BENCHMARK(BM_DesignSearchCatalogUnitsOneWellOneCore)
+    ->ArgName("every_candidate")
+    ->Arg(static_cast<int>(SearchTally::untilListed))
+    ->Arg(static_cast<int>(SearchTally::everyCandidate))
+    ->Unit(benchmark::kMillisecond);
+
+// A well no unit of the catalog can pump at its target: its counts are the
+// answer, so every candidate is calculated (after the search that looks for
+// a design first).
+void BM_DesignSearchNoDesignOneWellOneCore(benchmark::State& state) {
+  searchOneWell(state, catalogRequest(9000, 900), static_cast<SearchTally>(state.range(0)));
+}
+BENCHMARK(BM_DesignSearchNoDesignOneWellOneCore)
+    ->ArgName("every_candidate")
+    ->Arg(static_cast<int>(SearchTally::untilListed))
+    ->Arg(static_cast<int>(SearchTally::everyCandidate))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

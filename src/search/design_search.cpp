@@ -1,6 +1,9 @@
 #include "search/design_search.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -167,6 +170,25 @@ DesignChoice candidateAt(const DesignRequest& request, std::size_t index) {
   return choice;
 }
 
+// production80 never falls as the displacement grows, and positive floats
+// order as their bit patterns, so a bisection on the patterns finds the
+// threshold.
+float smallestDisplacementReaching(float target) {
+  if (!(target > 0) || !std::isfinite(target)) return std::numeric_limits<float>::quiet_NaN();
+  std::uint32_t low = 0;  // +0: short of any positive target
+  std::uint32_t high = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max());
+  if (!(production80(std::bit_cast<float>(high)) >= target))
+    return std::numeric_limits<float>::quiet_NaN();
+  while (high - low > 1) {
+    const std::uint32_t middle = low + (high - low) / 2;
+    if (production80(std::bit_cast<float>(middle)) >= target)
+      high = middle;
+    else
+      low = middle;
+  }
+  return std::bit_cast<float>(high);
+}
+
 bool isRankedBefore(const RankedDesign& a, const RankedDesign& b) {
   return rankTuple(a.key, a.tieKeys, a.choice) < rankTuple(b.key, b.tieKeys, b.choice);
 }
@@ -328,8 +350,7 @@ class GridSearch {
     const RodSpeedStage& rodSpeed = rodSpeeds_[speedIndex];
     const StagedPreview displacement =
         previewPumpDisplacement(wellCase_, rod_, stroke_, speed, rodSpeed, foSkrLimit_);
-    if (displacement.known && production80(displacement.value) < request_.targetProduction)
-      return true;
+    if (displacement.known && !reachesTarget(displacement.value)) return true;
 
     const StagedPeaks peaks = previewPeaks(wellCase_, rod_, stroke_, speed, rodSpeed, foSkrLimit_);
     if (!peaks.peakLoad.known) return false;
@@ -410,6 +431,12 @@ class GridSearch {
     best_.keep(std::move(design));
   }
 
+  bool reachesTarget(float pumpDisplacement) const {
+    if (minimumDisplacement_ != minimumDisplacement_)
+      return production80(pumpDisplacement) >= request_.targetProduction;
+    return pumpDisplacement >= minimumDisplacement_;
+  }
+
   void count(DesignLimit limit, std::uint64_t candidates = 1) {
     result_.rejected[static_cast<std::size_t>(limit)] += candidates;
   }
@@ -426,6 +453,7 @@ class GridSearch {
   const TubingFitRow* const tubing_;
   const bool chooseUnit_;
   const bool speedsAscending_ = std::is_sorted(request_.speeds.begin(), request_.speeds.end());
+  const float minimumDisplacement_ = smallestDisplacementReaching(request_.targetProduction);
   std::vector<float> unitFloors_;
   std::vector<SpeedStage> speedStages_;
   std::vector<RodSpeedStage> rodSpeeds_;

@@ -123,6 +123,12 @@ inline DesignSearchResult searchDesigns(const DesignRequest& request, float foSk
   return searchDesigns(request, foSkrLimit, 0, request.candidateCount(), tally);
 }
 
+// The smallest pump displacement whose production80 reaches a positive,
+// finite target, or NaN where there is none: for such a target,
+// `displacement >= smallestDisplacementReaching(target)` says exactly what
+// `production80(displacement) >= target` says.
+float smallestDisplacementReaching(float target);
+
 // Adds the search of other candidates of the same well to `into`.
 void mergeSearch(DesignSearchResult& into, DesignSearchResult&& part, std::size_t top);
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "design/display_figures.h"
 #include "design/range_handling.h"
 #include "search/design_search.h"
 #include "search/pumping_units.h"
@@ -151,6 +154,21 @@ TEST(SearchTally, StoppingAtAFullListListsWhatCountingEveryCandidateLists) {
       EXPECT_EQ(noDesignReason(listed), noDesignReason(every));
     }
   }
+}
+
+// The displacement threshold says what production80 says, at the threshold
+// and one float below it.
+TEST(SearchTally, DisplacementThresholdIsTheTargetsOwn) {
+  for (float target : {1.0f, 100.0f, 150.5f, 151.0f, 3333.3f, 1e6f, 2.5e38f}) {
+    SCOPED_TRACE(target);
+    const float threshold = smallestDisplacementReaching(target);
+    ASSERT_TRUE(std::isfinite(threshold));
+    EXPECT_GE(production80(threshold), target);
+    EXPECT_LT(production80(std::nextafter(threshold, 0.0f)), target);
+  }
+  for (float target : {0.0f, -5.0f, std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN(), 3e38f})
+    EXPECT_TRUE(std::isnan(smallestDisplacementReaching(target))) << target;
 }
 
 }  // namespace rodpump
