@@ -32,20 +32,12 @@ CalculationFault roundHorsepower(float& hp, FaultQuantity outOfRange) {
 
 }  // namespace
 
-bool isSpeedWithinChartRange(float nOverNo) { return nOverNo >= 0.0f && nOverNo <= 0.5f; }
-
-bool isLoadWithinChartRange(float foOverSkr, float foSkrLimit) {
-  return foOverSkr >= 0.1f && foOverSkr <= foSkrLimit;
-}
-
 bool isWithinChartRange(const DesignResults& r, float foSkrLimit) {
   return isSpeedWithinChartRange(r.nOverNo) && isLoadWithinChartRange(r.foOverSkr, foSkrLimit);
 }
 
 RangeHandling decideRangeHandling(const DesignResults& r, float foSkrLimit, float unitType) {
-  const bool inRange = isWithinChartRange(r, foSkrLimit);
-  if (unitType != 1.0f && unitType != 2.0f) return {inRange, false, false, false};
-  return {inRange, inRange, !inRange, unitType == 2.0f};
+  return decideRangeHandling(isWithinChartRange(r, foSkrLimit), unitType);
 }
 
 CalculationFault applyMillsCalculation(const WellCase& c, float topRodArea, DesignResults& r) {

@@ -145,7 +145,9 @@ bool previewStart(const WellCase& wellCase, const RodStringStage& rod, const Str
   r.foOverSkr = stroke.figures.foOverSkr;
   r.nOverNo = speed.figures.nOverNo;
   r.nPrimeOverNoPrime = rodSpeed.nPrimeOverNoPrime;
-  const RangeHandling handling = decideRangeHandling(r, foSkrLimit, wellCase.unitType);
+  const bool inRange =
+      isSpeedWithinChartRange(r.nOverNo) && isLoadWithinChartRange(r.foOverSkr, foSkrLimit);
+  const RangeHandling handling = decideRangeHandling(inRange, wellCase.unitType);
   frontLever = handling.frontLever;
   return !handling.mills;
 }
