@@ -127,6 +127,21 @@ BENCHMARK(BM_DesignSearchCatalogUnitsOneWellOneCore)
     ->Arg(static_cast<int>(SearchTally::everyCandidate))
     ->Unit(benchmark::kMillisecond);
 
+// The worked example's 150 bbl/day well (5000 ft, fluid at 4500 ft), whose
+// designs all need the catalog's largest unit, in 2-7/8 in tubing or with no
+// tubing size (every plunger and rod string calculated).
+void BM_DesignSearchWorkedExampleOneWellOneCore(benchmark::State& state) {
+  DesignRequest request = catalogRequest(5000, 150);
+  request.well.fluidLevel = 4500;
+  request.tubingSize = state.range(0) != 0 ? 2.875f : 0.0f;
+  searchOneWell(state, request, SearchTally::untilListed);
+}
+BENCHMARK(BM_DesignSearchWorkedExampleOneWellOneCore)
+    ->ArgName("tubing_size")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+
 // A well no unit of the catalog can pump at its target: its counts are the
 // answer, so every candidate is calculated (after the search that looks for
 // a design first).

@@ -201,12 +201,13 @@ namespace {
 class GridSearch {
  public:
   GridSearch(const DesignRequest& request, float foSkrLimit, std::size_t begin, std::size_t end,
-             SearchTally tally, DesignSearchResult& result)
+             SearchTally tally, std::atomic<bool>* wellDesigned, DesignSearchResult& result)
       : request_(request),
         foSkrLimit_(foSkrLimit),
         begin_(begin),
         end_(end),
         tally_(tally),
+        wellDesigned_(wellDesigned),
         speeds_(request.speeds.size()),
         strokes_(request.strokeLengths.size()),
         result_(result),
@@ -241,6 +242,10 @@ class GridSearch {
         break;
       }
       for (std::size_t pair = firstPair; pair <= lastPair; ++pair) {
+        if (otherPieceDesigned()) {
+          result_.tallyComplete = false;
+          break;
+        }
         if (!visitPair(pair, group)) continue;
         for (std::size_t stroke : group) searchStroke(pair, stroke);
       }
@@ -272,6 +277,13 @@ class GridSearch {
       groups.back().push_back(s);
     }
     return groups;
+  }
+
+  // Whether a search counting every candidate of a piece without a design
+  // can stop: another piece of the well has one.
+  bool otherPieceDesigned() const {
+    return tally_ == SearchTally::everyCandidate && result_.accepted == 0 &&
+           wellDesigned_ != nullptr && wellDesigned_->load(std::memory_order_relaxed);
   }
 
   // Whether a full list already ranks before every candidate of a group.
@@ -408,6 +420,7 @@ class GridSearch {
     if (broken != 0) return;
 
     ++result_.accepted;
+    if (wellDesigned_ != nullptr) wellDesigned_->store(true, std::memory_order_relaxed);
     UnitChoice unitChoice;
     if (unit != nullptr) {
       unitChoice.crankHole = unit->crankHole;
@@ -445,6 +458,7 @@ class GridSearch {
   const float foSkrLimit_;
   const std::size_t begin_, end_;
   const SearchTally tally_;
+  std::atomic<bool>* const wellDesigned_;
   const std::size_t speeds_, strokes_;
   DesignSearchResult& result_;
   BestDesigns best_;
@@ -467,15 +481,19 @@ class GridSearch {
 }  // namespace
 
 DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit, std::size_t begin,
-                                 std::size_t end, SearchTally tally) {
+                                 std::size_t end, SearchTally tally,
+                                 std::atomic<bool>* wellDesigned) {
+  // A list of no designs reports the counts whatever is accepted.
+  if (request.top == 0) tally = SearchTally::everyCandidate;
   DesignSearchResult result;
-  GridSearch search(request, foSkrLimit, begin, end, tally, result);
-  search.run();
+  GridSearch(request, foSkrLimit, begin, end, tally, wellDesigned, result).run();
   // A search that turned candidates away unseen and found no design has to
   // give every count after all: the well may have no design.
-  if (result.accepted == 0 && !result.tallyComplete) {
+  if (result.accepted == 0 && !result.tallyComplete &&
+      !(wellDesigned != nullptr && wellDesigned->load(std::memory_order_relaxed))) {
     result = DesignSearchResult{};
-    GridSearch(request, foSkrLimit, begin, end, SearchTally::everyCandidate, result).run();
+    GridSearch(request, foSkrLimit, begin, end, SearchTally::everyCandidate, wellDesigned, result)
+        .run();
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -116,8 +117,15 @@ inline constexpr std::size_t maximumTop = 100'000;
 // (prepareDesignRequest).  A candidate that does not fit the tubing is not
 // calculated.  The whole grid searched
 // in pieces and merged gives what one search of it gives.
+//
+// The searches of one well's pieces may share `wellDesigned`: each sets it
+// once it accepts a design, and a piece without a design of its own, which
+// would otherwise go back over its candidates to count them all, stops
+// counting once it is set, since the well then lists designs and reports no
+// counts.
 DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit, std::size_t begin,
-                                 std::size_t end, SearchTally tally = SearchTally::untilListed);
+                                 std::size_t end, SearchTally tally = SearchTally::untilListed,
+                                 std::atomic<bool>* wellDesigned = nullptr);
 inline DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit,
                                         SearchTally tally = SearchTally::untilListed) {
   return searchDesigns(request, foSkrLimit, 0, request.candidateCount(), tally);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -152,6 +153,46 @@ TEST(SearchTally, StoppingAtAFullListListsWhatCountingEveryCandidateLists) {
       EXPECT_EQ(listed.accepted, every.accepted);
       EXPECT_EQ(listed.rejected, every.rejected);
       EXPECT_EQ(noDesignReason(listed), noDesignReason(every));
+    }
+  }
+}
+
+// A well's pieces searched apart and sharing the flag of a design found: the
+// same list, and for a well without a design every count.
+TEST(SearchTally, PiecesSharingTheFlagOfADesignFoundListAndCountAsOneSearch) {
+  DesignRequest designed = catalogRequest();
+  DesignRequest undesigned = catalogRequest();
+  undesigned.targetProduction = 2000;
+  for (DesignRequest* request : {&designed, &undesigned}) {
+    std::string error;
+    ASSERT_TRUE(prepareDesignRequest(*request, error)) << error;
+    const DesignSearchResult whole =
+        searchDesigns(*request, strictFoSkrLimit, SearchTally::everyCandidate);
+    const std::size_t candidates = request->candidateCount();
+    // Pieces in the grid's order, and the last piece first, as threads may take them.
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(reversed ? "last piece first" : "in order");
+      std::atomic<bool> wellDesigned{false};
+      std::vector<DesignSearchResult> pieces(7);
+      for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const std::size_t i = reversed ? pieces.size() - 1 - k : k;
+        pieces[i] = searchDesigns(*request, strictFoSkrLimit, candidates * i / pieces.size(),
+                                  candidates * (i + 1) / pieces.size(), SearchTally::untilListed,
+                                  &wellDesigned);
+      }
+      DesignSearchResult merged;
+      for (DesignSearchResult& piece : pieces) mergeSearch(merged, std::move(piece), request->top);
+      EXPECT_EQ(wellDesigned.load(), !whole.designs.empty());
+      ASSERT_EQ(merged.designs.size(), whole.designs.size());
+      for (std::size_t i = 0; i < whole.designs.size(); ++i) {
+        SCOPED_TRACE(i);
+        expectSameDesign(merged.designs[i], whole.designs[i]);
+      }
+      if (whole.designs.empty()) {
+        EXPECT_TRUE(merged.tallyComplete);
+        EXPECT_EQ(merged.rejected, whole.rejected);
+        EXPECT_EQ(noDesignReason(merged), noDesignReason(whole));
+      }
     }
   }
 }
