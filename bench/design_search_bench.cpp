@@ -8,11 +8,13 @@
 #include "batch/design_search_run.h"
 #include "csv/csv_reader.h"
 #include "search/design_search.h"
+#include "search/pumping_units.h"
 
 namespace rodpump {
 
 // The design search over the default grid (every rod string of every plunger,
-// 16 stroke lengths, 4 to 20 strokes/min by 0.5), CSV in and CSV out.
+// the catalog units' crank-hole strokes, 4 to 20 strokes/min by 0.5), CSV in
+// and CSV out.
 namespace {
 
 class Text : public ByteSource {
@@ -58,8 +60,8 @@ void runWells(benchmark::State& state, int wells, DesignParallelism parallelism)
     bytes = out.str().size();
   }
   const double speeds = (defaultMaxSpm - defaultMinSpm) / defaultSpmStep + 1;
-  const double candidates = static_cast<double>(rodPlungerPairCount) *
-                            static_cast<double>(defaultStrokeLengths.size()) * speeds * wells;
+  const double strokes = static_cast<double>(crankHoleStrokes(catalogUnitRatings()).size());
+  const double candidates = static_cast<double>(rodPlungerPairCount) * strokes * speeds * wells;
   state.counters["candidates"] = candidates;
   state.counters["candidates_per_s"] = benchmark::Counter(
       candidates * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -91,27 +93,66 @@ BENCHMARK(BM_DesignSearchThousandWells)
 // The search itself, without CSV, as the search's own defaults set it up: every
 // unit of the catalog, its crank holes' strokes, the unit rank key, 2-7/8 in
 // tubing with an insert pump.
-void BM_DesignSearchCatalogUnitsOneWellOneCore(benchmark::State& state) {
+DesignRequest catalogRequest(float pumpDepth, float targetProduction) {
   DesignRequest request;
   request.well.unitType = 1;
-  request.well.pumpDepth = 4000;
-  request.well.fluidLevel = 3600;
+  request.well.pumpDepth = pumpDepth;
+  request.well.fluidLevel = pumpDepth - 400;
   request.well.specificGravity = 1;
   request.well.rodType = "D";
   request.well.tensileStrength = 115000;
-  request.targetProduction = 150;
+  request.targetProduction = targetProduction;
   for (float spm = defaultMinSpm; spm <= defaultMaxSpm; spm += defaultSpmStep)
     request.speeds.push_back(spm);
   request.tubingSize = 2.875f;
   request.units = catalogUnitRatings();
+  return request;
+}
+
+void searchOneWell(benchmark::State& state, DesignRequest request, SearchTally tally) {
   std::string error;
   if (!prepareDesignRequest(request, error)) state.SkipWithError(error.c_str());
   std::size_t designs = 0;
-  for (auto _ : state) designs = searchDesigns(request, strictFoSkrLimit).designs.size();
+  for (auto _ : state) designs = searchDesigns(request, strictFoSkrLimit, tally).designs.size();
   state.counters["candidates"] = static_cast<double>(request.candidateCount());
   state.counters["designs"] = static_cast<double>(designs);
 }
-BENCHMARK(BM_DesignSearchCatalogUnitsOneWellOneCore)->Unit(benchmark::kMillisecond);
+
+void BM_DesignSearchCatalogUnitsOneWellOneCore(benchmark::State& state) {
+  searchOneWell(state, catalogRequest(4000, 150), static_cast<SearchTally>(state.range(0)));
+}
+BENCHMARK(BM_DesignSearchCatalogUnitsOneWellOneCore)
+    ->ArgName("every_candidate")
+    ->Arg(static_cast<int>(SearchTally::untilListed))
+    ->Arg(static_cast<int>(SearchTally::everyCandidate))
+    ->Unit(benchmark::kMillisecond);
+
+// The worked example's 150 bbl/day well (5000 ft, fluid at 4500 ft), whose
+// designs all need the catalog's largest unit, in 2-7/8 in tubing or with no
+// tubing size (every plunger and rod string calculated).
+void BM_DesignSearchWorkedExampleOneWellOneCore(benchmark::State& state) {
+  DesignRequest request = catalogRequest(5000, 150);
+  request.well.fluidLevel = 4500;
+  request.tubingSize = state.range(0) != 0 ? 2.875f : 0.0f;
+  searchOneWell(state, request, SearchTally::untilListed);
+}
+BENCHMARK(BM_DesignSearchWorkedExampleOneWellOneCore)
+    ->ArgName("tubing_size")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+
+// A well no unit of the catalog can pump at its target: its counts are the
+// answer, so every candidate is calculated (after the search that looks for
+// a design first).
+void BM_DesignSearchNoDesignOneWellOneCore(benchmark::State& state) {
+  searchOneWell(state, catalogRequest(9000, 900), static_cast<SearchTally>(state.range(0)));
+}
+BENCHMARK(BM_DesignSearchNoDesignOneWellOneCore)
+    ->ArgName("every_candidate")
+    ->Arg(static_cast<int>(SearchTally::untilListed))
+    ->Arg(static_cast<int>(SearchTally::everyCandidate))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "batch/design_search_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -99,7 +100,10 @@ struct WellSlot {
   DesignRequest request;
   std::string error;          // the row gives no request: why
   DesignSearchResult merged;  // of the shares written so far
-  bool outOfMemory = false;   // a share could not be searched
+  // Set by the first share that accepts a design: the others need not count
+  // their limits for a reason the well will not give.
+  std::atomic<bool> designed{false};
+  bool outOfMemory = false;  // a share could not be searched
 };
 
 // A unit of the pipeline: a run of consecutive candidates of a well's grid.
@@ -251,6 +255,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     well.rowNumber = ++tally_.records;
     well.merged = DesignSearchResult{};
     well.outOfMemory = false;
+    well.designed.store(false, std::memory_order_relaxed);
     if (readError(well.record, layout_, catalog_, well.request, well.error)) {
       Share& share = shares_[pipeline_.claim()];
       share.well = &well;
@@ -303,7 +308,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
       try {
         share.result =
             searchDesigns(request, rows_.foSkrLimit_, candidates * share.index / share.count,
-                          candidates * (share.index + 1) / share.count);
+                          candidates * (share.index + 1) / share.count, SearchTally::untilListed,
+                          &share.well->designed);
       } catch (const std::bad_alloc&) {
         share.result = DesignSearchResult{};
         share.outOfMemory = true;

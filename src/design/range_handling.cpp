@@ -33,13 +33,11 @@ CalculationFault roundHorsepower(float& hp, FaultQuantity outOfRange) {
 }  // namespace
 
 bool isWithinChartRange(const DesignResults& r, float foSkrLimit) {
-  return r.nOverNo >= 0.0f && r.nOverNo <= 0.5f && r.foOverSkr >= 0.1f && r.foOverSkr <= foSkrLimit;
+  return isSpeedWithinChartRange(r.nOverNo) && isLoadWithinChartRange(r.foOverSkr, foSkrLimit);
 }
 
 RangeHandling decideRangeHandling(const DesignResults& r, float foSkrLimit, float unitType) {
-  const bool inRange = isWithinChartRange(r, foSkrLimit);
-  if (unitType != 1.0f && unitType != 2.0f) return {inRange, false, false, false};
-  return {inRange, inRange, !inRange, unitType == 2.0f};
+  return decideRangeHandling(isWithinChartRange(r, foSkrLimit), unitType);
 }
 
 CalculationFault applyMillsCalculation(const WellCase& c, float topRodArea, DesignResults& r) {

@@ -20,6 +20,12 @@ inline constexpr float extendedFoSkrLimit = 0.6f;  // extended mode
 // the stored unrounded values.  A limit of 0 (no calculation mode chosen yet)
 // puts every case out of range.
 bool isWithinChartRange(const DesignResults&, float foSkrLimit);
+// Its two halves, the speed's and the load's: a case is within the range
+// exactly when both hold.
+inline bool isSpeedWithinChartRange(float nOverNo) { return nOverNo >= 0.0f && nOverNo <= 0.5f; }
+inline bool isLoadWithinChartRange(float foOverSkr, float foSkrLimit) {
+  return foOverSkr >= 0.1f && foOverSkr <= foSkrLimit;
+}
 
 // The steps a case takes after the calculation, in the order they run:
 // the factor question (askFactors) or the out-of-range notice with the Mills
@@ -33,6 +39,11 @@ struct RangeHandling {
   bool frontLever;
 };
 RangeHandling decideRangeHandling(const DesignResults&, float foSkrLimit, float unitType);
+// The same, for a case whose range test has been made.
+inline RangeHandling decideRangeHandling(bool inRange, float unitType) {
+  if (unitType != 1.0f && unitType != 2.0f) return {inRange, false, false, false};
+  return {inRange, inRange, !inRange, unitType == 2.0f};
+}
 
 // Peak and minimum loads, peak torque, maximum stress, polished-rod power,
 // displacement and motor sizes by the Mills method; the plunger stroke only

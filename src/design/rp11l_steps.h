@@ -267,6 +267,48 @@ inline float peakTorqueSlopeBelow(long double F, long double x) {
   return store(r.wrfOverSkr, roundTenths(Wrf * 10.0f / Skr), FaultQuantity::wrfOverSkr);
 }
 
+// Sp, from the stored Sp/S, then the pump displacement.
+[[gnu::always_inline]] inline CalculationFault plungerStrokeAndDisplacement(const WellCase& c,
+                                                                            DesignResults& r) {
+  const long double L = c.pumpDepth;
+  const long double S = c.strokeLength;
+  const long double N = c.strokesPerMinute;
+  const long double D = c.plungerDiameter;
+  const long double Et = c.tubingConstant;
+  const long double Fo = r.fo;
+  const long double SpOverS = r.spOverS;
+  if (auto f = store(r.plungerStroke, SpOverS * S - Fo * Et * L, FaultQuantity::plungerStroke))
+    return f;
+  const long double Sp = r.plungerStroke;
+  return store(r.pumpDisplacement, floorExtended(D * D * 0.1166f * Sp * N),
+               FaultQuantity::pumpDisplacement);
+}
+
+// Ta, from the rounded Wrf/Skr and the grid's Tg.
+[[gnu::always_inline]] inline CalculationFault torqueAdjustmentFactor(DesignResults& r) {
+  const long double Tg = r.torqueAdjustmentPerTenth;
+  const long double wrfOverSkr = r.wrfOverSkr;
+  return store(r.torqueAdjustmentFactor, (wrfOverSkr - 0.3f) * Tg / 0.1f + 1.0f,
+               FaultQuantity::torqueAdjustmentFactor);
+}
+
+// The peak polished-rod load, from F1/Skr, Skr and Wrf.
+[[gnu::always_inline]] inline CalculationFault peakLoad(DesignResults& r) {
+  const long double F1 = r.f1OverSkr;
+  const long double Skr = r.skr;
+  const long double Wrf = r.buoyantRodWeight;
+  return store(r.peakLoad, F1 * Skr + Wrf, FaultQuantity::peakLoad);
+}
+
+// The peak torque, from 2T/S2kr, Skr, the stroke and Ta.
+[[gnu::always_inline]] inline CalculationFault peakTorque(const WellCase& c, DesignResults& r) {
+  const long double S = c.strokeLength;
+  const long double T = r.twoTOverS2kr;
+  const long double Skr = r.skr;
+  const long double Ta = r.torqueAdjustmentFactor;
+  return store(r.peakTorque, T * Skr * S * Ta / 2.0f, FaultQuantity::peakTorque);
+}
+
 // Everything after Wrf/Skr: Ta, loads, torque, power, counterbalance,
 // stresses, plunger stroke, displacement and motor sizes.
 [[gnu::always_inline]] inline CalculationFault loadsAfterWrfOverSkr(const WellCase& c,
@@ -275,27 +317,17 @@ inline float peakTorqueSlopeBelow(long double F, long double x) {
   const long double L = c.pumpDepth;
   const long double S = c.strokeLength;
   const long double N = c.strokesPerMinute;
-  const long double D = c.plungerDiameter;
-  const long double Et = c.tubingConstant;
   const long double A = topRodArea;
   const long double Fo = r.fo;
   const long double Skr = r.skr;
-  const long double Tg = r.torqueAdjustmentPerTenth;
   const long double Wrf = r.buoyantRodWeight;
-  const long double wrfOverSkr = r.wrfOverSkr;
 
-  if (auto f = store(r.torqueAdjustmentFactor, (wrfOverSkr - 0.3f) * Tg / 0.1f + 1.0f,
-                     FaultQuantity::torqueAdjustmentFactor))
-    return f;
-  const long double Ta = r.torqueAdjustmentFactor;
-
-  const long double F1 = r.f1OverSkr;
+  if (auto f = torqueAdjustmentFactor(r)) return f;
   const long double F2 = r.f2OverSkr;
-  const long double T = r.twoTOverS2kr;
   const long double F3 = r.f3OverSkr;
-  if (auto f = store(r.peakLoad, F1 * Skr + Wrf, FaultQuantity::peakLoad)) return f;
+  if (auto f = peakLoad(r)) return f;
   if (auto f = store(r.minimumLoad, Wrf - F2 * Skr, FaultQuantity::minimumLoad)) return f;
-  if (auto f = store(r.peakTorque, T * Skr * S * Ta / 2.0f, FaultQuantity::peakTorque)) return f;
+  if (auto f = peakTorque(c, r)) return f;
   // Cut to a whole horsepower, not rounded.
   if (auto f = store(r.polishedRodHorsepower, floorExtended(F3 * Skr * S * N * 2.53e-06f),
                      FaultQuantity::polishedRodHorsepower))
@@ -313,13 +345,7 @@ inline float peakTorqueSlopeBelow(long double F, long double x) {
   if (auto f = store(r.maximumStress, peakLoad / A, FaultQuantity::maximumStress)) return f;
   if (auto f = store(r.minimumStress, minimumLoad / A, FaultQuantity::minimumStress)) return f;
 
-  const long double SpOverS = r.spOverS;
-  if (auto f = store(r.plungerStroke, SpOverS * S - Fo * Et * L, FaultQuantity::plungerStroke))
-    return f;
-  const long double Sp = r.plungerStroke;
-  if (auto f = store(r.pumpDisplacement, floorExtended(D * D * 0.1166f * Sp * N),
-                     FaultQuantity::pumpDisplacement))
-    return f;
+  if (auto f = plungerStrokeAndDisplacement(c, r)) return f;
 
   // Motor sizes from the whole-barrel displacement and the pump depth.
   const long double PD = r.pumpDisplacement;

@@ -130,4 +130,60 @@ CaseOutcome calculateStagedCase(const WellCase& wellCase, const RodStringStage& 
   return outcome;
 }
 
+namespace {
+
+// The figures of the stages a preview starts from, or false where a stage
+// faulted or the Mills calculation follows.  The front-lever factors change
+// the loads and torque, not the displacement.
+bool previewStart(const WellCase& wellCase, const RodStringStage& rod, const StrokeStage& stroke,
+                  const SpeedStage& speed, const RodSpeedStage& rodSpeed, float foSkrLimit,
+                  DesignResults& r, bool& frontLever) {
+  if (rod.foFault || rod.oneOverKrFault || stroke.skrFault || speed.nOverNoFault || rodSpeed.fault)
+    return false;
+  r.fo = rod.figures.fo;
+  r.skr = stroke.figures.skr;
+  r.foOverSkr = stroke.figures.foOverSkr;
+  r.nOverNo = speed.figures.nOverNo;
+  r.nPrimeOverNoPrime = rodSpeed.nPrimeOverNoPrime;
+  const bool inRange =
+      isSpeedWithinChartRange(r.nOverNo) && isLoadWithinChartRange(r.foOverSkr, foSkrLimit);
+  const RangeHandling handling = decideRangeHandling(inRange, wellCase.unitType);
+  frontLever = handling.frontLever;
+  return !handling.mills;
+}
+
+}  // namespace
+
+StagedPreview previewPumpDisplacement(const WellCase& wellCase, const RodStringStage& rod,
+                                      const StrokeStage& stroke, const SpeedStage& speed,
+                                      const RodSpeedStage& rodSpeed, float foSkrLimit) {
+  DesignResults r;
+  bool frontLever = false;
+  if (!previewStart(wellCase, rod, stroke, speed, rodSpeed, foSkrLimit, r, frontLever) ||
+      steps::spOverS(r) || steps::plungerStrokeAndDisplacement(wellCase, r))
+    return {};
+  return {true, r.pumpDisplacement};
+}
+
+StagedPeaks previewPeaks(const WellCase& wellCase, const RodStringStage& rod,
+                         const StrokeStage& stroke, const SpeedStage& speed,
+                         const RodSpeedStage& rodSpeed, float foSkrLimit) {
+  DesignResults r;
+  bool frontLever = false;
+  if (!previewStart(wellCase, rod, stroke, speed, rodSpeed, foSkrLimit, r, frontLever) ||
+      frontLever || speed.f1Fault || speed.twoTFault || rod.rodWeightFault ||
+      stroke.wrfOverSkrFault)
+    return {};
+  r.f1OverSkr = speed.figures.f1OverSkr;
+  r.twoTOverS2kr = speed.figures.twoTOverS2kr;
+  r.buoyantRodWeight = rod.figures.buoyantRodWeight;
+  r.wrfOverSkr = stroke.figures.wrfOverSkr;
+  r.torqueAdjustmentPerTenth =
+      steps::torqueAdjustmentAt(stroke.torqueGridRow, rodSpeed.torqueGridColumn, 0.0f);
+  if (steps::f1Correction(r) || steps::twoTCorrection(r) || steps::torqueAdjustmentFactor(r) ||
+      steps::peakLoad(r) || steps::peakTorque(wellCase, r))
+    return {};
+  return {{true, r.peakLoad}, {true, r.peakTorque}};
+}
+
 }  // namespace rodpump

@@ -61,4 +61,25 @@ CaseOutcome calculateStagedCase(const WellCase& wellCase, const RodStringStage& 
                                 const RodSpeedStage& rodSpeed, float foSkrLimit,
                                 DesignResults& results);
 
+// The first figures of a staged case, for a search that can turn a case away
+// on them before the rest of it is calculated.  Each is the figure
+// calculateStagedCase gives the case if it calculates that far; each is known
+// only where the RP 11L steps alone give it (no Mills calculation follows,
+// nor, for the peaks, the front-lever factors) and no step before it faults.
+struct StagedPreview {
+  bool known = false;
+  float value = 0;
+};
+// The pump displacement.
+StagedPreview previewPumpDisplacement(const WellCase& wellCase, const RodStringStage& rod,
+                                      const StrokeStage& stroke, const SpeedStage& speed,
+                                      const RodSpeedStage& rodSpeed, float foSkrLimit);
+// The peak load and the peak torque, both known or neither.
+struct StagedPeaks {
+  StagedPreview peakLoad, peakTorque;
+};
+StagedPeaks previewPeaks(const WellCase& wellCase, const RodStringStage& rod,
+                         const StrokeStage& stroke, const SpeedStage& speed,
+                         const RodSpeedStage& rodSpeed, float foSkrLimit);
+
 }  // namespace rodpump

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -81,12 +82,25 @@ struct RankedDesign {
 // that order.
 bool isRankedBefore(const RankedDesign& a, const RankedDesign& b);
 
+// How much of the grid a search counts under its limits.  Only a well without
+// a design reports its counts, so by default a search that already holds a
+// full list stops calculating the candidates that cannot enter it; a search
+// that accepts no candidate counts every one whichever is asked.
+enum class SearchTally {
+  untilListed,     // stop counting what the list can no longer take
+  everyCandidate,  // calculate and count every candidate
+};
+
 struct DesignSearchResult {
   // The best, in rank order, at most request.top and at most maximumTop.
   std::vector<RankedDesign> designs;
-  std::uint64_t candidates = 0;  // candidates calculated
-  std::uint64_t accepted = 0;    // of those, the ones that met the target and the limits
-  std::array<std::uint64_t, designLimitCount> rejected{};  // per DesignLimit
+  std::uint64_t candidates = 0;  // candidates of the grid searched
+  // Of those, the ones that met the target and the limits, and the ones cut
+  // per DesignLimit: every candidate's when tallyComplete, otherwise only
+  // those of the candidates the search calculated.
+  std::uint64_t accepted = 0;
+  std::array<std::uint64_t, designLimitCount> rejected{};
+  bool tallyComplete = true;
   bool pumpAboveFluid = false;  // the well's pump is set above its fluid level
   // The largest production80 of the candidates that keep every limit but
   // fall short of the target: what the well can make within its limits.
@@ -103,11 +117,25 @@ inline constexpr std::size_t maximumTop = 100'000;
 // (prepareDesignRequest).  A candidate that does not fit the tubing is not
 // calculated.  The whole grid searched
 // in pieces and merged gives what one search of it gives.
+//
+// The searches of one well's pieces may share `wellDesigned`: each sets it
+// once it accepts a design, and a piece without a design of its own, which
+// would otherwise go back over its candidates to count them all, stops
+// counting once it is set, since the well then lists designs and reports no
+// counts.
 DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit, std::size_t begin,
-                                 std::size_t end);
-inline DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit) {
-  return searchDesigns(request, foSkrLimit, 0, request.candidateCount());
+                                 std::size_t end, SearchTally tally = SearchTally::untilListed,
+                                 std::atomic<bool>* wellDesigned = nullptr);
+inline DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit,
+                                        SearchTally tally = SearchTally::untilListed) {
+  return searchDesigns(request, foSkrLimit, 0, request.candidateCount(), tally);
 }
+
+// The smallest pump displacement whose production80 reaches a positive,
+// finite target, or NaN where there is none: for such a target,
+// `displacement >= smallestDisplacementReaching(target)` says exactly what
+// `production80(displacement) >= target` says.
+float smallestDisplacementReaching(float target);
 
 // Adds the search of other candidates of the same well to `into`.
 void mergeSearch(DesignSearchResult& into, DesignSearchResult&& part, std::size_t top);

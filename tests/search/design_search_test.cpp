@@ -68,38 +68,44 @@ TEST(DesignGrid, EveryRodStringThePlungerRunsWithEachOnce) {
 
 // Searched in pieces of any size and merged, the grid gives exactly what one
 // search of it gives: the designs in the same order with the same figures,
-// and the same counts.
+// and, counting every candidate, the same counts.
 TEST(DesignSearch, PiecesMergedAreTheWholeSearch) {
-  for (RankKey key : {RankKey::peakTorque, RankKey::strokesPerMinute, RankKey::peakLoad}) {
-    DesignRequest request = smallRequest();
-    request.rankBy = key;
-    const DesignSearchResult whole = searchDesigns(request, strictFoSkrLimit);
-    ASSERT_GT(whole.designs.size(), 1u) << noDesignReason(whole);
-    ASSERT_LE(whole.designs.size(), request.top);
-    EXPECT_EQ(whole.candidates, request.candidateCount());
-    EXPECT_TRUE(std::is_sorted(whole.designs.begin(), whole.designs.end(), isRankedBefore));
+  for (SearchTally tally : {SearchTally::everyCandidate, SearchTally::untilListed})
+    for (RankKey key :
+         {RankKey::peakTorque, RankKey::strokesPerMinute, RankKey::peakLoad, RankKey::unit}) {
+      SCOPED_TRACE(tally == SearchTally::untilListed ? "until listed" : "every candidate");
+      DesignRequest request = smallRequest();
+      request.rankBy = key;
+      const DesignSearchResult whole = searchDesigns(request, strictFoSkrLimit, tally);
+      ASSERT_GT(whole.designs.size(), 1u) << noDesignReason(whole);
+      ASSERT_LE(whole.designs.size(), request.top);
+      EXPECT_EQ(whole.candidates, request.candidateCount());
+      EXPECT_TRUE(std::is_sorted(whole.designs.begin(), whole.designs.end(), isRankedBefore));
 
-    for (std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
-      DesignSearchResult merged;
-      for (std::size_t begin = 0; begin < request.candidateCount(); begin += piece)
-        mergeSearch(merged,
-                    searchDesigns(request, strictFoSkrLimit, begin,
-                                  std::min(begin + piece, request.candidateCount())),
-                    request.top);
-      EXPECT_EQ(merged.candidates, whole.candidates);
-      EXPECT_EQ(merged.accepted, whole.accepted);
-      EXPECT_EQ(merged.rejected, whole.rejected);
-      ASSERT_EQ(merged.designs.size(), whole.designs.size()) << "pieces of " << piece;
-      for (std::size_t i = 0; i < whole.designs.size(); ++i) {
-        const DesignChoice& a = merged.designs[i].choice;
-        const DesignChoice& b = whole.designs[i].choice;
-        EXPECT_EQ(std::tie(a.plungerDiameter, a.rodNumber, a.strokeLength, a.strokesPerMinute),
-                  std::tie(b.plungerDiameter, b.rodNumber, b.strokeLength, b.strokesPerMinute))
-            << "design " << i << ", pieces of " << piece;
-        EXPECT_EQ(merged.designs[i].key, whole.designs[i].key);
+      for (std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
+        DesignSearchResult merged;
+        for (std::size_t begin = 0; begin < request.candidateCount(); begin += piece)
+          mergeSearch(merged,
+                      searchDesigns(request, strictFoSkrLimit, begin,
+                                    std::min(begin + piece, request.candidateCount()), tally),
+                      request.top);
+        EXPECT_EQ(merged.candidates, whole.candidates);
+        if (tally == SearchTally::everyCandidate) {
+          EXPECT_TRUE(merged.tallyComplete);
+          EXPECT_EQ(merged.accepted, whole.accepted);
+          EXPECT_EQ(merged.rejected, whole.rejected);
+        }
+        ASSERT_EQ(merged.designs.size(), whole.designs.size()) << "pieces of " << piece;
+        for (std::size_t i = 0; i < whole.designs.size(); ++i) {
+          const DesignChoice& a = merged.designs[i].choice;
+          const DesignChoice& b = whole.designs[i].choice;
+          EXPECT_EQ(std::tie(a.plungerDiameter, a.rodNumber, a.strokeLength, a.strokesPerMinute),
+                    std::tie(b.plungerDiameter, b.rodNumber, b.strokeLength, b.strokesPerMinute))
+              << "design " << i << ", pieces of " << piece;
+          EXPECT_EQ(merged.designs[i].key, whole.designs[i].key);
+        }
       }
     }
-  }
 }
 
 }  // namespace rodpump
