@@ -333,6 +333,45 @@ inline float peakTorqueSlopeBelow(long double F, long double x) {
                FaultQuantity::motorHpNemaD);
 }
 
+// --- The stages of one case ----------------------------------------------------
+// The steps above in the order of one case, for the calculation of a whole case
+// (case_calculation.cpp) to inline and for rp11l.h to export.
+
+[[gnu::always_inline]] inline CalculationFault nondimensionalVariables(const WellCase& c,
+                                                                       const RodStringData& rod,
+                                                                       DesignResults& r) {
+  if (auto f = fo(c, r)) return f;
+  if (auto f = oneOverKr(c, rod, r)) return f;
+  if (auto f = skrAndFoOverSkr(c, r)) return f;
+  if (auto f = nOverNo(c, r)) return f;
+  return nPrimeOverNoPrime(rod, r);
+}
+
+[[gnu::always_inline]] inline void torqueAdjustment(DesignResults& r) {
+  const int row = torqueGridIndex(r.foOverSkr, torqueGridRows);
+  const int column = torqueGridIndex(r.nPrimeOverNoPrime, torqueGridColumns);
+  r.torqueAdjustmentPerTenth = torqueAdjustmentAt(row, column, r.torqueAdjustmentPerTenth);
+}
+
+[[gnu::always_inline]] inline CalculationFault designFactors(DesignResults& r) {
+  if (auto f = spOverS(r)) return f;
+  if (auto f = f1Base(r)) return f;
+  if (auto f = f1Correction(r)) return f;
+  if (auto f = twoTBase(r)) return f;
+  if (auto f = twoTCorrection(r)) return f;
+  if (auto f = f2(r)) return f;
+  if (auto f = f3Base(r)) return f;
+  return f3Correction(r);
+}
+
+[[gnu::always_inline]] inline CalculationFault loadsAndPower(const WellCase& c,
+                                                             const RodStringData& rod,
+                                                             float topRodArea, DesignResults& r) {
+  if (auto f = rodWeights(c, rod, r)) return f;
+  if (auto f = wrfOverSkr(r)) return f;
+  return loadsAfterWrfOverSkr(c, topRodArea, r);
+}
+
 }  // namespace rp11l_steps
 
 }  // namespace rodpump
