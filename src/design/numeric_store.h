@@ -49,16 +49,16 @@ inline constexpr std::uint32_t floatExponentBits = 0x7f800000u;
 }
 
 // floor on an extended-precision value, the same as floorl for every long
-// double.  Adding and taking away 2^63 rounds a magnitude below 2^63 to a
-// whole number within one of it (the 64-bit mantissa has no fraction bits
-// left at 2^63, the x87 default precision); one step down corrects a value
-// that went up.  The library floorl saves and restores the whole x87
-// environment on every call, which costs more than the rest of a calculation.
+// double.  FRNDINT rounds to a whole number in the current rounding mode,
+// which gives either the floor or, for a value that is not whole, the next
+// whole number up; one step down corrects that.  Zeros keep their sign,
+// infinities and NaN pass through, and a value below 2^63 in magnitude is
+// the only kind that can be not whole, so the step down is exact.  The
+// library floorl saves and restores the whole x87 environment on every
+// call, which costs more than the rest of a calculation.
 [[gnu::always_inline]] inline long double floorExtended(long double x) {
-  constexpr long double twoTo63 = 0x1p63L;
-  // Zero (keeping its sign), whole magnitudes of 2^63 and more, infinities, NaN.
-  if (x == 0 || !(std::fabs(x) < twoTo63)) return x;
-  const long double nearest = x > 0 ? (x + twoTo63) - twoTo63 : (x - twoTo63) + twoTo63;
+  long double nearest;
+  asm("frndint" : "=t"(nearest) : "0"(x));
   return nearest > x ? nearest - 1 : nearest;
 }
 

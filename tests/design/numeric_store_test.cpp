@@ -51,6 +51,21 @@ TEST(NumericStore, FloorMatchesTheLibraryFloorEverywhere) {
     EXPECT_EQ(std::signbit(floorExtended(x)), std::signbit(expected)) << static_cast<double>(x);
   }
   EXPECT_TRUE(std::isnan(floorExtended(std::numeric_limits<long double>::quiet_NaN())));
+
+  // Values of every sign, size and fraction: a mantissa from a fixed generator scaled by
+  // 2^-70 ... 2^70, and its neighbours one unit of the last place either side.
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  int differing = 0;
+  for (int i = 0; i < 100000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const long double mantissa = static_cast<long double>(state | (std::uint64_t{1} << 63));
+    const long double x = std::ldexp(mantissa, i % 141 - 70 - 63) * (i % 2 == 0 ? 1 : -1);
+    for (const long double y : {x, std::nextafter(x, -inf), std::nextafter(x, inf)})
+      if (floorExtended(y) != std::floor(y) ||
+          std::signbit(floorExtended(y)) != std::signbit(std::floor(y)))
+        ++differing;
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(NumericStore, StoreRefusesWhatAFloatCannotHold) {
