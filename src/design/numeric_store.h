@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -65,17 +66,18 @@ inline constexpr std::uint32_t floatExponentBits = 0x7f800000u;
 // log2 and exp2 in long double as the x86-64 C library computes them, its own
 // x87 instructions in its own order, inline: the library's calls pass the
 // extended argument through memory both ways and spill every live register
-// around them, which costs as much as the instructions themselves.  The
-// domain is that of the fractional powers of the calculation, a finite x > 0
-// for the logarithm; anything else (zero among it, where the library reports
-// the pole) goes to the library.  A test
-// holds both to the library bit for bit.
+// around them, which costs as much as the instructions themselves.  Only
+// arguments and results within the double range take the inline path (its
+// bounds are then double constants, cheaper to load than extended ones);
+// anything else, zero, infinities and NaN among it, goes to the library,
+// which also reports the poles and range errors.  A test holds both to the
+// library bit for bit.
 //
-// log2: FYL2XP1 of x - 1 close to 1 (|x - 1| <= 0.29, the library's double
-// bound), where it keeps the digits that x - 1 has; FYL2X elsewhere.  Both
-// multiply by the 1 below the argument.
+// log2 of x > 0: FYL2XP1 of x - 1 close to 1 (|x - 1| <= 0.29, the library's
+// double bound), where it keeps the digits that x - 1 has; FYL2X elsewhere.
+// Both multiply by the 1 below the argument.
 [[gnu::always_inline]] inline long double log2Extended(long double x) {
-  if (!(x > 0 && x <= 0x1.fffffffffffffffep16383L)) return std::log2(x);
+  if (!(x > 0 && x <= DBL_MAX)) return std::log2(x);
   long double t = x - 1;
   long double result;
   if (std::fabs(t) <= 0.29) {
@@ -89,12 +91,9 @@ inline constexpr std::uint32_t floatExponentBits = 0x7f800000u;
 
 // exp2: 1 + y for |y| below 2^-65; otherwise y split into the nearest whole
 // n (FRNDINT, the default rounding) and y - n, F2XM1 of that, plus 1, scaled
-// by 2^n (FSCALE).  Infinities give 0 and themselves; NaN, and a result that
-// overflows or falls below the normal range (where the library raises the
-// flags and reports the error), go to the library.
+// by 2^n (FSCALE).
 [[gnu::always_inline]] inline long double exp2Extended(long double y) {
-  constexpr long double largest = 0x1.fffffffffffffffep16383L;
-  if (!(std::fabs(y) <= largest)) return y != y ? std::exp2(y) : y < 0 ? 0.0L : y;
+  if (!(std::fabs(y) <= 1000)) return std::exp2(y);
   if (std::fabs(y) < 0x1p-65L) return y + 1;
   long double n;
   asm("frndint" : "=t"(n) : "0"(y));
@@ -104,7 +103,6 @@ inline constexpr std::uint32_t floatExponentBits = 0x7f800000u;
   const long double mantissa = e + 1;
   long double result;
   asm("fscale" : "=t"(result) : "0"(mantissa), "u"(n));
-  if (!(std::fabs(result) >= 0x1p-16382L && std::fabs(result) <= largest)) return std::exp2(y);
   return result;
 }
 
