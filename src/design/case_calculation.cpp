@@ -1,7 +1,7 @@
 #include "design/case_calculation.h"
 
-#include "design/range_handling.h"
-#include "design/rp11l.h"
+#include "design/range_steps.h"
+#include "design/rp11l_steps.h"
 #include "roddata/rod_lookup.h"
 
 namespace rodpump {
@@ -14,20 +14,22 @@ struct Rp11lOutcome {
 };
 
 // Both tables are read with one look at the rod number; the top-rod area is still stored at
-// its place in the sequence, so a fault before it leaves the earlier area.
-Rp11lOutcome lookUpAndCompute(CaseRecords& records) {
+// its place in the sequence, so a fault before it leaves the earlier area.  The stages are
+// those rp11l.h exports, inlined into one function with the range handling.
+[[gnu::always_inline]] inline Rp11lOutcome lookUpAndCompute(CaseRecords& records) {
+  namespace steps = rp11l_steps;
   const WellCase& wellCase = records.wellCase;
   const RodTableRows rows = findRodTableRows(wellCase.rodNumber, wellCase.plungerDiameter);
   applyRodStringRow(rows.rodString, records.rodString);
   // Every row of the table gives some size a share, so a row found is a combination known.
   const bool known = rows.rodString != nullptr;
-  if (auto fault = computeNondimensionalVariables(wellCase, records.rodString, records.results))
+  if (auto fault = steps::nondimensionalVariables(wellCase, records.rodString, records.results))
     return {known, fault};
-  lookUpTorqueAdjustment(records.results);
-  if (auto fault = computeDesignFactors(records.results)) return {known, fault};
+  steps::torqueAdjustment(records.results);
+  if (auto fault = steps::designFactors(records.results)) return {known, fault};
   if (rows.topRodArea != nullptr) records.topRodArea = rows.topRodArea->topRodArea;
   return {known,
-          computeLoadsAndPower(wellCase, records.rodString, records.topRodArea, records.results)};
+          steps::loadsAndPower(wellCase, records.rodString, records.topRodArea, records.results)};
 }
 
 }  // namespace
@@ -50,7 +52,7 @@ CaseOutcome calculateCase(CaseRecords& records, float foSkrLimit, RangeNotices* 
   if (outcome.fault) return outcome;
 
   const RangeHandling handling =
-      decideRangeHandling(records.results, foSkrLimit, wellCase.unitType);
+      range_steps::rangeHandling(records.results, foSkrLimit, wellCase.unitType);
   outcome.inRange = handling.inRange;
   outcome.millsUsed = handling.mills;
   outcome.frontLeverApplied = handling.frontLever;
@@ -60,11 +62,11 @@ CaseOutcome calculateCase(CaseRecords& records, float foSkrLimit, RangeNotices* 
   if (handling.askFactors && notices != nullptr) notices->chartsHoldCase(records);
   if (handling.mills) {
     if (notices != nullptr) notices->millsReplacesCase();
-    outcome.fault = applyMillsCalculation(wellCase, records.topRodArea, records.results);
+    outcome.fault = range_steps::millsCalculation(wellCase, records.topRodArea, records.results);
     if (outcome.fault) return outcome;
   }
   if (handling.frontLever) {
-    outcome.fault = applyFrontLeverFactors(wellCase, records.topRodArea, records.results);
+    outcome.fault = range_steps::frontLeverFactors(wellCase, records.topRodArea, records.results);
   }
   return outcome;
 }

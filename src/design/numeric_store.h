@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "design/calculation_fault.h"
 
@@ -13,40 +16,94 @@ namespace rodpump {
 // that whole-number results take of the unrounded value.
 namespace design_numeric {
 
-// Smallest magnitude that rounds to infinity when narrowed to float: halfway
-// between FLT_MAX and 2^128, which round-to-nearest-even sends upwards.
-inline constexpr long double floatOverflowThreshold = 0x1.ffffffp+127L;
-
 // Rounds `value` to float into `field`, or leaves `field` alone and returns
 // the fault of `quantity` when the value is not a finite number within the
 // float range.
 //
+// The test is on the rounded float: its exponent bits are all ones exactly
+// when the value is a NaN or, in the default rounding to nearest, of a
+// magnitude from halfway between FLT_MAX and 2^128 up.  Integer instructions
+// on the float's bits keep the test off the x87 unit, which the calculation
+// itself keeps busy.
+//
+// The empty asm places the extended value on the x87 stack.  Without it, a
+// product or quotient of two stored floats that is only rounded to float is
+// compiled as a float (SSE) operation: the same bits, since long double has
+// more than twice a float's digits, but not the x87 evaluation of the
+// calculation's convention.
+//
 // Inlined everywhere: as a call, the extended value travels through the stack
 // and the callee reloads it before the two pushes have landed, which stalls
 // every store of the calculation.  The refusal itself is rare and out of line.
+inline constexpr std::uint32_t floatExponentBits = 0x7f800000u;
 [[gnu::cold, gnu::noinline]] inline CalculationFault refuseOutOfRange(FaultQuantity quantity) {
   return {outOfRangeMessage(quantity), FaultKind::outOfRange, quantity};
 }
 [[nodiscard, gnu::always_inline]] inline CalculationFault store(float& field, long double value,
                                                                 FaultQuantity quantity) {
-  if (!(std::fabs(value) < floatOverflowThreshold)) [[unlikely]]
+  asm("" : "+t"(value));
+  const float rounded = static_cast<float>(value);
+  if ((std::bit_cast<std::uint32_t>(rounded) & floatExponentBits) == floatExponentBits) [[unlikely]]
     return refuseOutOfRange(quantity);
-  field = static_cast<float>(value);
+  field = rounded;
   return {};
 }
 
 // floor on an extended-precision value, the same as floorl for every long
-// double.  Adding and taking away 2^63 rounds a magnitude below 2^63 to a
-// whole number within one of it (the 64-bit mantissa has no fraction bits
-// left at 2^63, the x87 default precision); one step down corrects a value
-// that went up.  The library floorl saves and restores the whole x87
-// environment on every call, which costs more than the rest of a calculation.
+// double.  FRNDINT rounds to a whole number in the current rounding mode,
+// which gives either the floor or, for a value that is not whole, the next
+// whole number up; one step down corrects that.  Zeros keep their sign,
+// infinities and NaN pass through, and a value below 2^63 in magnitude is
+// the only kind that can be not whole, so the step down is exact.  The
+// library floorl saves and restores the whole x87 environment on every
+// call, which costs more than the rest of a calculation.
 [[gnu::always_inline]] inline long double floorExtended(long double x) {
-  constexpr long double twoTo63 = 0x1p63L;
-  // Zero (keeping its sign), whole magnitudes of 2^63 and more, infinities, NaN.
-  if (x == 0 || !(std::fabs(x) < twoTo63)) return x;
-  const long double nearest = x > 0 ? (x + twoTo63) - twoTo63 : (x - twoTo63) + twoTo63;
+  long double nearest;
+  asm("frndint" : "=t"(nearest) : "0"(x));
   return nearest > x ? nearest - 1 : nearest;
+}
+
+// log2 and exp2 in long double as the x86-64 C library computes them, its own
+// x87 instructions in its own order, inline: the library's calls pass the
+// extended argument through memory both ways and spill every live register
+// around them, which costs as much as the instructions themselves.  Only
+// arguments and results within the double range take the inline path (its
+// bounds are then double constants, cheaper to load than extended ones);
+// anything else, zero, infinities and NaN among it, goes to the library,
+// which also reports the poles and range errors.  A test holds both to the
+// library bit for bit.
+//
+// log2 of x > 0: FYL2XP1 of x - 1 close to 1 (|x - 1| <= 0.29, the library's
+// double bound), where it keeps the digits that x - 1 has; FYL2X elsewhere.
+// Both multiply by the 1 below the argument.
+[[gnu::always_inline]] inline long double log2Extended(long double x) {
+  if (!(x > 0 && x <= DBL_MAX)) return std::log2(x);
+  long double t = x - 1;
+  long double result;
+  if (std::fabs(t) <= 0.29) {
+    if (t == 0) t = 0;  // the library takes the magnitude of a zero
+    asm("fyl2xp1" : "=t"(result) : "0"(t), "u"(1.0L) : "st(1)");
+  } else {
+    asm("fyl2x" : "=t"(result) : "0"(x), "u"(1.0L) : "st(1)");
+  }
+  return result;
+}
+
+// exp2: 1 + y for |y| below 2^-65; otherwise y split into the nearest whole
+// n (FRNDINT, the default rounding) and y - n, F2XM1 of that, plus 1, scaled
+// by 2^n (FSCALE).
+[[gnu::always_inline]] inline long double exp2Extended(long double y) {
+  if (!(std::fabs(y) <= 1000)) return std::exp2(y);
+  if (std::fabs(y) < 0x1p-65L) return y + 1;
+  long double n;
+  asm("frndint" : "=t"(n) : "0"(y));
+  const long double fraction = y - n;
+  long double e;
+  asm("f2xm1" : "=t"(e) : "0"(fraction));
+  const long double mantissa = e + 1;
+  long double result;
+  asm("fscale" : "=t"(result) : "0"(mantissa), "u"(n));
+  return result;
 }
 
 // A divisor of exactly zero is a fault of the case; the caller divides only

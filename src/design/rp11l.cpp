@@ -10,11 +10,7 @@ namespace steps = rp11l_steps;
 
 CalculationFault computeNondimensionalVariables(const WellCase& c, const RodStringData& rod,
                                                 DesignResults& r) {
-  if (auto f = steps::fo(c, r)) return f;
-  if (auto f = steps::oneOverKr(c, rod, r)) return f;
-  if (auto f = steps::skrAndFoOverSkr(c, r)) return f;
-  if (auto f = steps::nOverNo(c, r)) return f;
-  return steps::nPrimeOverNoPrime(rod, r);
+  return steps::nondimensionalVariables(c, rod, r);
 }
 
 float roundToTenth(long double x) { return static_cast<float>(steps::roundTenths(x * 10.0f)); }
@@ -28,28 +24,13 @@ TorqueGridCoordinates torqueGridCoordinates(float foOverSkr, float nPrimeOverNoP
   return g;
 }
 
-void lookUpTorqueAdjustment(DesignResults& r) {
-  const int row = steps::torqueGridIndex(r.foOverSkr, steps::torqueGridRows);
-  const int column = steps::torqueGridIndex(r.nPrimeOverNoPrime, steps::torqueGridColumns);
-  r.torqueAdjustmentPerTenth = steps::torqueAdjustmentAt(row, column, r.torqueAdjustmentPerTenth);
-}
+void lookUpTorqueAdjustment(DesignResults& r) { steps::torqueAdjustment(r); }
 
-CalculationFault computeDesignFactors(DesignResults& r) {
-  if (auto f = steps::spOverS(r)) return f;
-  if (auto f = steps::f1Base(r)) return f;
-  if (auto f = steps::f1Correction(r)) return f;
-  if (auto f = steps::twoTBase(r)) return f;
-  if (auto f = steps::twoTCorrection(r)) return f;
-  if (auto f = steps::f2(r)) return f;
-  if (auto f = steps::f3Base(r)) return f;
-  return steps::f3Correction(r);
-}
+CalculationFault computeDesignFactors(DesignResults& r) { return steps::designFactors(r); }
 
 CalculationFault computeLoadsAndPower(const WellCase& c, const RodStringData& rod, float topRodArea,
                                       DesignResults& r) {
-  if (auto f = steps::rodWeights(c, rod, r)) return f;
-  if (auto f = steps::wrfOverSkr(r)) return f;
-  return steps::loadsAfterWrfOverSkr(c, topRodArea, r);
+  return steps::loadsAndPower(c, rod, topRodArea, r);
 }
 
 }  // namespace rodpump

@@ -18,7 +18,9 @@ namespace rodpump {
 // on, so both paths perform the same operations on the same operands.
 namespace rp11l_steps {
 
+using design_numeric::exp2Extended;
 using design_numeric::floorExtended;
+using design_numeric::log2Extended;
 using design_numeric::requireNonZero;
 using design_numeric::store;
 
@@ -218,7 +220,8 @@ inline float peakTorqueSlopeBelow(long double F, long double x) {
         "no real value: N/No is negative (a negative pumping speed or pump depth), so "
         "F2/Skr cannot be formed",
         FaultKind::noRealValue, FaultQuantity::nOverNo};
-  return store(r.f2OverSkr, std::exp2(1.358538f * std::log2(x)) * 0.958f, FaultQuantity::f2OverSkr);
+  return store(r.f2OverSkr, exp2Extended(1.358538f * log2Extended(x)) * 0.958f,
+               FaultQuantity::f2OverSkr);
 }
 
 // F3/Skr: hyperbola in N/No ...
@@ -354,6 +357,45 @@ inline float peakTorqueSlopeBelow(long double F, long double x) {
     return f;
   return store(r.motorHpNemaD, floorExtended(PD * L / 56000.0f + 0.5f),
                FaultQuantity::motorHpNemaD);
+}
+
+// --- The stages of one case ----------------------------------------------------
+// The steps above in the order of one case, for the calculation of a whole case
+// (case_calculation.cpp) to inline and for rp11l.h to export.
+
+[[gnu::always_inline]] inline CalculationFault nondimensionalVariables(const WellCase& c,
+                                                                       const RodStringData& rod,
+                                                                       DesignResults& r) {
+  if (auto f = fo(c, r)) return f;
+  if (auto f = oneOverKr(c, rod, r)) return f;
+  if (auto f = skrAndFoOverSkr(c, r)) return f;
+  if (auto f = nOverNo(c, r)) return f;
+  return nPrimeOverNoPrime(rod, r);
+}
+
+[[gnu::always_inline]] inline void torqueAdjustment(DesignResults& r) {
+  const int row = torqueGridIndex(r.foOverSkr, torqueGridRows);
+  const int column = torqueGridIndex(r.nPrimeOverNoPrime, torqueGridColumns);
+  r.torqueAdjustmentPerTenth = torqueAdjustmentAt(row, column, r.torqueAdjustmentPerTenth);
+}
+
+[[gnu::always_inline]] inline CalculationFault designFactors(DesignResults& r) {
+  if (auto f = spOverS(r)) return f;
+  if (auto f = f1Base(r)) return f;
+  if (auto f = f1Correction(r)) return f;
+  if (auto f = twoTBase(r)) return f;
+  if (auto f = twoTCorrection(r)) return f;
+  if (auto f = f2(r)) return f;
+  if (auto f = f3Base(r)) return f;
+  return f3Correction(r);
+}
+
+[[gnu::always_inline]] inline CalculationFault loadsAndPower(const WellCase& c,
+                                                             const RodStringData& rod,
+                                                             float topRodArea, DesignResults& r) {
+  if (auto f = rodWeights(c, rod, r)) return f;
+  if (auto f = wrfOverSkr(r)) return f;
+  return loadsAfterWrfOverSkr(c, topRodArea, r);
 }
 
 }  // namespace rp11l_steps
