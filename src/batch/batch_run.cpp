@@ -127,6 +127,9 @@ class CaseRows {
     return wave != nullptr;
   }
 
+  // The texts of the figures of the rows this thread wrote last.
+  FigureMemo& figureMemo() { return figureMemo_; }
+
   // Writes the row as an error row with `error`, in place of what write()
   // could not finish, and removes the cards it staged.
   void writeError(const CsvRecord& record, std::uint64_t rowNumber, CsvWriter& writer,
@@ -242,6 +245,7 @@ class CaseRows {
   std::optional<WaveOutcome> wave_;
   std::string error_;
   std::string cardFile_;  // the card_file column of the row being written
+  FigureMemo figureMemo_;
 };
 
 // A run of consecutive input records and, once calculated, their output.
@@ -279,16 +283,16 @@ void calculateBlock(Block& block, CaseRows& rows) {
   try {
     block.output.clear();
     block.cards.clear();
+    CsvWriter writer(block.output, rows.figureMemo());
     for (std::size_t i = 0; i < block.count; ++i) {
       const std::uint64_t row = block.firstRow + i;
       try {
-        CsvWriter writer(block.output);
         if (!rows.write(block.records[i], row, writer, block.cards))
           noteFailedRow(block, block.records[i]);
       } catch (const std::bad_alloc&) {
-        // The writer of the row is left mid-record: the error row has its own.
+        // The row is left mid-record: the error row starts afresh.
         block.output.resize(block.completeBytes);
-        CsvWriter writer(block.output);
+        writer.dropRecord();
         rows.writeError(block.records[i], row, writer, block.cards, rowOutOfMemory);
         noteFailedRow(block, block.records[i]);
       }

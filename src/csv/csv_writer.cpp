@@ -1,5 +1,6 @@
 #include "csv/csv_writer.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -18,6 +19,8 @@ CsvWriter::CsvWriter(std::ostream& out) : out_(&out), text_(buffer_) {
 }
 
 CsvWriter::CsvWriter(std::string& text) : text_(text) {}
+
+CsvWriter::CsvWriter(std::string& text, FigureMemo& memo) : text_(text), memo_(&memo) {}
 
 CsvWriter::~CsvWriter() { flush(); }
 
@@ -52,11 +55,30 @@ void CsvWriter::put(std::string_view bytes) {
 }
 
 void CsvWriter::startField() {
-  if (!atRecordStart_) {
+  if (fields_++ != 0) {
     if (end_ == record_ + sizeof record_) spill();
     *end_++ = ',';
   }
-  atRecordStart_ = false;
+}
+
+char* CsvWriter::rememberedNumber(float value) {
+  static_assert(shortestFloatMaxLength >= sizeof(FigureMemo::Text::text));
+  FigureMemo::Text& kept = memo_->texts_[fields_ - 1];
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  if (kept.length != 0 && kept.bits == bits) {
+    std::memcpy(end_, kept.text, sizeof kept.text);
+    return end_ + kept.length;
+  }
+  char* const end = writeShortestFloat(end_, value);
+  const auto length = static_cast<std::size_t>(end - end_);
+  // The longest texts (a whole number of fifteen digits and its sign) fit;
+  // anything longer is simply not kept.
+  if (length < sizeof kept.text) {
+    kept.bits = bits;
+    kept.length = static_cast<std::uint32_t>(length);
+    std::memcpy(kept.text, end_, sizeof kept.text);
+  }
+  return end;
 }
 
 void CsvWriter::text(std::string_view field) {
@@ -86,15 +108,6 @@ void CsvWriter::text(std::string_view field) {
   put("\"");
 }
 
-void CsvWriter::number(float value) {
-  // Written in place: a figure is most of a row.
-  if (static_cast<std::size_t>(record_ + sizeof record_ - end_) < 1 + shortestFloatMaxLength)
-    spill();
-  if (!atRecordStart_) *end_++ = ',';
-  atRecordStart_ = false;
-  end_ = writeShortestFloat(end_, value);
-}
-
 void CsvWriter::wholeNumber(std::uint64_t value) {
   startField();
   char digits[24];
@@ -111,8 +124,13 @@ void CsvWriter::empty() { startField(); }
 
 void CsvWriter::endRecord() {
   put("\n");
-  atRecordStart_ = true;
+  fields_ = 0;
   spill();
+}
+
+void CsvWriter::dropRecord() {
+  end_ = record_;
+  fields_ = 0;
 }
 
 bool CsvWriter::flush() {
