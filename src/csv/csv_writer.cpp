@@ -81,15 +81,41 @@ char* CsvWriter::rememberedNumber(float value) {
   return end;
 }
 
+namespace {
+
+// All four characters that make a field quoted lie at or below ',' in ASCII,
+// so a digit, letter, point or minus sign takes a single comparison.
+bool needsQuotes(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ',' && (byte == ',' || byte == '"' || byte == '\r' || byte == '\n');
+}
+
+}  // namespace
+
 void CsvWriter::text(std::string_view field) {
   startField();
+  // Most fields are a few plain characters: checked and copied in one pass,
+  // straight into the record, which a quoted field leaves as it was.
+  if (field.size() <= static_cast<std::size_t>(record_ + sizeof record_ - end_)) {
+    char* out = end_;
+    bool plain = true;
+    for (const char c : field) {
+      if (needsQuotes(c)) {
+        plain = false;
+        break;
+      }
+      *out++ = c;
+    }
+    if (plain) {
+      end_ = out;
+      return;
+    }
+  }
   // One pass over the field: find_first_of would search it once for each of
-  // the four characters.  All four lie at or below ',' in ASCII, so a
-  // digit, letter, point or minus sign takes a single comparison.
+  // the four characters.
   bool plain = true;
   for (const char c : field) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= ',' && (byte == ',' || byte == '"' || byte == '\r' || byte == '\n')) {
+    if (needsQuotes(c)) {
       plain = false;
       break;
     }
