@@ -31,6 +31,7 @@ void CsvWriter::drain() {
 }
 
 void CsvWriter::spill() {
+  if (memo_ != nullptr) keepPendingFigures();
   text_.append(record_, end_);
   end_ = record_;
   if (out_ != nullptr && text_.size() >= bufferSize) drain();
@@ -61,24 +62,30 @@ void CsvWriter::startField() {
   }
 }
 
-char* CsvWriter::rememberedNumber(float value) {
+char* CsvWriter::newFigure(float value, std::uint32_t bits) {
   static_assert(shortestFloatMaxLength >= sizeof(FigureMemo::Text::text));
-  FigureMemo::Text& kept = memo_->texts_[fields_ - 1];
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  if (kept.length != 0 && kept.bits == bits) {
-    std::memcpy(end_, kept.text, sizeof kept.text);
-    return end_ + kept.length;
-  }
   char* const end = writeShortestFloat(end_, value);
-  const auto length = static_cast<std::size_t>(end - end_);
+  const auto length = static_cast<std::uint32_t>(end - end_);
   // The longest texts (a whole number of fifteen digits and its sign) fit;
   // anything longer is simply not kept.
-  if (length < sizeof kept.text) {
-    kept.bits = bits;
-    kept.length = static_cast<std::uint32_t>(length);
-    std::memcpy(kept.text, end_, sizeof kept.text);
+  if (length < sizeof(FigureMemo::Text::text)) {
+    memo_->pending_[memo_->pendingCount_++] = {static_cast<std::uint32_t>(fields_ - 1),
+                                               static_cast<std::uint32_t>(end_ - record_), bits,
+                                               length};
   }
   return end;
+}
+
+void CsvWriter::keepPendingFigures() {
+  for (std::size_t i = 0; i < memo_->pendingCount_; ++i) {
+    const FigureMemo::Pending& pending = memo_->pending_[i];
+    FigureMemo::Text& kept = memo_->texts_[pending.column];
+    kept.bits = pending.bits;
+    kept.length = pending.length;
+    // The figure was written with room for its longest text after it.
+    std::memcpy(kept.text, record_ + pending.offset, sizeof kept.text);
+  }
+  memo_->pendingCount_ = 0;
 }
 
 namespace {
@@ -155,6 +162,7 @@ void CsvWriter::endRecord() {
 }
 
 void CsvWriter::dropRecord() {
+  if (memo_ != nullptr) memo_->pendingCount_ = 0;
   end_ = record_;
   fields_ = 0;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -26,6 +28,17 @@ class FigureMemo {
     char text[16] = {};
   };
   Text texts_[columns];
+  // Texts of the record being written, kept when the writer hands the record
+  // on rather than at once: a load of bytes just written by other stores
+  // waits until they are done.
+  struct Pending {
+    std::uint32_t column;
+    std::uint32_t offset;  // in the writer's record
+    std::uint32_t bits;
+    std::uint32_t length;
+  };
+  Pending pending_[columns];
+  std::size_t pendingCount_ = 0;
 };
 
 // Writing comma-separated records.  A text field is quoted only when it
@@ -52,8 +65,18 @@ class CsvWriter {
     if (static_cast<std::size_t>(record_ + sizeof record_ - end_) < 1 + shortestFloatMaxLength)
       spill();
     if (fields_++ != 0) *end_++ = ',';
-    end_ = memo_ != nullptr && fields_ <= FigureMemo::columns ? rememberedNumber(value)
-                                                              : writeShortestFloat(end_, value);
+    if (memo_ == nullptr || fields_ > FigureMemo::columns) {
+      end_ = writeShortestFloat(end_, value);
+      return;
+    }
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const FigureMemo::Text& kept = memo_->texts_[fields_ - 1];
+    if (kept.length != 0 && kept.bits == bits) {
+      std::memcpy(end_, kept.text, sizeof kept.text);
+      end_ += kept.length;
+      return;
+    }
+    end_ = newFigure(value, bits);
   }
   void wholeNumber(std::uint64_t value);
   void boolean(bool value);  // true or false
@@ -69,7 +92,8 @@ class CsvWriter {
 
  private:
   void startField();
-  char* rememberedNumber(float value);
+  char* newFigure(float value, std::uint32_t bits);
+  void keepPendingFigures();
   void put(std::string_view bytes);
   void spill();
   void drain();
