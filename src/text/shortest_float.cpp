@@ -43,10 +43,11 @@ struct Digits {
 };
 static_assert(std::endian::native == std::endian::little);
 
-Digits digitsOf(std::uint32_t value, int n) {
+// Inlined in both its callers: a call would cost as much as the digits.
+[[gnu::always_inline]] inline Digits digitsOf(std::uint32_t value, int n) {
   const std::uint32_t first = value / 100000000;
-  const std::uint64_t low = value - first * 100000000;
-  std::uint64_t word = (low / 10000) | ((low % 10000) << 32);
+  const std::uint32_t low = value - first * 100000000;
+  std::uint64_t word = (low / 10000) | (std::uint64_t{low % 10000} << 32);
   std::uint64_t tens = ((word * 10486) >> 20) & 0x0000007f0000007full;
   word = tens | ((word - tens * 100) << 16);
   tens = ((word * 103) >> 10) & 0x000f000f000f000full;
