@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -215,7 +216,9 @@ class CaseRows {
 
   bool calculate(const CsvRecord& record) {
     if (recordShapeError(record, layout_.fieldCount(), error_)) return false;
-    records_ = CaseRecords{};
+    // Made afresh in place: assigning a new one would zero a temporary and copy it over.
+    std::destroy_at(&records_);
+    std::construct_at(&records_);
     waveFlags_ = WaveRowFlags{};
     // A row's unit fixes its stroke and unit type where the row leaves them
     // blank, and must agree with them where it gives them.
