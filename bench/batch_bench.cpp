@@ -91,11 +91,11 @@ class CountingBuffer : public std::streambuf {
 };
 
 void runGenerated(benchmark::State& state, BatchParallelism parallelism,
-                  const BatchWaveOptions& wave = {}) {
+                  const BatchWaveOptions& wave = {}, bool mixed = false) {
   const long rows = state.range(0);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    GeneratedCases input(rows, wave.enabled);
+    GeneratedCases input(rows, mixed || wave.enabled);
     CountingBuffer sink;
     std::ostream out(&sink);
     std::ostringstream diagnostics;
@@ -114,6 +114,10 @@ BENCHMARK(BM_BatchRun)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->U
 // A single calculating thread: the cost of one row on one processor.
 void BM_BatchRunOneWorker(benchmark::State& state) { runGenerated(state, {1, 256}); }
 BENCHMARK(BM_BatchRunOneWorker)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same with every row of another speed, stroke and rod string than the one before: few
+// figures repeat the row above, unlike a sweep's.
+void BM_BatchRunOneWorkerMixed(benchmark::State& state) { runGenerated(state, {1, 256}, {}, true); }
+BENCHMARK(BM_BatchRunOneWorkerMixed)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // rodpump --batch --wave: every row solved with the wave model too, on every processor and on
 // one, a few hundred rows of the sweep.

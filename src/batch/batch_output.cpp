@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -24,7 +25,8 @@ struct CalculatedCase {
   const CaseRecords& records;
   ReportFigures figures;
   WaveRowFlags wave;
-  std::string_view moreWarnings = {};  // a calling mode's own flags, after batch mode's
+  std::string_view moreWarnings = {};            // a calling mode's own flags, after batch mode's
+  std::optional<TubingFitCheck> tubingFit = {};  // against unanchored tubing
 };
 
 void writeWarnings(CsvWriter& writer, const CalculatedCase& c);
@@ -101,15 +103,19 @@ constexpr auto resultColumns = [] {
 
 // The pump and rods checked against unanchored tubing, whose size its
 // stretch constant tells; anchored tubing holds no size, so nothing.
-std::optional<TubingFitCheck> tubingFitOf(const CalculatedCase& c) {
-  const WellCase& well = c.records.wellCase;
+std::optional<TubingFitCheck> tubingFitOf(const CaseRecords& records) {
+  const WellCase& well = records.wellCase;
   if (well.tubingConstant == 0) return std::nullopt;
   for (const TubingFitRow& row : tubingFitTable) {
-    std::string size;
-    appendShortestFloat(size, row.outsideDiameter);
-    if (size.find('.') == std::string::npos) size.append(".0");
-    if (tubingConstantOfSize(size) == well.tubingConstant)
-      return checkTubingFit(c.records, row.outsideDiameter);
+    char size[shortestFloatMaxLength + 2];
+    char* end = writeShortestFloat(size, row.outsideDiameter);
+    if (std::find(size, end, '.') == end) {
+      std::memcpy(end, ".0", 2);
+      end += 2;
+    }
+    if (tubingConstantOfSize(std::string_view(size, static_cast<std::size_t>(end - size))) ==
+        well.tubingConstant)
+      return checkTubingFit(records, row.outsideDiameter);
   }
   return std::nullopt;
 }
@@ -139,15 +145,9 @@ constexpr Warning warnings[] = {
     {"speed_above_natural_frequency",
      [](const CalculatedCase& c) { return c.records.results.nPrimeOverNoPrime > 1; }},
     {"plunger_exceeds_tubing",
-     [](const CalculatedCase& c) {
-       const std::optional<TubingFitCheck> fit = tubingFitOf(c);
-       return fit && fit->plungerExceedsTubing;
-     }},
+     [](const CalculatedCase& c) { return c.tubingFit && c.tubingFit->plungerExceedsTubing; }},
     {"coupling_exceeds_tubing",
-     [](const CalculatedCase& c) {
-       const std::optional<TubingFitCheck> fit = tubingFitOf(c);
-       return fit && fit->couplingExceedsTubing;
-     }},
+     [](const CalculatedCase& c) { return c.tubingFit && c.tubingFit->couplingExceedsTubing; }},
     // A damping factor above 1: no rod string in a well is damped that much,
     // so the wave model's figures describe no real well.
     {"damping_above_one", [](const CalculatedCase& c) { return c.wave.dampingAboveOne; }},
@@ -311,9 +311,10 @@ void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const Cas
 
 void writeResultColumns(CsvWriter& writer, const CaseOutcome& outcome, const CaseRecords& records,
                         WaveRowFlags wave, std::string_view moreWarnings) {
-  const CalculatedCase c{outcome, records,
-                         reportFigures(records.wellCase, records.rodString, records.results), wave,
-                         moreWarnings};
+  // The tubing fit once for the row: two of the warnings ask it.
+  const CalculatedCase c{
+      outcome, records,      reportFigures(records.wellCase, records.rodString, records.results),
+      wave,    moreWarnings, tubingFitOf(records)};
   for (const ResultColumn& column : resultColumns) {
     if (column.result != nullptr)
       writer.number(records.results.*column.result);

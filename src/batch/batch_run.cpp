@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -127,6 +128,9 @@ class CaseRows {
     return wave != nullptr;
   }
 
+  // The texts of the figures of the rows this thread wrote last.
+  FigureMemo& figureMemo() { return figureMemo_; }
+
   // Writes the row as an error row with `error`, in place of what write()
   // could not finish, and removes the cards it staged.
   void writeError(const CsvRecord& record, std::uint64_t rowNumber, CsvWriter& writer,
@@ -212,7 +216,9 @@ class CaseRows {
 
   bool calculate(const CsvRecord& record) {
     if (recordShapeError(record, layout_.fieldCount(), error_)) return false;
-    records_ = CaseRecords{};
+    // Made afresh in place: assigning a new one would zero a temporary and copy it over.
+    std::destroy_at(&records_);
+    std::construct_at(&records_);
     waveFlags_ = WaveRowFlags{};
     // A row's unit fixes its stroke and unit type where the row leaves them
     // blank, and must agree with them where it gives them.
@@ -242,6 +248,7 @@ class CaseRows {
   std::optional<WaveOutcome> wave_;
   std::string error_;
   std::string cardFile_;  // the card_file column of the row being written
+  FigureMemo figureMemo_;
 };
 
 // A run of consecutive input records and, once calculated, their output.
@@ -279,16 +286,16 @@ void calculateBlock(Block& block, CaseRows& rows) {
   try {
     block.output.clear();
     block.cards.clear();
+    CsvWriter writer(block.output, rows.figureMemo());
     for (std::size_t i = 0; i < block.count; ++i) {
       const std::uint64_t row = block.firstRow + i;
       try {
-        CsvWriter writer(block.output);
         if (!rows.write(block.records[i], row, writer, block.cards))
           noteFailedRow(block, block.records[i]);
       } catch (const std::bad_alloc&) {
-        // The writer of the row is left mid-record: the error row has its own.
+        // The row is left mid-record: the error row starts afresh.
         block.output.resize(block.completeBytes);
-        CsvWriter writer(block.output);
+        writer.dropRecord();
         rows.writeError(block.records[i], row, writer, block.cards, rowOutOfMemory);
         noteFailedRow(block, block.records[i]);
       }

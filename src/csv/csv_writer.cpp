@@ -1,5 +1,6 @@
 #include "csv/csv_writer.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -19,6 +20,8 @@ CsvWriter::CsvWriter(std::ostream& out) : out_(&out), text_(buffer_) {
 
 CsvWriter::CsvWriter(std::string& text) : text_(text) {}
 
+CsvWriter::CsvWriter(std::string& text, FigureMemo& memo) : text_(text), memo_(&memo) {}
+
 CsvWriter::~CsvWriter() { flush(); }
 
 void CsvWriter::drain() {
@@ -28,6 +31,7 @@ void CsvWriter::drain() {
 }
 
 void CsvWriter::spill() {
+  if (memo_ != nullptr) keepPendingFigures();
   text_.append(record_, end_);
   end_ = record_;
   if (out_ != nullptr && text_.size() >= bufferSize) drain();
@@ -52,22 +56,73 @@ void CsvWriter::put(std::string_view bytes) {
 }
 
 void CsvWriter::startField() {
-  if (!atRecordStart_) {
+  if (fields_++ != 0) {
     if (end_ == record_ + sizeof record_) spill();
     *end_++ = ',';
   }
-  atRecordStart_ = false;
 }
+
+char* CsvWriter::newFigure(float value, std::uint32_t bits) {
+  static_assert(shortestFloatMaxLength >= sizeof(FigureMemo::Text::text));
+  char* const end = writeShortestFloat(end_, value);
+  const auto length = static_cast<std::uint32_t>(end - end_);
+  // The longest texts (a whole number of fifteen digits and its sign) fit;
+  // anything longer is simply not kept.
+  if (length < sizeof(FigureMemo::Text::text)) {
+    memo_->pending_[memo_->pendingCount_++] = {static_cast<std::uint32_t>(fields_ - 1),
+                                               static_cast<std::uint32_t>(end_ - record_), bits,
+                                               length};
+  }
+  return end;
+}
+
+void CsvWriter::keepPendingFigures() {
+  for (std::size_t i = 0; i < memo_->pendingCount_; ++i) {
+    const FigureMemo::Pending& pending = memo_->pending_[i];
+    FigureMemo::Text& kept = memo_->texts_[pending.column];
+    kept.bits = pending.bits;
+    kept.length = pending.length;
+    // The figure was written with room for its longest text after it.
+    std::memcpy(kept.text, record_ + pending.offset, sizeof kept.text);
+  }
+  memo_->pendingCount_ = 0;
+}
+
+namespace {
+
+// All four characters that make a field quoted lie at or below ',' in ASCII,
+// so a digit, letter, point or minus sign takes a single comparison.
+bool needsQuotes(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ',' && (byte == ',' || byte == '"' || byte == '\r' || byte == '\n');
+}
+
+}  // namespace
 
 void CsvWriter::text(std::string_view field) {
   startField();
+  // Most fields are a few plain characters: checked and copied in one pass,
+  // straight into the record, which a quoted field leaves as it was.
+  if (field.size() <= static_cast<std::size_t>(record_ + sizeof record_ - end_)) {
+    char* out = end_;
+    bool plain = true;
+    for (const char c : field) {
+      if (needsQuotes(c)) {
+        plain = false;
+        break;
+      }
+      *out++ = c;
+    }
+    if (plain) {
+      end_ = out;
+      return;
+    }
+  }
   // One pass over the field: find_first_of would search it once for each of
-  // the four characters.  All four lie at or below ',' in ASCII, so a
-  // digit, letter, point or minus sign takes a single comparison.
+  // the four characters.
   bool plain = true;
   for (const char c : field) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= ',' && (byte == ',' || byte == '"' || byte == '\r' || byte == '\n')) {
+    if (needsQuotes(c)) {
       plain = false;
       break;
     }
@@ -86,15 +141,6 @@ void CsvWriter::text(std::string_view field) {
   put("\"");
 }
 
-void CsvWriter::number(float value) {
-  // Written in place: a figure is most of a row.
-  if (static_cast<std::size_t>(record_ + sizeof record_ - end_) < 1 + shortestFloatMaxLength)
-    spill();
-  if (!atRecordStart_) *end_++ = ',';
-  atRecordStart_ = false;
-  end_ = writeShortestFloat(end_, value);
-}
-
 void CsvWriter::wholeNumber(std::uint64_t value) {
   startField();
   char digits[24];
@@ -111,8 +157,14 @@ void CsvWriter::empty() { startField(); }
 
 void CsvWriter::endRecord() {
   put("\n");
-  atRecordStart_ = true;
+  fields_ = 0;
   spill();
+}
+
+void CsvWriter::dropRecord() {
+  if (memo_ != nullptr) memo_->pendingCount_ = 0;
+  end_ = record_;
+  fields_ = 0;
 }
 
 bool CsvWriter::flush() {

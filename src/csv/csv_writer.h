@@ -1,12 +1,45 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "text/shortest_float.h"
+
 namespace rodpump {
+
+// The text of the figure last written in each of a record's first columns,
+// kept from one record to the next: the rows of a sweep repeat most of their
+// neighbours' figures (the rod string's, the footages, the zeros), and a
+// figure with the same bits has the same text.
+class FigureMemo {
+ public:
+  static constexpr std::size_t columns = 128;
+
+ private:
+  friend class CsvWriter;
+  struct Text {
+    std::uint32_t bits = 0;
+    std::uint32_t length = 0;  // 0: nothing kept yet
+    char text[16] = {};
+  };
+  Text texts_[columns];
+  // Texts of the record being written, kept when the writer hands the record
+  // on rather than at once: a load of bytes just written by other stores
+  // waits until they are done.
+  struct Pending {
+    std::uint32_t column;
+    std::uint32_t offset;  // in the writer's record
+    std::uint32_t bits;
+    std::uint32_t length;
+  };
+  Pending pending_[columns];
+  std::size_t pendingCount_ = 0;
+};
 
 // Writing comma-separated records.  A text field is quoted only when it
 // holds a comma, a quote or a line break; numbers are the shortest decimal
@@ -19,16 +52,39 @@ class CsvWriter {
   // Appended to `text`, which the caller keeps: each record when it ends, and
   // what there is of one at flush().
   explicit CsvWriter(std::string& text);
+  // The same, the figures' texts taken from `memo` where a column repeats
+  // the figure of the record written before with it.
+  CsvWriter(std::string& text, FigureMemo& memo);
   CsvWriter(const CsvWriter&) = delete;
   CsvWriter& operator=(const CsvWriter&) = delete;
   ~CsvWriter();  // flushes; call flush() first to learn whether that worked
 
   void text(std::string_view field);
-  void number(float value);
+  void number(float value) {
+    // Written in place: a figure is most of a row.
+    if (static_cast<std::size_t>(record_ + sizeof record_ - end_) < 1 + shortestFloatMaxLength)
+      spill();
+    if (fields_++ != 0) *end_++ = ',';
+    if (memo_ == nullptr || fields_ > FigureMemo::columns) {
+      end_ = writeShortestFloat(end_, value);
+      return;
+    }
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const FigureMemo::Text& kept = memo_->texts_[fields_ - 1];
+    if (kept.length != 0 && kept.bits == bits) {
+      std::memcpy(end_, kept.text, sizeof kept.text);
+      end_ += kept.length;
+      return;
+    }
+    end_ = newFigure(value, bits);
+  }
   void wholeNumber(std::uint64_t value);
   void boolean(bool value);  // true or false
   void empty();
   void endRecord();
+  // Forgets what there is of the record being written, as if it had not
+  // been started: the writer's own buffer only, not what it handed on.
+  void dropRecord();
 
   // Hands the buffer to the stream and flushes it; false when the stream has
   // failed (now or earlier).  Always true when writing to a text.
@@ -36,6 +92,8 @@ class CsvWriter {
 
  private:
   void startField();
+  char* newFigure(float value, std::uint32_t bits);
+  void keepPendingFigures();
   void put(std::string_view bytes);
   void spill();
   void drain();
@@ -43,11 +101,12 @@ class CsvWriter {
   std::ostream* out_ = nullptr;
   std::string buffer_;  // used only with a stream
   std::string& text_;
-  bool atRecordStart_ = true;
+  FigureMemo* memo_ = nullptr;
+  std::size_t fields_ = 0;  // of the record being written
   // The fields of the record being written, handed to text_ as one append
   // when it ends (or when they fill this): a row is some fifty fields, most
   // of them figures written here in place.
-  char record_[1024];
+  char record_[1024] = {};
   char* end_ = record_;
 };
 

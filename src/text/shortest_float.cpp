@@ -32,23 +32,44 @@ int digitCount(std::uint32_t value) {
   return guess - (value < powersOfTen[guess] ? 1 : 0) + 1;
 }
 
-// The nine digits of a value below 10^9, leading zeros included, at `digits`:
-// the first alone, the other eight split in halves, quarters and single
-// digits within one 64-bit word, without a branch or a loop.
-void writeNineDigits(char* digits, std::uint32_t value) {
+// The digits of a value below 10^9, as its first digit and the bytes of the
+// others (up to eight, the second digit in the lowest byte, so in the first
+// place once stored on a little-endian machine).  Eight digits are split in
+// halves, quarters and single digits within one 64-bit word, without a
+// branch or a loop.
+struct Digits {
+  char first;
+  std::uint64_t rest;
+};
+static_assert(std::endian::native == std::endian::little);
+
+// Inlined in both its callers: a call would cost as much as the digits.
+[[gnu::always_inline]] inline Digits digitsOf(std::uint32_t value, int n) {
   const std::uint32_t first = value / 100000000;
-  const std::uint64_t rest = value - first * 100000000;
-  std::uint64_t word = (rest / 10000) | ((rest % 10000) << 32);
+  const std::uint32_t low = value - first * 100000000;
+  std::uint64_t word = (low / 10000) | (std::uint64_t{low % 10000} << 32);
   std::uint64_t tens = ((word * 10486) >> 20) & 0x0000007f0000007full;
   word = tens | ((word - tens * 100) << 16);
   tens = ((word * 103) >> 10) & 0x000f000f000f000full;
   word = tens | ((word - tens * 10) << 8);
   word += 0x3030303030303030ull;
-  digits[0] = static_cast<char>('0' + first);
-  // The first digit of the eight in the lowest byte, so in the first place on
-  // a little-endian machine.
-  static_assert(std::endian::native == std::endian::little);
-  std::memcpy(digits + 1, &word, 8);
+  if (n == 9) return {static_cast<char>('0' + first), word};
+  word >>= 8 * (8 - n);  // the leading zeros dropped
+  return {static_cast<char>(word & 0xff), word >> 8};
+}
+
+// The text is written only by stores, wider ones over narrower ones where
+// they meet, and never read back: a load spanning stores of other widths
+// waits until they are done.
+void store8(char* out, std::uint64_t bytes) { std::memcpy(out, &bytes, 8); }
+
+// The digits from `out`, with a point after the first `place` of them.
+void writeDigits(char* out, const Digits& digits, int place) {
+  out[0] = digits.first;
+  store8(out + 1, digits.rest);
+  if (place == 0) return;
+  store8(out + place + 1, digits.rest >> (8 * (place - 1)));
+  out[place] = '.';
 }
 
 // The exact value of a float that is a whole number (below 2^64).
@@ -65,18 +86,22 @@ char* writeShortestFloat(char* out, float value) {
   if (!std::isfinite(value)) return std::to_chars(out, out + shortestFloatMaxLength, value).ptr;
   if (std::signbit(value)) *out++ = '-';
   const float magnitude = std::fabs(value);
-  if (magnitude == 0) {
-    *out++ = '0';
-    return out;
+  // A whole number below 10^5 is its own digits: fixed notation is never
+  // longer than scientific there, and a float's neighbours lie closer than
+  // one, so no fewer digits name it.  Footages, counts and zeros are most of
+  // a row's figures.
+  if (magnitude < 100000.0f) {
+    const auto whole = static_cast<std::uint32_t>(magnitude);
+    if (static_cast<float>(whole) == magnitude) {
+      const int n = whole == 0 ? 1 : digitCount(whole);
+      writeDigits(out, digitsOf(whole, n), 0);
+      return out + n;
+    }
   }
   const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
   const int n = digitCount(decimal.significand);
   const int e = decimal.exponent + n - 1;  // the power of ten of the first digit
-  // Copied in blocks of 16 bytes, whatever the count: the room the caller
-  // gives takes the bytes beyond the text.
-  char nine[32] = {};
-  writeNineDigits(nine, decimal.significand);
-  const char* const digits = nine + 9 - n;
+  const Digits digits = digitsOf(decimal.significand, n);
 
   // Finite floats have exponents of two digits at most: "e+38", "e-45".
   const int scientificLength = n + (n > 1 ? 1 : 0) + 4;
@@ -86,33 +111,22 @@ char* writeShortestFloat(char* out, float value) {
       // Zeros past the shortest digits: to_chars gives the exact whole number.
       return std::to_chars(out, out + 20, wholeValue(magnitude)).ptr;
     }
-    if (e == n - 1) {
-      std::memcpy(out, digits, 16);
-      return out + n;
-    }
     if (e >= 0) {
-      std::memcpy(out, digits, 16);
-      out[e + 1] = '.';
-      std::memcpy(out + e + 2, digits + e + 1, 16);
-      return out + n + 1;
+      writeDigits(out, digits, e == n - 1 ? 0 : e + 1);
+      return out + fixedLength;
     }
-    // At most three zeros after the point: one more and scientific is shorter.
-    std::memcpy(out, "0.000", 5);
-    out += 1 - e;
-    std::memcpy(out, digits, 16);
-    return out + n;
+    // "0." and up to three zeros after the point: one more and scientific is
+    // shorter.
+    store8(out, 0x303030'2e30u);
+    writeDigits(out + 1 - e, digits, 0);
+    return out + fixedLength;
   }
-  out[0] = digits[0];
-  if (n > 1) {
-    out[1] = '.';
-    std::memcpy(out + 2, digits + 1, 16);
-    out += n + 1;
-  } else {
-    out += 1;
-  }
+  writeDigits(out, digits, n > 1 ? 1 : 0);
+  out += n > 1 ? n + 1 : 1;
+  const int magnitudeOfE = e < 0 ? -e : e;
   out[0] = 'e';
   out[1] = e < 0 ? '-' : '+';
-  std::memcpy(out + 2, twoDigits + 2 * (e < 0 ? -e : e), 2);
+  std::memcpy(out + 2, twoDigits + 2 * magnitudeOfE, 2);
   return out + 4;
 }
 

@@ -215,3 +215,76 @@ TEST(CsvWriter, TheTextHoldsEachRecordWhenItEnds) {
 }  // namespace
 
 }  // namespace rodpump
+
+namespace rodpump {
+
+namespace {
+
+// Records written with a memo of each column's last figure are the bytes of
+// records written without one, whatever repeats and whatever changes: the
+// same bits in a column, other bits (zero and minus zero, one NaN and
+// another), the longest texts, a column beyond those the memo keeps, text
+// fields between the figures, and records of other widths.
+TEST(CsvWriter, AMemoOfFiguresChangesNoByte) {
+  const float figures[] = {0.0f,
+                           -0.0f,
+                           13983.624f,
+                           -1.2345678e-38f,
+                           -123456792.0f,
+                           1e+05f,
+                           -1.2345678e13f,
+                           std::bit_cast<float>(0x7fc00001u),
+                           std::bit_cast<float>(0x7fc00002u),
+                           0.0040200003f,
+                           99999.0f,
+                           3.4028235e38f};
+  const std::size_t count = std::size(figures);
+  std::string plain;
+  std::string remembered;
+  FigureMemo memo;
+  std::uint32_t state = 7;
+  for (int row = 0; row < 400; ++row) {
+    // Each record in a writer of its own, as batch mode's blocks do; the memo outlives them.
+    CsvWriter plainWriter(plain);
+    CsvWriter memoWriter(remembered, memo);
+    const std::size_t width = 1 + static_cast<std::size_t>(row % 7) * 25;  // up to 151 columns
+    for (std::size_t column = 0; column < width; ++column) {
+      state = state * 1664525u + 1013904223u;
+      if (state % 11 == 0) {
+        plainWriter.text("x,y");
+        memoWriter.text("x,y");
+        continue;
+      }
+      // Mostly the column's figure of the record before, now and then another.
+      const float figure = figures[(column + (state % 5 == 0 ? state >> 8 : 0)) % count];
+      plainWriter.number(figure);
+      memoWriter.number(figure);
+    }
+    plainWriter.endRecord();
+    memoWriter.endRecord();
+  }
+  EXPECT_EQ(remembered, plain);
+  EXPECT_NE(plain.find("-1.2345678e+13"), std::string::npos);
+}
+
+// A record dropped half written leaves nothing of itself, and the next
+// starts afresh: its first field has no comma before it.
+TEST(CsvWriter, ADroppedRecordLeavesNothing) {
+  std::string text;
+  FigureMemo memo;
+  CsvWriter writer(text, memo);
+  writer.number(1.5f);
+  writer.endRecord();
+  writer.number(2.5f);
+  writer.text("half");
+  writer.dropRecord();
+  writer.number(1.5f);
+  writer.text("whole");
+  writer.endRecord();
+  EXPECT_TRUE(writer.flush());
+  EXPECT_EQ(text, "1.5\n1.5,whole\n");
+}
+
+}  // namespace
+
+}  // namespace rodpump

@@ -106,6 +106,12 @@ TEST(ShortestFloat, IsToCharsTextOverAllFloats) {
     compare(static_cast<std::uint32_t>(bits));
   for (const std::uint32_t sign : {0u, 0x80000000u}) {
     for (std::uint32_t bits = 0; bits < (1u << 20); ++bits) compare(sign | bits);
+    // Every whole number up to 2^18, and its neighbours on either side: the
+    // small whole numbers take a way of their own.
+    for (std::uint32_t whole = 0; whole <= (1u << 18); ++whole) {
+      const std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(whole));
+      for (const std::uint32_t near : {bits - 1, bits, bits + 1}) compare(sign | near);
+    }
     const std::uint32_t twoTo24 = std::bit_cast<std::uint32_t>(16777216.0f);
     for (std::uint32_t bits = twoTo24; bits < twoTo24 + (1u << 20); ++bits) compare(sign | bits);
     for (int power = -45; power <= 38; ++power) {
