@@ -134,12 +134,13 @@ void BM_DesignSearchWorkedExampleOneWellOneCore(benchmark::State& state) {
   DesignRequest request = catalogRequest(5000, 150);
   request.well.fluidLevel = 4500;
   request.tubingSize = state.range(0) != 0 ? 2.875f : 0.0f;
-  searchOneWell(state, request, SearchTally::untilListed);
+  searchOneWell(state, request, static_cast<SearchTally>(state.range(1)));
 }
 BENCHMARK(BM_DesignSearchWorkedExampleOneWellOneCore)
-    ->ArgName("tubing_size")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"tubing_size", "every_candidate"})
+    ->ArgsProduct({{1, 0},
+                   {static_cast<int>(SearchTally::untilListed),
+                    static_cast<int>(SearchTally::everyCandidate)}})
     ->Unit(benchmark::kMillisecond);
 
 // A well no unit of the catalog can pump at its target: its counts are the
