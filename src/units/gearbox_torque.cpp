@@ -39,16 +39,29 @@ double peakNetTorque(const UnitKinematics& unit, const Counterbalance& counterba
   return peak;
 }
 
+TorqueTerms torqueTermsOf(const UnitKinematics& unit, std::span<const LoadAtAngle> card) {
+  TorqueTerms terms{std::vector<double>(card.size()), std::vector<double>(card.size())};
+  for (std::size_t i = 0; i < card.size(); ++i) {
+    terms.rods[i] =
+        unit.torqueFactor(card[i].crankAngle) * (card[i].load - unit.structuralUnbalance());
+    terms.arm[i] = counterbalanceArm(unit, card[i].crankAngle);
+  }
+  return terms;
+}
+
 UnitsOutcome<Counterbalance> balancedCounterbalance(const UnitKinematics& unit,
                                                     std::span<const LoadAtAngle> card) {
-  if (card.empty())
+  return balancedCounterbalanceOfTerms(unit, torqueTermsOf(unit, card));
+}
+
+UnitsOutcome<Counterbalance> balancedCounterbalanceOfTerms(const UnitKinematics& unit,
+                                                           const TorqueTerms& terms) {
+  const std::vector<double>& rods = terms.rods;
+  const std::vector<double>& arm = terms.arm;
+  if (rods.empty())
     return UnitsError{UnitsFault::emptyCard, "a card with no points cannot be balanced"};
-  // The torque at each point is rods - c arm; the geometry is evaluated once.
-  std::vector<double> rods(card.size()), arm(card.size());
   double largestRods = 0, largestArm = 0;
-  for (std::size_t i = 0; i < card.size(); ++i) {
-    rods[i] = unit.torqueFactor(card[i].crankAngle) * (card[i].load - unit.structuralUnbalance());
-    arm[i] = counterbalanceArm(unit, card[i].crankAngle);
+  for (std::size_t i = 0; i < rods.size(); ++i) {
     largestRods = std::max(largestRods, std::abs(rods[i]));
     largestArm = std::max(largestArm, std::abs(arm[i]));
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "units/unit_kinematics.h"
 #include "units/units_outcome.h"
@@ -49,6 +50,19 @@ double peakNetTorque(const UnitKinematics& unit, const Counterbalance& counterba
 // minimum finds it.  Fails for an empty card.
 UnitsOutcome<Counterbalance> balancedCounterbalance(const UnitKinematics& unit,
                                                     std::span<const LoadAtAngle> card);
+
+// The net torque at each point of a card in two parts, the unit's geometry evaluated once: the
+// rods' torque TF (W - B) and the counterbalance's arm per unit of counterbalance, so that the
+// net torque at point i is `rods[i] - M arm[i]`, the very figure `netTorque` gives there.
+struct TorqueTerms {
+  std::vector<double> rods;  // in-lb
+  std::vector<double> arm;   // sin(theta + tau), or TF in in for an air-balanced unit
+};
+TorqueTerms torqueTermsOf(const UnitKinematics& unit, std::span<const LoadAtAngle> card);
+
+// `balancedCounterbalance` of the card whose terms these are.
+UnitsOutcome<Counterbalance> balancedCounterbalanceOfTerms(const UnitKinematics& unit,
+                                                           const TorqueTerms& terms);
 
 // The counterbalance effect, lb: the polished-rod load the counterbalance holds with the crank
 // at 90 degrees, B + M sin(90 deg + tau) / TF(90 deg) (B + F when air balanced).  For simple

@@ -302,13 +302,17 @@ void gatherTorque(const PolishedRodMotion& motion, const WaveCase& w,
                   std::span<const LoadAtAngle> steps, WaveResult& r) {
   const UnitKinematics& unit = motion.unit();
   // The moment was checked with the case, and a stroke is never empty.
+  // The torque factor and the counterbalance's arm at every step are worked out once, for the
+  // balance and the extremes alike.
+  const TorqueTerms terms = torqueTermsOf(unit, steps);
   const Counterbalance counterbalance =
       w.counterbalanceMoment ? counterbalanceOf(unit, *w.counterbalanceMoment).value()
-                             : balancedCounterbalance(unit, steps).value();
+                             : balancedCounterbalanceOfTerms(unit, terms).value();
+  const double M = counterbalance.value();
   double highest = -std::numeric_limits<double>::infinity();
   double lowest = std::numeric_limits<double>::infinity();
-  for (const LoadAtAngle& p : steps) {
-    const double torque = netTorque(unit, counterbalance, p.crankAngle, p.load);
+  for (std::size_t i = 0; i < terms.rods.size(); ++i) {
+    const double torque = terms.rods[i] - M * terms.arm[i];
     highest = std::max(highest, torque);
     lowest = std::min(lowest, torque);
   }
