@@ -120,6 +120,9 @@ class CsvReader {
  private:
   enum class LineResult { record, emptyLine, endOfInput };
   LineResult readLine(CsvRecord& record, LongRecord longRecord);
+  // Reads a whole line of unquoted fields that lies in the buffer at once;
+  // false, with nothing read, for anything else.
+  bool readPlainLine(CsvRecord& record);
   std::size_t readSome(std::size_t at);  // appends to buffer_ from `at`
   bool fill();                           // false at the end of the input
   void skipByteOrderMark();
