@@ -120,6 +120,7 @@ bool CsvReader::readPlainLine(CsvRecord& record) {
   }
   ends.push_back(static_cast<std::uint32_t>(out - start));
   text.resize(static_cast<std::size_t>(out - start));
+  record.plainFields_ = true;
   // The line end is not its first byte, so it ends a line whatever came
   // before it.
   ++line_;
@@ -135,6 +136,7 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record, LongRecord longReco
   text.clear();
   ends.clear();
   record.defect_ = CsvDefect::none;
+  record.plainFields_ = false;
   record.line_ = line_;
 
   auto flag = [&record](CsvDefect defect) {

@@ -279,7 +279,10 @@ std::ostream& operator<<(std::ostream& out, const LineRecord& r) {
   return out << " defect " << static_cast<int>(r.defect) << "}";
 }
 
-std::vector<LineRecord> readWithLines(const std::string& text, std::size_t chunk) {
+// Every record, and the count of those read as plain fields (CsvRecord::plainFields),
+// whose fields must then need no quotes.
+std::vector<LineRecord> readWithLines(const std::string& text, std::size_t chunk,
+                                      int* plainRecords = nullptr) {
   TextSource source(text, chunk);
   CsvReader reader(source);
   CsvRecord record;
@@ -289,6 +292,12 @@ std::vector<LineRecord> readWithLines(const std::string& text, std::size_t chunk
     for (std::size_t i = 0; i < record.size(); ++i) r.fields.emplace_back(record[i]);
     r.defect = record.defect();
     r.line = record.line();
+    if (record.plainFields()) {
+      if (plainRecords != nullptr) ++*plainRecords;
+      for (const std::string& field : r.fields)
+        EXPECT_EQ(field.find_first_of(",\"\r\n"), std::string::npos)
+            << "a field of a plain record needs quotes: [" << field << "]";
+    }
     records.push_back(r);
   }
   return records;
@@ -303,6 +312,7 @@ std::vector<LineRecord> readWithLines(const std::string& text, std::size_t chunk
 TEST(CsvReader, ALineReadInOnePieceReadsAsOneReadByteByByte) {
   const char alphabet[] = {'a', '7', ',', ',', '"', '\n', '\r', ' ', 'x'};
   std::uint32_t state = 2463534242u;
+  int plainRecords = 0;
   for (int input = 0; input < 3000; ++input) {
     std::string text;
     const int length = input % 40;
@@ -315,9 +325,10 @@ TEST(CsvReader, ALineReadInOnePieceReadsAsOneReadByteByByte) {
       const std::uint32_t pick = state % 32;
       text += pick < std::size(alphabet) ? alphabet[pick] : "ab,c1"[pick % 5];
     }
-    EXPECT_EQ(readWithLines(text, std::size_t{1} << 16), readWithLines(text, 1))
+    EXPECT_EQ(readWithLines(text, std::size_t{1} << 16, &plainRecords), readWithLines(text, 1))
         << "input \"" << text << "\"";
   }
+  EXPECT_GT(plainRecords, 1000) << "few lines were read in one piece";
 }
 
 // The size limit holds for a line read in one piece: the first line of the
