@@ -133,6 +133,8 @@ void runGenerated(benchmark::State& state, BatchParallelism parallelism,
 // One calculating thread per processor, as rodpump --batch runs.
 void BM_BatchRun(benchmark::State& state) { runGenerated(state, {}); }
 BENCHMARK(BM_BatchRun)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_BatchRunMixed(benchmark::State& state) { runGenerated(state, {}, {}, true); }
+BENCHMARK(BM_BatchRunMixed)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A single calculating thread: the cost of one row on one processor.
 void BM_BatchRunOneWorker(benchmark::State& state) { runGenerated(state, {1, 256}); }
