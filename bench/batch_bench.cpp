@@ -8,6 +8,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -51,6 +52,8 @@ class GeneratedCases : public ByteSource {
     const char* gradeStrengthTubing;  // rod_type, tensile_strength, tubing
   };
 
+  // Written with stores and std::to_chars: the reading thread is the limit on all processors, and
+  // the rows should cost it as little as a file's bytes would.
   void makeRow() {
     static constexpr RodString strings[] = {{"76", "1.5", "D,,anchored"},
                                             {"86", "1.75", "K,,2.875"},
@@ -61,17 +64,37 @@ class GeneratedCases : public ByteSource {
     const int speed = 4 + static_cast<int>(mixed_ ? i % 17 : i / 139 % 17);  // 4 ... 20 strokes/min
     const RodString& rod = strings[mixed_ ? i / 17 % 4 : i / 2363 % 4];
     const int unitType = 1 + static_cast<int>(mixed_ ? i / 68 % 2 : i / 9452 % 2);
-    pending_ = "w" + std::to_string(i) + "," + std::to_string(unitType) + ",5000,4500," +
-               rod.plunger + "," + std::to_string(stroke) + "," + std::to_string(speed) + ",1," +
-               rod.rodNumber + "," + rod.gradeStrengthTubing + "\n";
+    char* at = row_;
+    auto put = [&](std::string_view text) {
+      std::memcpy(at, text.data(), text.size());
+      at += text.size();
+    };
+    auto putWhole = [&](long value) { at = std::to_chars(at, row_ + sizeof row_, value).ptr; };
+    put("w");
+    putWhole(i);
+    put(",");
+    putWhole(unitType);
+    put(",5000,4500,");
+    put(rod.plunger);
+    put(",");
+    putWhole(stroke);
+    put(",");
+    putWhole(speed);
+    put(",1,");
+    put(rod.rodNumber);
+    put(",");
+    put(rod.gradeStrengthTubing);
+    put("\n");
+    pending_ = std::string_view(row_, static_cast<std::size_t>(at - row_));
     at_ = 0;
   }
 
   long rows_;
   bool mixed_;
   long made_ = 0;
-  std::string pending_;
+  std::string_view pending_;  // the header, then the row being handed over
   std::size_t at_ = 0;
+  char row_[128];
 };
 
 // Counts what it is given and keeps none of it.
@@ -110,6 +133,8 @@ void runGenerated(benchmark::State& state, BatchParallelism parallelism,
 // One calculating thread per processor, as rodpump --batch runs.
 void BM_BatchRun(benchmark::State& state) { runGenerated(state, {}); }
 BENCHMARK(BM_BatchRun)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_BatchRunMixed(benchmark::State& state) { runGenerated(state, {}, {}, true); }
+BENCHMARK(BM_BatchRunMixed)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A single calculating thread: the cost of one row on one processor.
 void BM_BatchRunOneWorker(benchmark::State& state) { runGenerated(state, {1, 256}); }

@@ -186,7 +186,13 @@ void writeId(CsvWriter& writer, const BatchRowId& id) {
 
 // The input fields as read: data, written as they came (CSV-quoted where
 // needed, control characters and all), so the row reads back to the input.
+// A record read as plain fields needs no look at its bytes.
 void writeInputColumns(CsvWriter& writer, const BatchLayout& layout, const CsvRecord& record) {
+  if (record.plainFields()) {
+    for (const std::size_t position : layout.echoedPositions())
+      writer.plainText(position < record.size() ? record[position] : std::string_view());
+    return;
+  }
   for (const std::size_t position : layout.echoedPositions())
     writer.text(position < record.size() ? record[position] : std::string_view());
 }

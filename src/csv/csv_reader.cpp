@@ -83,6 +83,52 @@ bool CsvReader::next(CsvRecord& record, LongRecord longRecord) {
   }
 }
 
+bool CsvReader::readPlainLine(CsvRecord& record) {
+  const char* const first = buffer_.data() + position_;
+  const char* const last = buffer_.data() + end_;
+  // An empty line, with the LF of a CRLF that may belong to it, is left to
+  // the byte-by-byte reading.
+  if (first == last || *first == '\n' || *first == '\r') return false;
+  // Where the line ends; a quote anywhere in it needs the byte-by-byte
+  // reading, and so does a line not read in full yet.  Every byte that
+  // stops the search lies at or below '"', so most bytes take one
+  // comparison.
+  const char* at = first;
+  for (;;) {
+    if (at == last) return false;
+    const auto c = static_cast<unsigned char>(*at);
+    if (c <= '"') {
+      if (c == '"') return false;
+      if (c == '\n' || c == '\r') break;
+    }
+    ++at;
+  }
+  const auto length = static_cast<std::size_t>(at - first);
+  // Its fields and one byte for each come to length + 1: within the limit,
+  // as the byte-by-byte reading counts it, below this.
+  if (length >= maximumRecordSize) return false;
+  std::string& text = record.text_;
+  std::vector<std::uint32_t>& ends = record.fieldEnds_;
+  text.resize(length);
+  char* const start = text.data();
+  char* out = start;
+  for (const char* in = first; in != at; ++in) {
+    if (*in == ',')
+      ends.push_back(static_cast<std::uint32_t>(out - start));
+    else
+      *out++ = *in;
+  }
+  ends.push_back(static_cast<std::uint32_t>(out - start));
+  text.resize(static_cast<std::size_t>(out - start));
+  record.plainFields_ = true;
+  // The line end is not its first byte, so it ends a line whatever came
+  // before it.
+  ++line_;
+  afterCarriageReturn_ = *at == '\r';
+  position_ += length + 1;
+  return true;
+}
+
 CsvReader::LineResult CsvReader::readLine(CsvRecord& record, LongRecord longRecord) {
   record.trimStorage();
   std::string& text = record.text_;
@@ -90,6 +136,7 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record, LongRecord longReco
   text.clear();
   ends.clear();
   record.defect_ = CsvDefect::none;
+  record.plainFields_ = false;
   record.line_ = line_;
 
   auto flag = [&record](CsvDefect defect) {
@@ -149,6 +196,8 @@ CsvReader::LineResult CsvReader::readLine(CsvRecord& record, LongRecord longReco
   auto endsQuoted = [](unsigned char c) {
     return c <= '"' && (c == '"' || c == '\n' || c == '\r');
   };
+
+  if (readPlainLine(record)) return LineResult::record;
 
   enum class State { fieldStart, unquoted, quoted, quoteInQuoted };
   State state = State::fieldStart;

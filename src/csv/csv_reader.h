@@ -74,6 +74,9 @@ class CsvRecord {
     return std::string_view(text_).substr(begin, fieldEnds_[i] - begin);
   }
   CsvDefect defect() const { return defect_; }
+  // True when the record was read as a line of unquoted fields, so that no
+  // field holds a comma, a quote or a line break; false says nothing.
+  bool plainFields() const { return plainFields_; }
   // The line of the input where the record starts, counting from 1: every
   // LF, CRLF or lone CR before it ends a line, inside quotes as well, so a
   // record whose quoted fields span lines is named by its first one.
@@ -93,6 +96,7 @@ class CsvRecord {
   std::string text_;                      // the fields' contents, one after the other
   std::vector<std::uint32_t> fieldEnds_;  // where each field ends in text_
   CsvDefect defect_ = CsvDefect::none;
+  bool plainFields_ = false;
   std::uint64_t line_ = 0;
 };
 
@@ -120,6 +124,9 @@ class CsvReader {
  private:
   enum class LineResult { record, emptyLine, endOfInput };
   LineResult readLine(CsvRecord& record, LongRecord longRecord);
+  // Reads a whole line of unquoted fields that lies in the buffer at once;
+  // false, with nothing read, for anything else.
+  bool readPlainLine(CsvRecord& record);
   std::size_t readSome(std::size_t at);  // appends to buffer_ from `at`
   bool fill();                           // false at the end of the input
   void skipByteOrderMark();

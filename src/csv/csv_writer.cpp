@@ -55,13 +55,6 @@ void CsvWriter::put(std::string_view bytes) {
   if (out_ != nullptr && text_.size() >= bufferSize) drain();
 }
 
-void CsvWriter::startField() {
-  if (fields_++ != 0) {
-    if (end_ == record_ + sizeof record_) spill();
-    *end_++ = ',';
-  }
-}
-
 char* CsvWriter::newFigure(float value, std::uint32_t bits) {
   static_assert(shortestFloatMaxLength >= sizeof(FigureMemo::Text::text));
   char* const end = writeShortestFloat(end_, value);

@@ -60,6 +60,17 @@ class CsvWriter {
   ~CsvWriter();  // flushes; call flush() first to learn whether that worked
 
   void text(std::string_view field);
+  // A field known to hold no comma, quote or line break (CsvRecord::plainFields), copied as it is.
+  void plainText(std::string_view field) {
+    startField();
+    if (field.size() <= static_cast<std::size_t>(record_ + sizeof record_ - end_)) {
+      // An empty field may have no storage at all, which memcpy must not see.
+      if (!field.empty()) std::memcpy(end_, field.data(), field.size());
+      end_ += field.size();
+      return;
+    }
+    put(field);
+  }
   void number(float value) {
     // Written in place: a figure is most of a row.
     if (static_cast<std::size_t>(record_ + sizeof record_ - end_) < 1 + shortestFloatMaxLength)
@@ -91,7 +102,12 @@ class CsvWriter {
   bool flush();
 
  private:
-  void startField();
+  void startField() {
+    if (fields_++ != 0) {
+      if (end_ == record_ + sizeof record_) spill();
+      *end_++ = ',';
+    }
+  }
   char* newFigure(float value, std::uint32_t bits);
   void keepPendingFigures();
   void put(std::string_view bytes);

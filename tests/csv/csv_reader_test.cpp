@@ -262,3 +262,95 @@ TEST(CsvReader, AReadFailureReachesTheCaller) {
 }
 
 }  // namespace rodpump
+
+namespace rodpump {
+namespace {
+
+struct LineRecord {
+  std::vector<std::string> fields;
+  CsvDefect defect = CsvDefect::none;
+  std::uint64_t line = 0;
+  bool operator==(const LineRecord&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LineRecord& r) {
+  out << "{line " << r.line << ":";
+  for (const std::string& f : r.fields) out << "[" << f << "]";
+  return out << " defect " << static_cast<int>(r.defect) << "}";
+}
+
+// Every record, and the count of those read as plain fields (CsvRecord::plainFields),
+// whose fields must then need no quotes.
+std::vector<LineRecord> readWithLines(const std::string& text, std::size_t chunk,
+                                      int* plainRecords = nullptr) {
+  TextSource source(text, chunk);
+  CsvReader reader(source);
+  CsvRecord record;
+  std::vector<LineRecord> records;
+  while (reader.next(record)) {
+    LineRecord r;
+    for (std::size_t i = 0; i < record.size(); ++i) r.fields.emplace_back(record[i]);
+    r.defect = record.defect();
+    r.line = record.line();
+    if (record.plainFields()) {
+      if (plainRecords != nullptr) ++*plainRecords;
+      for (const std::string& field : r.fields)
+        EXPECT_EQ(field.find_first_of(",\"\r\n"), std::string::npos)
+            << "a field of a plain record needs quotes: [" << field << "]";
+    }
+    records.push_back(r);
+  }
+  return records;
+}
+
+}  // namespace
+
+// A line whose bytes are all in hand is read in one piece, a line that
+// arrives a byte at a time byte by byte: both readings give the same fields,
+// defects and lines, whatever mix of quotes, commas, blanks and line ends
+// the input holds.
+TEST(CsvReader, ALineReadInOnePieceReadsAsOneReadByteByByte) {
+  const char alphabet[] = {'a', '7', ',', ',', '"', '\n', '\r', ' ', 'x'};
+  std::uint32_t state = 2463534242u;
+  int plainRecords = 0;
+  for (int input = 0; input < 3000; ++input) {
+    std::string text;
+    const int length = input % 40;
+    for (int i = 0; i < length; ++i) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      // Quotes and line ends less often than the rest, so that longer
+      // unquoted lines occur.
+      const std::uint32_t pick = state % 32;
+      text += pick < std::size(alphabet) ? alphabet[pick] : "ab,c1"[pick % 5];
+    }
+    EXPECT_EQ(readWithLines(text, std::size_t{1} << 16, &plainRecords), readWithLines(text, 1))
+        << "input \"" << text << "\"";
+  }
+  EXPECT_GT(plainRecords, 1000) << "few lines were read in one piece";
+}
+
+// The size limit holds for a line read in one piece: the first line of the
+// input, all of it in the first read, just within the limit and one byte over.
+TEST(CsvReader, ALineInHandKeepsTheSizeLimit) {
+  const std::size_t limit = CsvReader::maximumRecordSize;
+  for (const std::size_t chunk : {std::size_t{1} << 17, std::size_t{7}}) {
+    const std::vector<LineRecord> within =
+        readWithLines(std::string(limit - 1, 'x') + "\nnext\n", chunk);
+    ASSERT_EQ(within.size(), 2u);
+    EXPECT_EQ(within[0].defect, CsvDefect::none);
+    ASSERT_EQ(within[0].fields.size(), 1u);
+    EXPECT_EQ(within[0].fields[0].size(), limit - 1);
+    EXPECT_EQ(within[1], (LineRecord{{"next"}, CsvDefect::none, 2}));
+
+    const std::vector<LineRecord> over = readWithLines(
+        std::string(limit / 2, ',') + std::string(limit / 2, 'y') + "\rnext\r", chunk);
+    ASSERT_EQ(over.size(), 2u);
+    EXPECT_EQ(over[0].defect, CsvDefect::tooLong);
+    EXPECT_TRUE(over[0].fields.empty());
+    EXPECT_EQ(over[1], (LineRecord{{"next"}, CsvDefect::none, 2}));
+  }
+}
+
+}  // namespace rodpump

@@ -288,3 +288,31 @@ TEST(CsvWriter, ADroppedRecordLeavesNothing) {
 }  // namespace
 
 }  // namespace rodpump
+
+namespace rodpump {
+
+// The fields of a record read as plain are echoed without a look at their
+// bytes: the same text as text() gives them, at the start of a record, among
+// figures, empty, and long enough to fill the writer's record buffer.
+TEST(CsvWriter, APlainFieldIsWrittenAsTextWritesIt) {
+  const std::string fields[] = {
+      "w17", "", " 5000 ", "2.875", std::string(700, 'p'), std::string(3000, 'q'), "anchored"};
+  std::string viaText, viaPlain;
+  {
+    CsvWriter byText(viaText), byPlain(viaPlain);
+    for (int row = 0; row < 3; ++row) {
+      for (const std::string& field : fields) {
+        byText.text(field);
+        byPlain.plainText(field);
+        byText.number(1.5f * static_cast<float>(row));
+        byPlain.number(1.5f * static_cast<float>(row));
+      }
+      byText.endRecord();
+      byPlain.endRecord();
+    }
+  }
+  EXPECT_EQ(viaPlain, viaText);
+  EXPECT_NE(viaPlain.find(std::string(3000, 'q') + ",3,anchored,3\n"), std::string::npos);
+}
+
+}  // namespace rodpump
