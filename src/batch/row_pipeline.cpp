@@ -42,11 +42,7 @@ unsigned RowPipeline::workerCount(unsigned workers) {
 
 std::size_t RowPipeline::claim() {
   if (!claimed_) {
-    // With every slot in flight the filler is ahead of the workers: it waits
-    // for the older half of the ring at once rather than for each unit, so a
-    // worker wakes it once for several units, and the workers keep the
-    // younger half to go on with meanwhile.
-    if (inFlight_ == slotCount()) writeOldest(std::max<std::size_t>(slotCount() / 2, 1));
+    while (inFlight_ == slotCount()) writeOldest();
     claimed_ = true;
   }
   return next_;
@@ -82,33 +78,24 @@ void RowPipeline::writeFinished() {
       std::lock_guard lock(mutex_);
       if (done_[oldest()] == 0) return;
     }
-    writeOldest(1);
+    writeOldest();
   }
 }
 
 void RowPipeline::writeAll() {
-  while (inFlight_ > 0) writeOldest(1);
+  while (inFlight_ > 0) writeOldest();
 }
 
-void RowPipeline::writeOldest(std::size_t count) {
-  const std::size_t first = oldest();
+void RowPipeline::writeOldest() {
+  const std::size_t slot = oldest();
   {
     std::unique_lock lock(mutex_);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t slot = (first + i) % slotCount();
-      if (done_[slot] != 0) continue;
-      waitingFor_ = slot;
-      unitDone_.wait(lock, [&] { return done_[slot] != 0; });
-    }
+    waitingFor_ = slot;
+    unitDone_.wait(lock, [&] { return done_[slot] != 0; });
     waitingFor_ = noSlot;
   }
-  // Counted as written one at a time: a write that throws leaves the units
-  // after it in flight.
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t slot = oldest();
-    --inFlight_;
-    stages_.write(slot);
-  }
+  --inFlight_;
+  stages_.write(slot);
 }
 
 void RowPipeline::work(Worker& worker) {

@@ -67,8 +67,7 @@ class RowPipeline {
   std::size_t inFlight() const { return inFlight_; }
 
   // The next slot to fill, in ring order; when every slot is in flight, the
-  // older half of them (at least the oldest) is written first.  The slot is the caller's until
-  // submitted.
+  // oldest is written first.  The slot is the caller's until submitted.
   std::size_t claim();
   // Hands the claimed slot to the workers.
   void submit();
@@ -81,8 +80,7 @@ class RowPipeline {
 
  private:
   std::size_t oldest() const { return (next_ + slotCount() - inFlight_) % slotCount(); }
-  // Waits for the oldest `count` units in flight, then writes them in order.
-  void writeOldest(std::size_t count);
+  void writeOldest();
   void work(Worker& worker);
 
   Stages& stages_;

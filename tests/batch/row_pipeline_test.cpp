@@ -135,27 +135,25 @@ TEST(RowPipeline, WritingWaitsForTheOldestUnitAndLeavesNoneBehind) {
   for (std::uint64_t n = 1; n < 8; ++n) EXPECT_EQ(units.written[n], n * n + 1);
 }
 
-TEST(RowPipeline, AFullRingWritesItsOlderHalfBeforeTheNextUnitIsFilled) {
-  // The filler waits for several units at once, so it is woken once for
-  // them; the units after them stay in flight, and no slot is refilled
-  // before it is written.
+TEST(RowPipeline, AFullRingWritesItsOldestUnitBeforeTheNextIsFilled) {
+  // The filler waits for the oldest unit alone and goes on filling while the
+  // workers calculate the rest: the units after it stay in flight, and no
+  // slot is refilled before it is written.
   struct Ring {
     unsigned workers;
     std::size_t slots;
-    std::size_t writtenAtOnce;
   };
-  for (const Ring ring : {Ring{1, 4, 2}, Ring{2, 7, 3}, Ring{3, 1, 1}, Ring{1, 2, 1}}) {
+  for (const Ring ring : {Ring{1, 4}, Ring{2, 7}, Ring{3, 1}, Ring{1, 2}}) {
     NumberedUnits units(ring.slots);
     RowPipeline pipeline(units, ring.slots, ring.workers);
     std::uint64_t filled = 0;
     for (; filled < ring.slots; ++filled) units.fill(pipeline, filled);
     EXPECT_TRUE(units.written.empty()) << ring.slots << " slots";
-    for (int round = 1; round <= 3; ++round) {
+    for (std::uint64_t round = 1; round <= 3; ++round) {
       pipeline.claim();
-      EXPECT_EQ(pipeline.inFlight(), ring.slots - ring.writtenAtOnce) << ring.slots << " slots";
-      EXPECT_EQ(units.written, expectedResults(round * ring.writtenAtOnce))
-          << ring.slots << " slots, round " << round;
-      for (std::size_t i = 0; i < ring.writtenAtOnce; ++i) units.fill(pipeline, filled++);
+      EXPECT_EQ(pipeline.inFlight(), ring.slots - 1) << ring.slots << " slots";
+      EXPECT_EQ(units.written, expectedResults(round)) << ring.slots << " slots, round " << round;
+      units.fill(pipeline, filled++);
     }
     pipeline.writeAll();
     EXPECT_EQ(units.written, expectedResults(filled)) << ring.slots << " slots";
