@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -12,7 +12,6 @@
 #include "design/report_figures.h"
 #include "design/well_inputs.h"
 #include "search/tubing_fit.h"
-#include "text/shortest_float.h"
 
 namespace rodpump {
 
@@ -104,20 +103,12 @@ constexpr auto resultColumns = [] {
 // The pump and rods checked against unanchored tubing, whose size its
 // stretch constant tells; anchored tubing holds no size, so nothing.
 std::optional<TubingFitCheck> tubingFitOf(const CaseRecords& records) {
-  const WellCase& well = records.wellCase;
-  if (well.tubingConstant == 0) return std::nullopt;
-  for (const TubingFitRow& row : tubingFitTable) {
-    char size[shortestFloatMaxLength + 2];
-    char* end = writeShortestFloat(size, row.outsideDiameter);
-    if (std::find(size, end, '.') == end) {
-      std::memcpy(end, ".0", 2);
-      end += 2;
-    }
-    if (tubingConstantOfSize(std::string_view(size, static_cast<std::size_t>(end - size))) ==
-        well.tubingConstant)
-      return checkTubingFit(records, row.outsideDiameter);
-  }
-  return std::nullopt;
+  const std::optional<std::string_view> size =
+      tubingSizeOfConstant(records.wellCase.tubingConstant);
+  if (records.wellCase.tubingConstant == 0 || !size) return std::nullopt;
+  float outsideDiameter = 0;
+  std::from_chars(size->data(), size->data() + size->size(), outsideDiameter);
+  return checkTubingFit(records, outsideDiameter);
 }
 
 // The flags of the warnings column, in the order they are written.

@@ -680,16 +680,9 @@ CardCaption cardCaptionOf(const WellCase& wellCase, const WaveCase& wave) {
     caption.tubing = "anchored";
     return caption;
   }
-  const std::string sizes = listedTubingSizes();
-  for (std::size_t at = 0; at < sizes.size();) {
-    std::size_t end = sizes.find(", ", at);
-    if (end == std::string::npos) end = sizes.size();
-    const std::string_view size = std::string_view(sizes).substr(at, end - at);
-    if (tubingConstantOfSize(size) == wellCase.tubingConstant) {
-      caption.tubing = std::string(size) + " in, not anchored";
-      return caption;
-    }
-    at = end + 2;
+  if (const std::optional<std::string_view> size = tubingSizeOfConstant(wellCase.tubingConstant)) {
+    caption.tubing = std::string(*size) + " in, not anchored";
+    return caption;
   }
   caption.tubing = "not anchored, Et " + shortest(wellCase.tubingConstant) + " in/lb-ft";
   return caption;

@@ -54,6 +54,13 @@ std::optional<float> tubingConstantOfSize(std::string_view size) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> tubingSizeOfConstant(float elasticConstant) {
+  for (const TubingSize& tubing : tubingSizes) {
+    if (elasticConstant == tubing.elasticConstant) return tubing.size;
+  }
+  return std::nullopt;
+}
+
 std::string listedTubingSizes() {
   std::string list;
   for (const TubingSize& tubing : tubingSizes) {

@@ -26,6 +26,8 @@ bool isAnchoredTubingAnswer(std::string_view answer);
 // as listed: "1.9", "2.375", "2.875", "3.5", "4.0", "4.5".  A size written
 // any other way ("4", "2.38") has none.
 std::optional<float> tubingConstantOfSize(std::string_view size);
+// The other way: the listed size whose constant Et is, if any.
+std::optional<std::string_view> tubingSizeOfConstant(float elasticConstant);
 
 // The listed sizes as the user is shown them: "1.9, 2.375, 2.875, 3.5, 4.0, 4.5".
 std::string listedTubingSizes();

@@ -70,7 +70,11 @@ TEST(Tubing, ListedSizesGiveTheNearestSingleOfTheirConstant) {
     ASSERT_TRUE(constant.has_value()) << c.size;
     const float nearest = std::strtof((std::string(c.micro) + "E-06").c_str(), nullptr);
     EXPECT_EQ(*constant, nearest) << c.size;
+    // And back: the constant names its size as listed.
+    EXPECT_EQ(tubingSizeOfConstant(*constant), std::optional<std::string_view>(c.size));
   }
+  EXPECT_FALSE(tubingSizeOfConstant(0).has_value());
+  EXPECT_FALSE(tubingSizeOfConstant(2.2e-7f).has_value());
 }
 
 TEST(Tubing, LargerTubingStretchesLess) {
