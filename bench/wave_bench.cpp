@@ -17,11 +17,17 @@ void BM_WaveWorkedExample(benchmark::State& state) {
   calculateCase(records, strictFoSkrLimit);
   const WaveCase w =
       waveCaseOf(records.wellCase, 0.1f, static_cast<float>(state.range(0)) / 100.0f);
+  int strokes = 0;
   for (auto _ : state) {
     WaveOutcome out = solveWave(w);
-    if (!out.solved()) state.SkipWithError(out.error().message.c_str());
+    if (!out.solved()) {
+      state.SkipWithError(out.error().message.c_str());
+      break;
+    }
+    strokes = out.result().cycles;
     benchmark::DoNotOptimize(out);
   }
+  state.counters["strokes"] = strokes;
 }
 BENCHMARK(BM_WaveWorkedExample)->Arg(100)->Arg(60)->Unit(benchmark::kMillisecond);
 
