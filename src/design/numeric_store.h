@@ -26,11 +26,15 @@ namespace design_numeric {
 // on the float's bits keep the test off the x87 unit, which the calculation
 // itself keeps busy.
 //
-// The empty asm places the extended value on the x87 stack.  Without it, a
-// product or quotient of two stored floats that is only rounded to float is
-// compiled as a float (SSE) operation: the same bits, since long double has
-// more than twice a float's digits, but not the x87 evaluation of the
-// calculation's convention.
+// The x87 rounds straight into the field (FSTP m32), and the earlier value is
+// put back on a refusal.  The next formula that reads the field then loads
+// what the rounding stored: one trip through memory per stored quantity.  A
+// compiler-made float goes to a stack slot, then through an integer register
+// into the field, and the reload waits for both.  The asm also keeps the
+// extended value on the x87 stack: without it, a product or quotient of two
+// stored floats that is only rounded to float is compiled as a float (SSE)
+// operation (the same bits, since long double has more than twice a float's
+// digits, but not the x87 evaluation of the calculation's convention).
 //
 // Inlined everywhere: as a call, the extended value travels through the stack
 // and the callee reloads it before the two pushes have landed, which stalls
@@ -41,11 +45,12 @@ inline constexpr std::uint32_t floatExponentBits = 0x7f800000u;
 }
 [[nodiscard, gnu::always_inline]] inline CalculationFault store(float& field, long double value,
                                                                 FaultQuantity quantity) {
-  asm("" : "+t"(value));
-  const float rounded = static_cast<float>(value);
-  if ((std::bit_cast<std::uint32_t>(rounded) & floatExponentBits) == floatExponentBits) [[unlikely]]
+  const float earlier = field;
+  asm("fstps %0" : "=m"(field) : "t"(value) : "st");
+  if ((std::bit_cast<std::uint32_t>(field) & floatExponentBits) == floatExponentBits) [[unlikely]] {
+    field = earlier;
     return refuseOutOfRange(quantity);
-  field = rounded;
+  }
   return {};
 }
 
