@@ -8,34 +8,32 @@ namespace rodpump {
 
 namespace {
 
-struct Rp11lOutcome {
-  bool combinationInTable;
-  CalculationFault fault;
-};
-
 // Both tables are read with one look at the rod number; the top-rod area is still stored at
 // its place in the sequence, so a fault before it leaves the earlier area.  The stages are
-// those rp11l.h exports, inlined into one function with the range handling.
-[[gnu::always_inline]] inline Rp11lOutcome lookUpAndCompute(CaseRecords& records) {
+// those rp11l.h exports, inlined into one function with the range handling.  Whether the
+// combination is in the table goes to `known` before the first step, so that the fault is all
+// that the steps' several exits hand back: a fault and a flag merged from every exit were
+// put together in a stack slot and read back whole, a load that had to wait for the stores.
+[[gnu::always_inline]] inline CalculationFault lookUpAndCompute(CaseRecords& records, bool& known) {
   namespace steps = rp11l_steps;
   const WellCase& wellCase = records.wellCase;
   const RodTableRows rows = findRodTableRows(wellCase.rodNumber, wellCase.plungerDiameter);
   applyRodStringRow(rows.rodString, records.rodString);
   // Every row of the table gives some size a share, so a row found is a combination known.
-  const bool known = rows.rodString != nullptr;
+  known = rows.rodString != nullptr;
   if (auto fault = steps::nondimensionalVariables(wellCase, records.rodString, records.results))
-    return {known, fault};
+    return fault;
   steps::torqueAdjustment(records.results);
-  if (auto fault = steps::designFactors(records.results)) return {known, fault};
+  if (auto fault = steps::designFactors(records.results)) return fault;
   if (rows.topRodArea != nullptr) records.topRodArea = rows.topRodArea->topRodArea;
-  return {known,
-          steps::loadsAndPower(wellCase, records.rodString, records.topRodArea, records.results)};
+  return steps::loadsAndPower(wellCase, records.rodString, records.topRodArea, records.results);
 }
 
 }  // namespace
 
 CalculationFault lookUpAndComputeRp11l(CaseRecords& records) {
-  return lookUpAndCompute(records).fault;
+  bool known;
+  return lookUpAndCompute(records, known);
 }
 
 CaseOutcome calculateCase(CaseRecords& records, float foSkrLimit, RangeNotices* notices) {
@@ -46,9 +44,7 @@ CaseOutcome calculateCase(CaseRecords& records, float foSkrLimit, RangeNotices* 
     outcome.pumpAboveFluid = true;
     return outcome;
   }
-  const Rp11lOutcome rp11l = lookUpAndCompute(records);
-  outcome.combinationInTable = rp11l.combinationInTable;
-  outcome.fault = rp11l.fault;
+  outcome.fault = lookUpAndCompute(records, outcome.combinationInTable);
   if (outcome.fault) return outcome;
 
   const RangeHandling handling =

@@ -26,11 +26,17 @@ namespace design_numeric {
 // on the float's bits keep the test off the x87 unit, which the calculation
 // itself keeps busy.
 //
-// The empty asm places the extended value on the x87 stack.  Without it, a
-// product or quotient of two stored floats that is only rounded to float is
-// compiled as a float (SSE) operation: the same bits, since long double has
-// more than twice a float's digits, but not the x87 evaluation of the
-// calculation's convention.
+// The x87 rounds straight into the field (FSTP m32), and the earlier value is
+// put back on a refusal.  The next formula that reads the field then loads
+// what the rounding stored: one trip through memory per stored quantity (the
+// test reads the bits in an asm of its own, so that the compiler does not
+// take the reload from the integer copy instead).  A
+// compiler-made float goes to a stack slot, then through an integer register
+// into the field, and the reload waits for both.  The asm also keeps the
+// extended value on the x87 stack: without it, a product or quotient of two
+// stored floats that is only rounded to float is compiled as a float (SSE)
+// operation (the same bits, since long double has more than twice a float's
+// digits, but not the x87 evaluation of the calculation's convention).
 //
 // Inlined everywhere: as a call, the extended value travels through the stack
 // and the callee reloads it before the two pushes have landed, which stalls
@@ -41,12 +47,25 @@ inline constexpr std::uint32_t floatExponentBits = 0x7f800000u;
 }
 [[nodiscard, gnu::always_inline]] inline CalculationFault store(float& field, long double value,
                                                                 FaultQuantity quantity) {
-  asm("" : "+t"(value));
-  const float rounded = static_cast<float>(value);
-  if ((std::bit_cast<std::uint32_t>(rounded) & floatExponentBits) == floatExponentBits) [[unlikely]]
+  const float earlier = field;
+  asm("fstps %0" : "=m"(field) : "t"(value) : "st");
+  std::uint32_t bits;
+  asm("movl %1, %0" : "=r"(bits) : "m"(field));
+  if ((bits & floatExponentBits) == floatExponentBits) [[unlikely]] {
+    field = earlier;
     return refuseOutOfRange(quantity);
-  field = rounded;
+  }
   return {};
+}
+
+// A stored quantity as an operand: the x87 loads it from its own place
+// (FLD m32), where the store just rounded it.  Left to itself, the compiler
+// loads a float that a comparison also reads into an SSE register and moves it
+// to the x87 through a second stack slot, a second wait on memory.
+[[gnu::always_inline]] inline long double extended(const float& stored) {
+  long double x;
+  asm("flds %1" : "=t"(x) : "m"(stored));
+  return x;
 }
 
 // floor on an extended-precision value, the same as floorl for every long
@@ -103,6 +122,39 @@ inline constexpr std::uint32_t floatExponentBits = 0x7f800000u;
   const long double mantissa = e + 1;
   long double result;
   asm("fscale" : "=t"(result) : "0"(mantissa), "u"(n));
+  return result;
+}
+
+// The power exp2(p * log2(x)) of a stored float x, the same as exp2Extended(p *
+// log2Extended(x)) bit for bit, with the tests on the float's bits instead of
+// on the x87.  For a float x > 0, finite:
+// - the library's choice of FYL2XP1 (|x - 1| <= 0.29, x - 1 being exact in
+//   long double) is x between the two floats nearest that bound;
+// - x - 1 is never a negative zero, so it needs no correction;
+// - |log2 x| < 150, so |p log2 x| < 1000 for |p| < 6, and |log2 x| is below
+//   2^-65 only for x = 1, whose logarithm is +0, and exp2(+0) is 1 by either
+//   route.
+// Any other x (zero, negative, infinite, NaN) or p takes the general route.
+inline constexpr std::uint32_t smallestFloatAboveNearOne = 0x3f35c290u;  // 0.7100000381
+inline constexpr std::uint32_t largestFloatBelowNearOne = 0x3fa51eb8u;   // 1.2899999619
+[[gnu::always_inline]] inline long double floatPower(float x, float p) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+  if (bits - 1u >= 0x7f7fffffu || !(std::fabs(p) < 6.0f)) [[unlikely]]
+    return exp2Extended(p * log2Extended(x));
+  const long double extendedX = x;
+  long double logarithm;
+  if (bits >= smallestFloatAboveNearOne && bits <= largestFloatBelowNearOne) {
+    asm("fyl2xp1" : "=t"(logarithm) : "0"(extendedX - 1), "u"(1.0L) : "st(1)");
+  } else {
+    asm("fyl2x" : "=t"(logarithm) : "0"(extendedX), "u"(1.0L) : "st(1)");
+  }
+  const long double y = p * logarithm;
+  long double n;
+  asm("frndint" : "=t"(n) : "0"(y));
+  long double e;
+  asm("f2xm1" : "=t"(e) : "0"(y - n));
+  long double result;
+  asm("fscale" : "=t"(result) : "0"(e + 1), "u"(n));
   return result;
 }
 

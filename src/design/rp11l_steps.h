@@ -18,9 +18,8 @@ namespace rodpump {
 // on, so both paths perform the same operations on the same operands.
 namespace rp11l_steps {
 
-using design_numeric::exp2Extended;
+using design_numeric::floatPower;
 using design_numeric::floorExtended;
-using design_numeric::log2Extended;
 using design_numeric::requireNonZero;
 using design_numeric::store;
 
@@ -220,8 +219,7 @@ inline float peakTorqueSlopeBelow(long double F, long double x) {
         "no real value: N/No is negative (a negative pumping speed or pump depth), so "
         "F2/Skr cannot be formed",
         FaultKind::noRealValue, FaultQuantity::nOverNo};
-  return store(r.f2OverSkr, exp2Extended(1.358538f * log2Extended(x)) * 0.958f,
-               FaultQuantity::f2OverSkr);
+  return store(r.f2OverSkr, floatPower(r.nOverNo, 1.358538f) * 0.958f, FaultQuantity::f2OverSkr);
 }
 
 // F3/Skr: hyperbola in N/No ...

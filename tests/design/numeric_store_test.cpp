@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 namespace rodpump {
 
 using design_numeric::exp2Extended;
+using design_numeric::floatPower;
 using design_numeric::floorExtended;
 using design_numeric::log2Extended;
 using design_numeric::store;
@@ -156,6 +158,71 @@ TEST(NumericStore, Log2AndExp2AreTheLibrarysBitForBit) {
     const long double power = 1.358538f * logarithm;
     if (!sameBits(log2Extended(x), logarithm) || !sameBits(exp2Extended(power), std::exp2(power)))
       ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// The power of a stored float against the library's exp2(p log2 x), bit for bit: at the floats
+// on either side of the FYL2XP1 bound, at 1, at the ends of the float range, on the arguments
+// that take the general route, and over a sweep of every float's bit patterns, through
+// F2/Skr's own power and through powers that stay inline and that do not.
+TEST(NumericStore, FloatPowerIsTheLibrarysPowerBitForBit) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float near071 = 0.71f, near129 = 1.29f;
+  const float arguments[] = {0.0f,
+                             -0.0f,
+                             1.0f,
+                             std::nextafter(1.0f, 0.0f),
+                             std::nextafter(1.0f, 2.0f),
+                             near071,
+                             std::nextafter(near071, 0.0f),
+                             std::nextafter(near071, 1.0f),
+                             std::nextafter(std::nextafter(near071, 1.0f), 1.0f),
+                             near129,
+                             std::nextafter(near129, 0.0f),
+                             std::nextafter(near129, 2.0f),
+                             0x1p-149f,
+                             FLT_MIN,
+                             FLT_MAX,
+                             inf,
+                             -inf,
+                             nan,
+                             -1.0f,
+                             -0.3f,
+                             0.30612245f,
+                             0.5102041f};
+  const float powers[] = {1.358538f, 0.5f, 5.999f, 6.0f, -6.0f, 40.0f, -200.0f, inf, nan};
+  auto library = [](float x, float p) {
+    return std::exp2(p * std::log2(static_cast<long double>(x)));
+  };
+  for (const float p : powers)
+    for (const float x : arguments)
+      EXPECT_TRUE(sameBits(floatPower(x, p), library(x, p)) ||
+                  (std::isnan(floatPower(x, p)) && std::isnan(library(x, p))))
+          << static_cast<double>(x) << " ^ " << p;
+
+  // The two instructions seldom differ, so the floats that bound the FYL2XP1 route are checked
+  // as the library's test |x - 1| <= 0.29 decides them.
+  auto floatOf = [](std::uint32_t pattern) { return std::bit_cast<float>(pattern); };
+  auto nearOne = [](float x) { return std::fabs(static_cast<long double>(x) - 1) <= 0.29; };
+  const std::uint32_t low = design_numeric::smallestFloatAboveNearOne;
+  const std::uint32_t high = design_numeric::largestFloatBelowNearOne;
+  EXPECT_TRUE(nearOne(floatOf(low)));
+  EXPECT_FALSE(nearOne(floatOf(low - 1)));
+  EXPECT_TRUE(nearOne(floatOf(high)));
+  EXPECT_FALSE(nearOne(floatOf(high + 1)));
+
+  int differing = 0;
+  for (std::uint64_t bits = 0; bits <= 0xffffffffu; bits += 2053) {
+    const std::uint32_t pattern = static_cast<std::uint32_t>(bits);
+    float x;
+    std::memcpy(&x, &pattern, sizeof x);
+    for (const float p : {1.358538f, -3.25f}) {
+      const long double inline_ = floatPower(x, p), reference = library(x, p);
+      if (!sameBits(inline_, reference) && !(std::isnan(inline_) && std::isnan(reference)))
+        ++differing;
+    }
   }
   EXPECT_EQ(differing, 0);
 }
