@@ -310,9 +310,6 @@ void calculateBlock(Block& block, CaseRows& rows) {
 // A block goes to the workers at this much content even before it has its
 // rows, so that wide rows do not make the blocks in flight hold much memory.
 constexpr std::size_t blockContentLimit = CsvReader::maximumRecordSize;
-// How long rows that arrive slowly, without a pause, wait to be handed over
-// and written.
-constexpr std::chrono::milliseconds longestHold{100};
 
 // Batch mode's stages of the row pipeline: records are gathered into blocks,
 // the blocks calculated by the workers and written in input order.  A fixed
@@ -363,17 +360,10 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
   // the reader waits; rows that trickle in are written at least every
   // longestHold.
   void beforeBlockingRead(bool inputPaused) override {
-    if (inputPaused) {
+    if (inputPaused || (current_ != nullptr &&
+                        std::chrono::steady_clock::now() - current_->started >= longestHold))
       handOver();
-      pipeline_.writeAll();
-      output_.flush();
-      return;
-    }
-    if (current_ != nullptr && std::chrono::steady_clock::now() - current_->started >= longestHold)
-      handOver();
-    else
-      pipeline_.writeFinished();
-    output_.flushNowAndThen(longestHold);
+    writeBeforeWaiting(pipeline_, output_, inputPaused);
   }
 
   void tallyInto(RunTally& tally) const { tally = tally_; }

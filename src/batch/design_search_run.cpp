@@ -220,9 +220,6 @@ std::size_t shareCount(const DesignRequest& request, std::size_t gridShares) {
   return std::max<std::size_t>(1, std::min({gridShares, request.candidateCount(), byMemory}));
 }
 
-// How long wells that arrive slowly, without a pause, wait to be flushed.
-constexpr std::chrono::milliseconds longestHold{100};
-
 // The design search's stages of the row pipeline: each well is cut into
 // shares of its grid, the shares searched by the workers and merged in input
 // order by the writer, which writes each well once its last share is merged.
@@ -285,13 +282,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   }
 
   void beforeBlockingRead(bool inputPaused) override {
-    if (inputPaused) {
-      pipeline_.writeAll();
-      output_.flush();
-      return;
-    }
-    pipeline_.writeFinished();
-    output_.flushNowAndThen(longestHold);
+    writeBeforeWaiting(pipeline_, output_, inputPaused);
   }
 
   void tallyInto(RunTally& tally) const { tally = tally_; }

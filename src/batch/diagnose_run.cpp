@@ -463,8 +463,6 @@ void writeHeader(std::string& text, const BatchLayout& layout, bool sheetColumn)
   writer.endRecord();
 }
 
-constexpr std::chrono::milliseconds longestHold{100};
-
 // The diagnosis mode's stages of the row pipeline: a well a unit of work, diagnosed by the
 // workers and written in input order, its cards put under their names as it is written.
 class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
@@ -494,13 +492,7 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
   }
 
   void beforeBlockingRead(bool inputPaused) override {
-    if (inputPaused) {
-      pipeline_.writeAll();
-      output_.flush();
-      return;
-    }
-    pipeline_.writeFinished();
-    output_.flushNowAndThen(longestHold);
+    writeBeforeWaiting(pipeline_, output_, inputPaused);
   }
 
   void tallyInto(RunTally& tally) const { tally = tally_; }

@@ -140,6 +140,25 @@ class PipelineOutput {
   std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
 };
 
+// How long rows that arrive slowly, without the input pausing, wait at most
+// to be written and flushed.
+inline constexpr std::chrono::milliseconds longestHold{100};
+
+// What a CSV mode does before its reader waits for more input, for units
+// already handed to the pipeline: with the input paused, every unit is
+// written and flushed, so a pipe that stops shows every row it has sent;
+// otherwise the finished ones are written and flushed at least every
+// longestHold.
+inline void writeBeforeWaiting(RowPipeline& pipeline, PipelineOutput& output, bool inputPaused) {
+  if (inputPaused) {
+    pipeline.writeAll();
+    output.flush();
+    return;
+  }
+  pipeline.writeFinished();
+  output.flushNowAndThen(longestHold);
+}
+
 // While it lives, a write beyond the file-size limit (ulimit -f) fails with
 // EFBIG, reported as any other write error, instead of ending the process
 // by SIGXFSZ mid-row and leaving temporary card files behind.
