@@ -2,34 +2,21 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "cards/sheet_text.h"
 #include "design/well_inputs.h"
-#include "text/shortest_float.h"
 #include "text/visible_text.h"
 
 namespace rodpump {
 
 namespace {
 
-// Fixed-point text of a number, independent of the locale.
-std::string fixed(double value, int decimals) {
-  char buffer[64];
-  const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
-  return std::string(buffer, end);
-}
-
-// The shortest text that reads back as the same float.
-std::string shortest(float value) {
-  std::string text;
-  appendShortestFloat(text, value);
-  return text;
-}
+using sheet_text::fixed;
+using sheet_text::shortest;
 
 // A whole number with thousands separated by commas, for the title and the tick labels.
 std::string grouped(double value) {

@@ -1,29 +1,20 @@
 #include "cards/diagnosis_sheet.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <vector>
 
 #include "cards/card_sheet.h"
-#include "text/shortest_float.h"
+#include "cards/sheet_text.h"
 
 namespace rodpump {
 
 namespace {
 
-std::string fixed(double value, int decimals) {
-  char buffer[64];
-  const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
-  return std::string(buffer, end);
-}
+using sheet_text::fixed;
 
-std::string shortest(double value) {
-  std::string text;
-  appendShortestFloat(text, static_cast<float>(value));
-  return text;
-}
+// The readings are doubles; the points file gives each as the float it holds.
+std::string shortest(double value) { return sheet_text::shortest(static_cast<float>(value)); }
 
 // One plot of the sheet: a frame in sheet pixels and the range of the data it shows.
 struct Plot {
