@@ -1,5 +1,6 @@
 #include "csv/csv_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -94,33 +95,18 @@ bool needsQuotes(char c) {
 
 void CsvWriter::text(std::string_view field) {
   startField();
-  // Most fields are a few plain characters: checked and copied in one pass,
-  // straight into the record, which a quoted field leaves as it was.
   if (field.size() <= static_cast<std::size_t>(record_ + sizeof record_ - end_)) {
+    // Most fields are a few plain characters: checked and copied in one
+    // pass, straight into the record, which a quoted field leaves as it was.
     char* out = end_;
-    bool plain = true;
-    for (const char c : field) {
-      if (needsQuotes(c)) {
-        plain = false;
-        break;
-      }
-      *out++ = c;
-    }
-    if (plain) {
+    const char* c = field.data();
+    const char* const last = c + field.size();
+    while (c != last && !needsQuotes(*c)) *out++ = *c++;
+    if (c == last) {
       end_ = out;
       return;
     }
-  }
-  // One pass over the field: find_first_of would search it once for each of
-  // the four characters.
-  bool plain = true;
-  for (const char c : field) {
-    if (needsQuotes(c)) {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) {
+  } else if (std::none_of(field.begin(), field.end(), needsQuotes)) {
     put(field);
     return;
   }
