@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Measures the four speed figures the README quotes and prints them as its
+# Measures the speed figures docs/performance.md quotes and prints them as its
 # table: one RP 11L case (in range, and front lever out of range), batch mode
 # on one calculating thread, one wave card (full and part-filled barrel) and
-# one design well on one core.  With --update README, the table between the
-# README's speed-table markers is replaced by the new one.
+# one design well on one core.  With --update, the table between the
+# speed-table markers of docs/performance.md is replaced by the new one.
 #
 # Usage: scripts/speed-table.sh [--update] [BUILD]   (BUILD: default build/)
 # The benchmarks run several repetitions each and the table gives the median;
@@ -49,7 +49,7 @@ if ! $update; then
   printf '%s\n' "$table"
   exit 0
 fi
-readme=$root/README.md
+readme=$root/docs/performance.md
 grep -q '<!-- speed-table:begin -->' "$readme" || { echo "speed-table: no markers in $readme" >&2; exit 2; }
 python3 - "$readme" "$table" <<'PY'
 import sys

@@ -825,14 +825,17 @@ TEST(BatchRun, FilesThatCannotBeRead) {
 // ---------------------------------------------------------------------------
 // What a results row says besides its figures: its inputs and its warnings.
 
-TEST(BatchRun, TheReadmeExampleByteForByte) {
+// The worked example of docs/batch-mode.md, as the page shows it: its input, what goes to standard
+// error, the exit status and every results row.
+TEST(BatchRun, TheDocumentedWorkedExampleByteForByte) {
   const char* sourceDir = std::getenv("RODPUMP_SOURCE_DIR");
   ASSERT_NE(sourceDir, nullptr) << "CTest sets RODPUMP_SOURCE_DIR";
-  std::ifstream file(std::string(sourceDir) + "/README.md");
-  ASSERT_TRUE(file) << sourceDir << "/README.md";
-  std::stringstream readme;
-  readme << file.rdbuf();
-  const std::string text = readme.str();
+  const std::string path = std::string(sourceDir) + "/docs/batch-mode.md";
+  std::ifstream file(path);
+  ASSERT_TRUE(file) << path;
+  std::stringstream contents;
+  contents << file.rdbuf();
+  const std::string text = contents.str();
   // What the example shows between two of its shell lines.
   auto between = [&text](const std::string& from, const std::string& to) {
     const std::size_t start = text.find(from);

@@ -22,7 +22,7 @@
 // C-114D-133-54 (hole 1, clockwise) and on the phased front-mounted Class III layout of the
 // units' tests (an illustrative geometry, not a catalog unit), each linkage scaled in every
 // length to the case's stroke so that the motion keeps its shape and the case its Fo/Skr and
-// N/No.  The second table it prints is the README's.
+// N/No.  The second table it prints is the one in docs/wave-vs-rp11l.md.
 namespace rodpump {
 namespace {
 
