@@ -56,10 +56,13 @@ rodpump_install_packages() {
     echo "rodpump: installing them with: ${as_root[*]}${as_root:+ }apt-get install -y $*"
     [ "${as_root[*]}" != sudo ] || echo "rodpump: sudo asks for your password to install them"
   } >&2
-  # Without a terminal nobody can answer a configuration question.
+  # Without a terminal nobody can answer a configuration question; sudo may
+  # not pass the setting on, and is left to its own.
   local frontend=()
-  [ -t 0 ] || frontend=(env DEBIAN_FRONTEND=noninteractive)
-  [ -z "${as_root[*]}" ] || frontend=()
-  "${as_root[@]}" "${frontend[@]}" apt-get update -qq >&2 &&
-    "${as_root[@]}" "${frontend[@]}" apt-get install -y -q "$@" >&2
+  [ -t 0 ] || [ -n "${as_root[*]}" ] || frontend=(env DEBIAN_FRONTEND=noninteractive)
+  # A fresh machine has no package lists yet.  Without a network the update
+  # fails, and what the lists already hold may still do.
+  "${as_root[@]}" "${frontend[@]}" apt-get update -qq >&2 ||
+    echo "rodpump: apt-get update failed; installing from the package lists as they are" >&2
+  "${as_root[@]}" "${frontend[@]}" apt-get install -y -q "$@" >&2
 }

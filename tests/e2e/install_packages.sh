@@ -64,10 +64,14 @@ exit $status
 EOF
 # apt-get: writes down its arguments, through sudo or not and the debconf
 # front end; install takes the packages off both lists (or fails, with
-# STUB_APT_FAILS set).
+# STUB_APT_FAILS set; update fails with STUB_UPDATE_FAILS).
 cat >"$bin/apt-get" <<'EOF'
 #!/bin/bash
 echo "${STUB_VIA:+$STUB_VIA }apt-get $*${DEBIAN_FRONTEND:+ [DEBIAN_FRONTEND=$DEBIAN_FRONTEND]}" >>"$STUB_STATE/calls"
+if [ "$1" = update ] && [ -n "${STUB_UPDATE_FAILS:-}" ]; then
+  echo "E: Failed to fetch" >&2
+  exit 100
+fi
 if [ "$1" = install ]; then
   [ -z "${STUB_APT_FAILS:-}" ] || { echo "E: Unable to locate package" >&2; exit 100; }
   for p in "$@"; do
@@ -77,14 +81,17 @@ if [ "$1" = install ]; then
 fi
 EOF
 # sudo: with STUB_SUDO=nopasswd it runs the command; with password it asks
-# for one, which -n refuses; with refused the user may not use it at all.
+# for one, which -n refuses, and otherwise takes it as given; with refused
+# the user may not use it at all.
 cat >"$bin/sudo" <<'EOF'
 #!/bin/bash
 opts=()
 while [ "${1#-}" != "$1" ]; do opts+=("$1"); shift; done
 case $STUB_SUDO in
   nopasswd) STUB_VIA="sudo ${opts[*]}" exec "$@" ;;
-  password) echo "sudo ${opts[*]} $1: a password is required" >>"$STUB_STATE/calls"
+  password)
+    if [ -z "${opts[*]}" ]; then STUB_VIA="sudo (password given)" exec "$@"; fi
+    echo "sudo ${opts[*]} $1: a password is required" >>"$STUB_STATE/calls"
     echo "sudo: a password is required" >&2 ;;
   *) echo "sudo ${opts[*]} $1: refused" >>"$STUB_STATE/calls"
     echo "user is not in the sudoers file." >&2 ;;
@@ -208,6 +215,44 @@ if [ $status -eq 0 ] || ! grep -qx '  sudo apt-get install libncurses-dev' "$wor
   fail "a failed apt-get install: status $status"
 else
   echo "ok   a failed install stops with the apt-get line"
+fi
+
+# The package lists cannot be updated: the install goes on with them.
+STUB_UPDATE_FAILS=1 attempt run 0 refused libfmt-dev ""
+if [ $status -ne 0 ] || ! grep -qx 'apt-get install -y -q libfmt-dev \[DEBIAN_FRONTEND=noninteractive\]' "$work/calls"; then
+  fail "a failed apt-get update: status $status"
+elif ! grep -qx 'rodpump: apt-get update failed; installing from the package lists as they are' "$work/err"; then
+  fail "a failed apt-get update is not said"
+else
+  echo "ok   a failed update is said, and the install goes on"
+fi
+
+# At a terminal sudo may ask for the password (in a pseudo-terminal of
+# script(1), where standard output and error are one): it is asked once the
+# -n try failed, and the debconf front end is left alone.
+if command -v script >/dev/null; then
+  rm -rf "$copy/build-run"
+  : >"$work/calls"
+  echo libncurses-dev >"$work/missing"
+  : >"$work/removed"
+  (cd "$work" && STUB_UID=1000 STUB_SUDO=password script -qec "$copy/run -V" /dev/null >"$work/err" 2>&1)
+  status=$?
+  sed -i "s|$copy|SRC|g; s/\r$//" "$work/calls" "$work/err"
+  expected="sudo -n apt-get: a password is required
+sudo (password given) apt-get update -qq
+sudo (password given) apt-get install -y -q libncurses-dev
+$run_configure
+$run_build"
+  if [ $status -ne 0 ] || [ "$(cat "$work/calls")" != "$expected" ]; then
+    fail "sudo at a terminal: status $status, not the calls:$nl$expected"
+  elif ! grep -qx 'rodpump: sudo asks for your password to install them' "$work/err" ||
+    ! grep -qx 'built program: -V' "$work/err"; then
+    fail "sudo at a terminal: not said that sudo asks, or the program did not start"
+  else
+    echo "ok   at a terminal sudo asks for the password"
+  fi
+else
+  echo "     skipped the terminal case: no script(1)"
 fi
 
 # The real build once: libfmt-dev "installed" as root, then CMake configures
