@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by ./run and ./test with the package groups they need (program, or
 # program tests).  On a Debian machine dpkg tells which of the groups'
 # packages are missing, and they are installed: with apt-get as root, through
@@ -6,8 +7,10 @@
 # basic build tool is missing (elsewhere).  CMake checks the libraries again,
 # from the same list, scripts/debian-packages, and has the last word.  Sets
 # jobs to the number of processors.
+# shellcheck source=scripts/packages.sh
 . "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
 if command -v dpkg >/dev/null 2>&1; then
+  # shellcheck disable=SC2046 # one word per package
   missing=$(rodpump_missing_packages $(rodpump_packages "$@"))
   if [ -n "$missing" ]; then
     case " $* " in
@@ -37,4 +40,5 @@ if [ -n "$missing" ]; then
   echo "  sudo apt-get install $(rodpump_packages "$@")" >&2
   exit 1
 fi
+# shellcheck disable=SC2034 # used by the scripts that source this one
 jobs=$(nproc 2>/dev/null || echo 2)

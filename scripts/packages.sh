@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: rodpump_packages GROUP... prints the Debian packages of the given
 # groups (program, tests, ci) from the one list, scripts/debian-packages.
 rodpump_package_list="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/debian-packages"

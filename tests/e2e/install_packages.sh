@@ -268,8 +268,7 @@ elif [ "$(tail -n 1 "$work/err")" != "rodpump: building (first run takes a minut
 else
   echo "ok   the real build follows the install and the program starts"
 fi
-(cd "$work" && STUB_UID=1000 STUB_SUDO=refused "$copy/run" -V </dev/null >"$work/out" 2>"$work/err")
-if [ $? -ne 0 ] || [ -s "$work/err" ] || ! grep -qxE 'rodpump [0-9]+\.[0-9]+\.[0-9]+' "$work/out"; then
+if ! (cd "$work" && STUB_UID=1000 STUB_SUDO=refused "$copy/run" -V </dev/null >"$work/out" 2>"$work/err") || [ -s "$work/err" ] || ! grep -qxE 'rodpump [0-9]+\.[0-9]+\.[0-9]+' "$work/out"; then
   fail "./run up to date after the install was not silent"
 else
   echo "ok   silent once installed and built"
