@@ -1,5 +1,8 @@
 # Checks for the Debian packages the build needs, and stops with the apt-get
 # line that installs whatever is missing instead of a compiler error later.
+# ./run and ./test have installed what dpkg lacked before they get here; this
+# check is the last word, for a package that is installed and still not found
+# and for a build configured by hand.
 # The packages and the CMake packages they provide are listed once, in
 # scripts/debian-packages.
 set(RODPUMP_MISSING_PACKAGES "")
