@@ -1,7 +1,11 @@
+#include <malloc.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string_view>
@@ -24,6 +28,37 @@ constexpr int inputEndedStatus = 1;
 constexpr int fatalErrorStatus = 70;
 // Standard input could not be read (closed, or a folder); as in batch mode.
 constexpr int inputFailedStatus = 2;
+
+// Address space set aside for each thread, beyond what it holds.  The CSV
+// modes start up to 32 calculating threads; with glibc's defaults each gets a
+// malloc arena of its own (64 MiB of address space reserved per arena) and a
+// stack as large as the stack limit (8 MiB as a rule), so under an address
+// space limit (ulimit -v, prlimit --as) the reservations, not the rows, ran
+// out: a design run holding 130 MB of designs failed at 1 GB.  One arena for
+// all threads makes the address space follow the data; the calculations
+// hardly allocate, so sharing it costs no measurable time.  An arena count
+// the user set in the environment is left as it is.
+constexpr int mallocArenas = 1;
+// The deepest calculation (the design search, the wave solve, the diagnosis)
+// runs on a 64 KiB stack; 1 MiB leaves room for the sanitizer builds' larger
+// frames.
+constexpr std::size_t threadStackBytes = std::size_t{1} << 20;
+
+void boundThreadReservations() {
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (std::getenv("MALLOC_ARENA_MAX") == nullptr &&
+      (tunables == nullptr || std::strstr(tunables, "arena_max") == nullptr)) {
+    mallopt(M_ARENA_MAX, mallocArenas);
+  }
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) != 0) return;
+  std::size_t stack = 0;
+  if (pthread_attr_getstacksize(&attributes, &stack) == 0 && stack > threadStackBytes &&
+      pthread_attr_setstacksize(&attributes, threadStackBytes) == 0) {
+    pthread_setattr_default_np(&attributes);
+  }
+  pthread_attr_destroy(&attributes);
+}
 
 [[noreturn]] void onTerminate() {
   restoreTerminalNow();
@@ -88,6 +123,7 @@ int runInteractive() {
 }  // namespace rodpump
 
 int main(int argc, char** argv) {
+  rodpump::boundThreadReservations();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   return rodpump::runCommandLine(arguments, std::cout, std::cerr, rodpump::runInteractive);
 }

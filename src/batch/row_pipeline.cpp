@@ -7,6 +7,8 @@
 #include <exception>
 #include <new>
 
+#include "batch/usable_processors.h"
+
 namespace rodpump {
 
 RowPipeline::RowPipeline(Stages& stages, std::size_t slots, unsigned workers)
@@ -37,7 +39,7 @@ RowPipeline::~RowPipeline() {
 
 unsigned RowPipeline::workerCount(unsigned workers) {
   if (workers != 0) return workers;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 32u);
+  return std::clamp(usableProcessors(), 1u, 32u);
 }
 
 std::size_t RowPipeline::claim() {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "design/report_figures.h"
+#include "roddata/rod_string_table.h"
 #include "screens/report_layout.h"
 
 namespace rodpump {
@@ -48,6 +49,14 @@ void printReport(Console& console, const WellCase& c, const RodStringData& rod,
   writeHeading(console, c);
   writeCase(console, c);
   writeResultTable(console, paperLayout, reportFigures(c, rod, r));
+  // As on the screen: figures worked out with another string's rod data
+  // must not leave the room looking like this well's design.  The stress
+  // warning stays the screen's.
+  if (!isCombinationInTable(rod)) {
+    console.endLine(printer);
+    console.writeText(printer, incorrectEntryLine);
+    console.endLine(printer);
+  }
   // The form feed ejects the page, so the next report starts on a new one.
   console.writeText(printer, "\f");
   console.endLine(printer);

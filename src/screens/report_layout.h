@@ -86,6 +86,13 @@ inline constexpr ReportLayout paperLayout = {Channel::printer,
                                              "API rod desg ",
                                              "Spec. gravity "};
 
+// Written under the result table, after an empty line, when the rod number
+// and plunger size are no row of the rod string table: the figures above
+// were calculated with the rod data of an earlier case.  The eight leading
+// blanks put it at column 9, the page's margin.
+inline constexpr std::string_view incorrectEntryLine =
+    "        Incorrect entry, check tables for correct combinations.";
+
 // The three rows of inputs, in print zones: depth, fluid level and plunger;
 // stroke, speed and rod number; gravity, tubing and rod grade with its
 // tensile strength.  Ends with the end of the third row.

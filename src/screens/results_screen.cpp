@@ -41,7 +41,7 @@ bool showResultsScreen(Console& console, const CaseRecords& records) {
   // The rod data shown came from an earlier case: this rod number and plunger
   // size are no row of the table, and every footage is zero.
   if (!isCombinationInTable(records.rodString)) {
-    console.writeText("        Incorrect entry, check tables for correct combinations.");
+    console.writeText(incorrectEntryLine);
     console.endLine();
   }
   if (figures.stressWarning) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,27 +70,58 @@ TEST(PrintedReport, WorkedExamplePageAsBytes) {
   EXPECT_EQ(s.scripted.backend.bellCount(), 0);
 }
 
-// The page carries neither the incorrect-entry line nor the stress warning.
-TEST(PrintedReport, NoWarningsOnPaper) {
-  ReportSession s(workedExample());
-  s.calculate({"n", "n"});
-  s.session.records.wellCase.rodNumber = 78;
-  s.session.records.wellCase.rodType = "S";
-  s.session.records.wellCase.tensileStrength = 80240;
-  s.calculate({"n", "y"});
-  std::string expected = workedExamplePage;
-  const auto replace = [&expected](const std::string& from, const std::string& to) {
-    const std::size_t at = expected.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    expected.replace(at, from.size(), to);
+// The worked example after a change: a rod number that is no row of the
+// table (78), a grade S string whose stress is one psi over its allowable
+// stress, or both.  A rod string the table does not know is calculated with
+// the rod data the worked example left, so the page carries the screen's
+// incorrect-entry line under the results, after an empty line and at the
+// page's margin (column 9), just before the form feed; the stress warning and
+// its bells stay the screen's.
+TEST(PrintedReport, IncorrectEntryLineButNoStressWarningOnPaper) {
+  struct Case {
+    const char* name;
+    float rodNumber;
+    bool gradeS;
+    bool incorrectEntry;
   };
-  replace("API rod desg  76 ", "API rod desg  78 ");
-  replace("Rod type D TS 115000 ", "Rod type S TS 80240 ");
-  replace("Allowable stress    33371 ", "Allowable stress    24681 ");
-  replace("7/8 =  1689 ", "7/8 =  0 ");
-  replace("6/8 =  3310 ", "6/8 =  0 ");
-  EXPECT_EQ(s.scripted.console.printerOutput(), expected);
-  EXPECT_EQ(s.scripted.backend.bellCount(), 2);  // the screen's warning only
+  const std::string incorrectEntry =
+      "        Incorrect entry, check tables for correct combinations.";
+  for (const Case& c : {Case{"rod 78, grade D", 78, false, true},
+                        Case{"rod 76, grade S over its allowable stress", 76, true, false},
+                        Case{"rod 78, grade S over its allowable stress", 78, true, true}}) {
+    SCOPED_TRACE(c.name);
+    ReportSession s(workedExample());
+    s.calculate({"n", "n"});
+    s.session.records.wellCase.rodNumber = c.rodNumber;
+    if (c.gradeS) {
+      s.session.records.wellCase.rodType = "S";
+      s.session.records.wellCase.tensileStrength = 80240;
+    }
+    s.calculate({"n", "y"});
+
+    std::string expected = workedExamplePage;
+    const auto replace = [&expected](const std::string& from, const std::string& to) {
+      const std::size_t at = expected.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      expected.replace(at, from.size(), to);
+    };
+    if (c.incorrectEntry) {
+      replace("API rod desg  76 ", "API rod desg  78 ");
+      replace("7/8 =  1689 ", "7/8 =  0 ");
+      replace("6/8 =  3310 ", "6/8 =  0 ");
+      replace("\f\r\n", "\r\n" + incorrectEntry + "\r\n\f\r\n");
+    }
+    if (c.gradeS) {
+      replace("Rod type D TS 115000 ", "Rod type S TS 80240 ");
+      replace("Allowable stress    33371 ", "Allowable stress    24681 ");
+    }
+    EXPECT_EQ(s.scripted.console.printerOutput(), expected);
+    EXPECT_EQ(s.scripted.backend.bellCount(), c.gradeS ? 2 : 0);  // the screen's warning only
+
+    // Word for word the screen's line.
+    const std::vector<std::string> rows = splitRows(s.lastScreen());
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), incorrectEntry), c.incorrectEntry ? 1 : 0);
+  }
 }
 
 // Each page ends with its own form feed, so the next one starts on new paper.
