@@ -200,10 +200,22 @@ void RodGrid::followHole(const Hole& hole, double friction) {
     const double dx = (above + below) / 2;
     // The node's buoyant weight per foot, whose share off the hole's line presses across it.
     const double w = weight_[i] / dx;
-    const HolePoint p = hole.at(depth_[i]);
-    const Vector3& t = p.tangent;
-    const Vector3 across = {-t[2] * t[0], -t[2] * t[1], 1 - t[2] * t[2]};
-    const Vector3& k = p.curvature;
+    // The curvature and the vertical's share across the hole, averaged over the node's length
+    // of string: a survey's curvature steps at its stations, and a node straddling one bends
+    // by the part of it that lies in each interval, so that the drag's sum along the string
+    // does not move by a cell's share of each step as the grid is refined.
+    Vector3 k = {0, 0, 0}, across = {0, 0, 0};
+    constexpr int samples = 16;
+    for (int j = 0; j < samples; ++j) {
+      const double at = depth_[i] - above / 2 + (above + below) / 2 * (j + 0.5) / samples;
+      const HolePoint p = hole.at(at);
+      const Vector3& t = p.tangent;
+      const Vector3 off = {-t[2] * t[0], -t[2] * t[1], 1 - t[2] * t[2]};
+      for (int d = 0; d < 3; ++d) {
+        k[d] += p.curvature[d] / samples;
+        across[d] += off[d] / samples;
+      }
+    }
     sideCurvature_[i] = k[0] * k[0] + k[1] * k[1] + k[2] * k[2];
     sideCross_[i] = w * (k[0] * across[0] + k[1] * across[1] + k[2] * across[2]);
     sideWeight_[i] =
