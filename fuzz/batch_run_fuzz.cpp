@@ -29,12 +29,12 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/batch_case.h"
 #include "batch/batch_run.h"
-#include "batch/design_search_run.h"
-#include "batch/diagnose_run.h"
 #include "chunked_bytes.h"
+#include "columns/well_columns.h"
 #include "csv/csv_reader.h"
+#include "design_run/design_search_run.h"
+#include "diagnosis/diagnose_run.h"
 
 namespace rodpump {
 namespace {

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_case.h"
-#include "batch/batch_output.h"
-#include "batch/row_pipeline.h"
-#include "batch/run_report.h"
 #include "cards/card_files.h"
 #include "cards/card_sheet.h"
+#include "columns/well_columns.h"
 #include "csv/csv_writer.h"
 #include "csv/input_file.h"
 #include "design/case_calculation.h"
+#include "rows/batch_output.h"
+#include "rows/row_pipeline.h"
+#include "rows/run_report.h"
 #include "text/shortest_float.h"
 #include "text/visible_text.h"
 #include "wave/wave_solver.h"

@@ -7,17 +7,12 @@
 
 #include "csv/csv_reader.h"
 #include "design/range_handling.h"
+#include "rows/run_report.h"
 
 namespace rodpump {
 
 // Batch mode: many cases read as CSV, one output record of results per case,
 // streamed, so memory stays flat however many cases the input holds.
-
-// Exit statuses of a batch run.
-inline constexpr int batchEveryRowComputed = 0;
-inline constexpr int batchSomeRowFailed = 1;
-// The header is unusable, the input unreadable or the output unwritable.
-inline constexpr int batchCannotRun = 2;
 
 // How the cases are shared out: blocks of consecutive rows, calculated side
 // by side and written in their order.  The output does not depend on these.

@@ -5,11 +5,11 @@
 #include <variant>
 
 #include "batch/batch_run.h"
-#include "batch/design_search_run.h"
-#include "batch/diagnose_run.h"
 #include "batch/unit_listing.h"
 #include "cli/command_line.h"
 #include "cli/help_text.h"
+#include "design_run/design_search_run.h"
+#include "diagnosis/diagnose_run.h"
 
 namespace rodpump {
 namespace {

@@ -1,4 +1,4 @@
-#include "batch/design_search_run.h"
+#include "design_run/design_search_run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,13 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_output.h"
-#include "batch/batch_run.h"
-#include "batch/design_columns.h"
-#include "batch/row_pipeline.h"
-#include "batch/run_report.h"
 #include "csv/csv_writer.h"
 #include "csv/input_file.h"
+#include "design_run/design_columns.h"
+#include "rows/batch_output.h"
+#include "rows/row_pipeline.h"
+#include "rows/run_report.h"
 #include "search/design_search.h"
 #include "search/pumping_units.h"
 #include "text/visible_text.h"

@@ -1,11 +1,11 @@
-#include "batch/design_columns.h"
+#include "design_run/design_columns.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
 
-#include "batch/batch_case.h"
+#include "columns/well_columns.h"
 #include "design/well_inputs.h"
 #include "text/shortest_float.h"
 #include "text/visible_text.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "batch/batch_run.h"
 #include "csv/csv_reader.h"
+#include "rows/run_report.h"
 #include "wave/diagnosis.h"
 
 namespace rodpump {
@@ -15,7 +15,7 @@ namespace rodpump {
 // of its measured surface card (card_file); each row gives back the pump card
 // the card shows (wave/diagnosis.h), in the diag_ columns.  The rows stream
 // through the row pipeline in input order; the exit statuses are batch
-// mode's (batch_run.h).
+// mode's (rows/run_report.h).
 
 // The most readings a card file may hold: a hundred strokes of a thousand
 // readings, far beyond any dynamometer's record of one well, and a bound on

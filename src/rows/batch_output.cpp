@@ -1,4 +1,4 @@
-#include "batch/batch_output.h"
+#include "rows/batch_output.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "batch/diagnose_run.h"
+#include "diagnosis/diagnose_run.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

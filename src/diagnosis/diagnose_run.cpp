@@ -1,4 +1,4 @@
-#include "batch/diagnose_run.h"
+#include "diagnosis/diagnose_run.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_case.h"
-#include "batch/batch_output.h"
-#include "batch/row_pipeline.h"
-#include "batch/run_report.h"
 #include "cards/card_files.h"
 #include "cards/card_sheet.h"
 #include "cards/diagnosis_sheet.h"
+#include "columns/well_columns.h"
 #include "csv/csv_writer.h"
 #include "csv/input_file.h"
+#include "rows/batch_output.h"
+#include "rows/row_pipeline.h"
+#include "rows/run_report.h"
 #include "text/visible_text.h"
 #include "wave/wave_solver.h"
 

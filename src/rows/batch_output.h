@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "batch/batch_case.h"
+#include "columns/well_columns.h"
 #include "csv/csv_writer.h"
 #include "design/case_calculation.h"
 #include "design/case_records.h"

@@ -78,7 +78,7 @@ inline constexpr std::array<std::string_view, 4> designChoiceNames = {
 class DesignLayout {
  public:
   // Reads the header record.  A name that resembles an input column (as
-  // batch_case.h tells a typo), one of the design's choices, a name given
+  // columns/well_columns.h tells a typo), one of the design's choices, a name given
   // twice or a missing required column is a problem of the whole file:
   // false, with the problem in plain words naming the columns.
   bool readHeader(const CsvRecord& header, std::string& problem);
