@@ -191,7 +191,8 @@ bool readRodGrade(std::string_view rodTypeField, std::string_view tensileStrengt
                          wellCase.tensileStrength, error))
       return false;
   } else {
-    error.assign("rod_type is not K, C, D or S: ");
+    constexpr const InputColumnSpec& column = inputColumn("rod_type");
+    error.assign(column.name).append(" is not ").append(column.rule).append(": ");
     appendVisible(error, rodType);
     return false;
   }
@@ -410,7 +411,10 @@ bool readPumpingUnit(std::string_view pumpingUnit, std::string_view crankHoleFie
     if (!readNumberField(holeField, waveColumnName(WaveInput::crankHole), hole, error))
       return false;
     if (!(hole == 1 || hole == 2 || hole == 3)) {
-      error.assign(waveColumnName(WaveInput::crankHole)).append(" must be 1, 2 or 3: ");
+      error.assign(waveColumnName(WaveInput::crankHole))
+          .append(" must be ")
+          .append(specOf(WaveInput::crankHole).rule)
+          .append(": ");
       appendVisible(error, holeField);
       return false;
     }
@@ -476,44 +480,35 @@ bool agreesWithUnit(const WellCase& wellCase, const SurfaceUnit& unit, int crank
 bool readWaveInputs(const CsvRecord& record, const BatchLayout& layout, WaveInputs& inputs,
                     std::string& error) {
   inputs = WaveInputs{};
-  // Reads a field into `value` when it is not blank; false when it does not
-  // read as a number.
+  // Reads a field into `value` when it is not blank and holds it to the
+  // column's bounds; false when it does not read as a number or breaks them.
+  // A blank keeps the default, which the bounds hold.
   auto read = [&](WaveInput input, float& value, bool& given) {
     const std::string_view field = waveField(record, layout, input);
     given = !trimBlanks(field).empty();
-    return !given || readNumberField(field, waveColumnName(input), value, error);
-  };
-  auto refuse = [&](WaveInput input, std::string_view rule) {
+    if (given && !readNumberField(field, waveColumnName(input), value, error)) return false;
+    const InputColumnSpec& column = specOf(input);
+    if (column.bounds.holds(value)) return true;
+    std::string rule(column.rule);
+    if (const std::string_view unit = unitOf(column.quantity).imperial; !unit.empty())
+      rule.append(" (").append(unit).append(")");
     return refuseWaveField(record, layout, input, rule, error);
   };
   bool given = false;
-  if (!read(WaveInput::damping, inputs.damping, given)) return false;
-  if (!(inputs.damping >= 0)) return refuse(WaveInput::damping, "0 or above");
-  if (!read(WaveInput::pumpFillage, inputs.pumpFillage, given)) return false;
-  if (!(inputs.pumpFillage > 0 && inputs.pumpFillage <= 1))
-    return refuse(WaveInput::pumpFillage, "above 0 and at most 1");
+  if (!read(WaveInput::damping, inputs.damping, given) ||
+      !read(WaveInput::pumpFillage, inputs.pumpFillage, given))
+    return false;
   float moment = 0;
   if (!read(WaveInput::counterbalanceMoment, moment, given)) return false;
-  if (given) {
-    if (!(moment >= 0)) return refuse(WaveInput::counterbalanceMoment, "0 or above (in-lb)");
-    inputs.counterbalanceMoment = moment;
-  }
-  if (!read(WaveInput::serviceFactor, inputs.serviceFactor, given)) return false;
-  if (!(inputs.serviceFactor > 0)) return refuse(WaveInput::serviceFactor, "above 0");
-  if (!read(WaveInput::tubingPressure, inputs.tubingPressure, given)) return false;
-  if (!(inputs.tubingPressure >= 0)) return refuse(WaveInput::tubingPressure, "0 or above (psi)");
-  if (!read(WaveInput::casingPressure, inputs.casingPressure, given)) return false;
-  if (!(inputs.casingPressure >= 0)) return refuse(WaveInput::casingPressure, "0 or above (psi)");
+  if (given) inputs.counterbalanceMoment = moment;
+  if (!read(WaveInput::serviceFactor, inputs.serviceFactor, given) ||
+      !read(WaveInput::tubingPressure, inputs.tubingPressure, given) ||
+      !read(WaveInput::casingPressure, inputs.casingPressure, given))
+    return false;
   float intake = 0;
   if (!read(WaveInput::pumpIntakePressure, intake, given)) return false;
-  if (given) {
-    if (!(intake >= 0)) return refuse(WaveInput::pumpIntakePressure, "0 or above (psi)");
-    inputs.pumpIntakePressure = intake;
-  }
-  if (!read(WaveInput::gasExponent, inputs.gasExponent, given)) return false;
-  if (!(inputs.gasExponent >= 1 && inputs.gasExponent <= 1.67f))
-    return refuse(WaveInput::gasExponent, "from 1 (isothermal) to 1.67");
-  return true;
+  if (given) inputs.pumpIntakePressure = intake;
+  return read(WaveInput::gasExponent, inputs.gasExponent, given);
 }
 
 }  // namespace rodpump

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "design/well_case.h"
 #include "units/unit_catalog.h"
@@ -17,10 +19,11 @@ namespace rodpump {
 
 // The input columns of a batch file and the reading of one case from a
 // record.  Each record is a case of its own: every input of the WellCase is
-// set from that record alone.
+// set from that record alone.  The columns themselves are those of the table
+// (columns/column_table.h).
 
+// The well-case columns, in the table's order for batch mode.
 enum class BatchInput {
-  id,  // optional, echoed in the output
   unitType,
   pumpDepth,
   fluidLevel,
@@ -30,8 +33,9 @@ enum class BatchInput {
   specificGravity,
   rodNumber,
   rodType,
-  tensileStrength,
+  tensileStrength,  // read for grade S rods only
   tubing,
+  id,  // optional, echoed in the output
 };
 inline constexpr std::size_t batchInputCount = 12;
 
@@ -42,21 +46,22 @@ struct InputColumn {
   bool required;
 };
 
+// The columns a mode reads, in the table's order, each with whether the mode
+// requires it.
+template <std::uint8_t mode>
+constexpr std::array<InputColumn, columnCountOf(mode)> inputColumnsOf() {
+  std::array<InputColumn, columnCountOf(mode)> columns{};
+  std::size_t n = 0;
+  for (const InputColumnSpec* column : columnsOf<mode>())
+    columns[n++] = {column->name, (column->requiredBy & mode) != 0};
+  return columns;
+}
+
 // The columns of a file of well cases, in the order of BatchInput.
-inline constexpr std::array<InputColumn, batchInputCount> wellCaseColumns = {{
-    {"id", false},
-    {"unit_type", true},
-    {"pump_depth", true},
-    {"fluid_level", true},
-    {"plunger_diameter", true},
-    {"stroke_length", true},
-    {"strokes_per_minute", true},
-    {"specific_gravity", true},
-    {"rod_number", true},
-    {"rod_type", true},
-    {"tensile_strength", false},  // read for grade S rods only
-    {"tubing", true},
-}};
+inline constexpr auto wellCaseColumns = inputColumnsOf<batchMode>();
+static_assert(wellCaseColumns.size() == batchInputCount);
+static_assert(wellCaseColumns[static_cast<std::size_t>(BatchInput::id)].name == "id" &&
+              wellCaseColumns[static_cast<std::size_t>(BatchInput::tubing)].name == "tubing");
 
 // The columns of a file of well cases in a run with the wave model: the
 // well-case columns, then its own, all optional.  waveOnlyColumns are its
@@ -76,26 +81,17 @@ enum class WaveInput : std::size_t {
 inline constexpr std::size_t waveInputCount = 10;
 inline constexpr float defaultDamping = 0.1f;
 inline constexpr float defaultPumpFillage = 1;
-inline constexpr std::array<InputColumn, batchInputCount + waveInputCount> waveCaseColumns = [] {
-  std::array<InputColumn, batchInputCount + waveInputCount> columns{};
-  for (std::size_t i = 0; i < batchInputCount; ++i) columns[i] = wellCaseColumns[i];
-  auto set = [&](WaveInput input, std::string_view name) {
-    columns[static_cast<std::size_t>(input)] = {name, false};
-  };
-  set(WaveInput::damping, "damping");
-  set(WaveInput::pumpFillage, "pump_fillage");
-  set(WaveInput::pumpingUnit, "pumping_unit");
-  set(WaveInput::crankHole, "crank_hole");
-  set(WaveInput::counterbalanceMoment, "counterbalance_moment");
-  set(WaveInput::serviceFactor, "service_factor");
-  set(WaveInput::tubingPressure, "tubing_pressure");
-  set(WaveInput::casingPressure, "casing_pressure");
-  set(WaveInput::pumpIntakePressure, "pump_intake_pressure");
-  set(WaveInput::gasExponent, "gas_exponent");
-  return columns;
-}();
+inline constexpr auto waveCaseColumns = inputColumnsOf<waveMode>();
+static_assert(waveCaseColumns.size() == batchInputCount + waveInputCount);
+static_assert(waveCaseColumns[static_cast<std::size_t>(WaveInput::damping)].name == "damping" &&
+              waveCaseColumns[static_cast<std::size_t>(WaveInput::gasExponent)].name ==
+                  "gas_exponent");
 inline constexpr std::span<const InputColumn> waveOnlyColumns =
     std::span<const InputColumn>(waveCaseColumns).subspan(batchInputCount);
+// The table's entry of a wave input.
+constexpr const InputColumnSpec& specOf(WaveInput input) {
+  return *columnsOf<waveMode>()[static_cast<std::size_t>(input)];
+}
 
 // Telling a typed name from a column of the file's own: a header name
 // within two edits (insertions, deletions, substitutions or transpositions of

@@ -18,19 +18,15 @@ std::string_view nameOf(DesignInput input) {
   return designInputNames[static_cast<std::size_t>(input)];
 }
 
-bool isRequired(DesignInput input) {
-  switch (input) {
-    case DesignInput::unitType:
-    case DesignInput::pumpDepth:
-    case DesignInput::fluidLevel:
-    case DesignInput::specificGravity:
-    case DesignInput::tubing:
-    case DesignInput::rodType:
-    case DesignInput::targetProduction:
-      return true;
-    default:
-      return false;
-  }
+const InputColumnSpec& specOf(DesignInput input) {
+  return *designInputColumns[static_cast<std::size_t>(input)];
+}
+
+bool isRequired(DesignInput input) { return (specOf(input).requiredBy & designMode) != 0; }
+
+// "NAME is not RULE: " or "NAME must be RULE: ", the rule the table's.
+std::string brokenRule(DesignInput input, std::string_view verb) {
+  return std::string(" ").append(verb).append(" ").append(specOf(input).rule).append(": ");
 }
 
 std::optional<DesignInput> inputNamed(std::string_view name) {
@@ -63,12 +59,12 @@ class RequestReader {
     return readNumberField(field(input), nameOf(input), value, error_);
   }
 
-  // A number above 0; a blank field leaves `value` as it was.
+  // A number within the column's bounds; a blank field leaves `value` as it was.
   bool positive(DesignInput input, float& value, bool required = false) {
     if (!required && blank(input)) return true;
     if (!number(input, value)) return false;
-    if (value > 0) return true;
-    return fail(input, " must be above 0: ");
+    if (specOf(input).bounds.holds(value)) return true;
+    return fail(input, brokenRule(input, "must be"));
   }
 
   bool fail(DesignInput input, std::string_view problem) {
@@ -98,8 +94,11 @@ bool readStrokeLengths(RequestReader& in, std::vector<float>& strokes) {
       float stroke;
       if (!readNumberField(item, nameOf(DesignInput::strokeLengths), stroke, in.error()))
         return false;
-      if (!(stroke > 0)) {
-        in.error().assign("stroke_lengths must be above 0: ").append(trimBlanks(item));
+      if (!specOf(DesignInput::strokeLengths).bounds.holds(stroke)) {
+        in.error()
+            .assign(nameOf(DesignInput::strokeLengths))
+            .append(brokenRule(DesignInput::strokeLengths, "must be"))
+            .append(trimBlanks(item));
         return false;
       }
       strokes.push_back(stroke);
@@ -146,7 +145,7 @@ bool readAllowMills(RequestReader& in, bool& allowMills) {
   } else if (equalIgnoringCase(text, "true")) {
     allowMills = true;
   } else {
-    return in.fail(DesignInput::allowMills, " is not true or false: ");
+    return in.fail(DesignInput::allowMills, brokenRule(DesignInput::allowMills, "is not"));
   }
   return true;
 }
@@ -156,8 +155,8 @@ bool readTop(RequestReader& in, std::size_t& top) {
   if (in.blank(DesignInput::top)) return true;
   float value;
   if (!in.number(DesignInput::top, value)) return false;
-  if (!(value >= 1) || value != std::floor(value))
-    return in.fail(DesignInput::top, " is not a whole number of at least 1: ");
+  if (!specOf(DesignInput::top).bounds.holds(value) || value != std::floor(value))
+    return in.fail(DesignInput::top, brokenRule(DesignInput::top, "is not"));
   // No grid holds more designs than this, so a larger top lists them all.
   top = value >= static_cast<float>(maximumCandidates) ? maximumCandidates
                                                        : static_cast<std::size_t>(value);
@@ -176,9 +175,7 @@ bool readRankKey(RequestReader& in, RankKey& key) {
       return true;
     }
   }
-  return in.fail(DesignInput::rankBy,
-                 " is not unit, peak_torque, polished_rod_horsepower, peak_load, maximum_stress "
-                 "or strokes_per_minute: ");
+  return in.fail(DesignInput::rankBy, brokenRule(DesignInput::rankBy, "is not"));
 }
 
 // The outside diameter of the tubing: tubing_size, or the size `tubing`

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "search/design_request.h"
 
@@ -15,15 +16,16 @@ namespace rodpump {
 // The columns of the design search mode: one well per record, read into the
 // request the search takes.
 
+// The design search's columns, in the table's order for the mode.
 enum class DesignInput {
-  id,  // optional, echoed in the output
   unitType,
   pumpDepth,
   fluidLevel,
   specificGravity,
-  tubing,
   rodType,
   tensileStrength,  // optional column; needed for rod type S
+  tubing,
+  id,  // optional, echoed in the output
   targetProduction,
   // Optional from here on: a missing column or a blank field takes the default.
   maxPeakTorque,
@@ -42,31 +44,20 @@ enum class DesignInput {
 };
 inline constexpr std::size_t designInputCount = 22;
 
+// The table's entries of the columns, in the order of DesignInput.
+inline constexpr auto designInputColumns = columnsOf<designMode>();
+static_assert(designInputColumns.size() == designInputCount);
+static_assert(designInputColumns[static_cast<std::size_t>(DesignInput::tubing)]->name == "tubing" &&
+              designInputColumns[static_cast<std::size_t>(DesignInput::targetProduction)]->name ==
+                  "target_production" &&
+              designInputColumns[static_cast<std::size_t>(DesignInput::pumpingUnits)]->name ==
+                  "pumping_units");
 // Header names, in the order of DesignInput.  Matched without regard to case.
-inline constexpr std::array<std::string_view, designInputCount> designInputNames = {
-    "id",
-    "unit_type",
-    "pump_depth",
-    "fluid_level",
-    "specific_gravity",
-    "tubing",
-    "rod_type",
-    "tensile_strength",
-    "target_production",
-    "max_peak_torque",
-    "max_peak_load",
-    "stress_factor",
-    "stroke_lengths",
-    "min_spm",
-    "max_spm",
-    "spm_step",
-    "allow_mills",
-    "top",
-    "rank_by",
-    "tubing_size",
-    "pump_type",
-    "pumping_units",
-};
+inline constexpr std::array<std::string_view, designInputCount> designInputNames = [] {
+  std::array<std::string_view, designInputCount> names{};
+  for (std::size_t i = 0; i < designInputCount; ++i) names[i] = designInputColumns[i]->name;
+  return names;
+}();
 
 // The columns of a case that the search chooses itself: a file that gives
 // them is refused, rather than have them pass through as if they held.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "columns/column_table.h"
 #include "csv/csv_writer.h"
 #include "csv/input_file.h"
 #include "design_run/design_columns.h"
@@ -38,6 +39,8 @@ constexpr const char* designColumns[] = {"id",
                                          "crank_hole",
                                          "gearbox_loading",
                                          "structure_loading"};
+static_assert(outputColumnsFrom("rank", std::span(designColumns).subspan(1),
+                                [](const char* name) { return name; }));
 
 // The header: the id, the columns passed through, the design's own columns,
 // then batch mode's error and result columns, so a design row carries every

@@ -35,25 +35,19 @@ namespace rodpump {
 
 namespace {
 
-// The columns of a file of wells to diagnose: the well-case columns, the wave model's damping,
-// the pumping unit and its crank hole as batch mode reads them, and the name of the well's card
-// file.
+// The columns of a file of wells to diagnose, from the table: the
+// well-case columns, the wave model's damping, the pumping unit and its
+// crank hole as batch mode reads them, and the name of the well's card file.
+constexpr auto diagnoseColumns = inputColumnsOf<diagnoseMode>();
 constexpr std::size_t dampingColumn = batchInputCount;
 constexpr std::size_t pumpingUnitColumn = batchInputCount + 1;
 constexpr std::size_t crankHoleColumn = batchInputCount + 2;
 constexpr std::size_t cardFileColumn = batchInputCount + 3;
-constexpr std::array<InputColumn, batchInputCount + 4> diagnoseColumns = [] {
-  std::array<InputColumn, batchInputCount + 4> columns{};
-  for (std::size_t i = 0; i < batchInputCount; ++i) columns[i] = wellCaseColumns[i];
-  auto waveColumn = [](WaveInput input) {
-    return waveCaseColumns[static_cast<std::size_t>(input)];
-  };
-  columns[dampingColumn] = waveColumn(WaveInput::damping);
-  columns[pumpingUnitColumn] = waveColumn(WaveInput::pumpingUnit);
-  columns[crankHoleColumn] = waveColumn(WaveInput::crankHole);
-  columns[cardFileColumn] = {"card_file", true};
-  return columns;
-}();
+static_assert(diagnoseColumns.size() == batchInputCount + 4);
+static_assert(diagnoseColumns[dampingColumn].name == "damping" &&
+              diagnoseColumns[pumpingUnitColumn].name == "pumping_unit" &&
+              diagnoseColumns[crankHoleColumn].name == "crank_hole" &&
+              diagnoseColumns[cardFileColumn].name == "card_file");
 
 // The diagnosis's figures, in the order written.
 struct DiagnosisColumn {
@@ -71,6 +65,7 @@ constexpr DiagnosisColumn diagnosisColumns[] = {
     {"diag_polishedRodHorsepower", &Diagnosis::polishedRodHorsepower},
     {"diag_pumpHorsepower", &Diagnosis::pumpHorsepower},
 };
+static_assert(outputColumnsFrom("diag_fluidLoad", diagnosisColumns));
 
 // Bytes straight from a card file's descriptor.
 class CardFileSource final : public ByteSource {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "columns/column_table.h"
 #include "design/report_figures.h"
 #include "design/well_inputs.h"
 #include "search/tubing_fit.h"
@@ -99,6 +100,7 @@ constexpr auto resultColumns = [] {
   for (const ResultColumn& column : trailingColumns) columns[n++] = column;
   return columns;
 }();
+static_assert(outputColumnsFrom("warnings", resultColumns));
 
 // The pump and rods checked against unanchored tubing, whose size its
 // stretch constant tells; anchored tubing holds no size, so nothing.
@@ -224,6 +226,7 @@ constexpr WaveColumn waveResultColumns[] = {
     {"wave_dischargePressure", waveFigure<&WaveResult::dischargePressure>},
     {"wave_intakePressure", waveFigure<&WaveResult::intakePressure>},
 };
+static_assert(outputColumnsFrom("wave_peakLoad", waveResultColumns));
 
 void writeRowStart(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
                    const CsvRecord& record, std::string_view error) {
