@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "design/range_handling.h"
 #include "rows/run_report.h"
@@ -47,12 +48,17 @@ struct BatchWaveOptions {
 // error.  Card files that cannot be written leave their rows as they are;
 // the run goes on, and ends with a line on `diagnostics` that counts them
 // and gives the first reason, and batchCannotRun.
+//
+// With UnitSystem::metric the figures of the input are read, and those of
+// the output written, in the metric units of the table of columns
+// (columns/column_table.h); the echoed input fields are as the file gave them.
 int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
              std::ostream& diagnostics, float foSkrLimit, BatchParallelism parallelism = {},
-             const BatchWaveOptions& wave = {});
+             const BatchWaveOptions& wave = {}, UnitSystem units = UnitSystem::imperial);
 
 // The same on a file, or on standard input when `path` is "-".
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                   float foSkrLimit, const BatchWaveOptions& wave = {});
+                   float foSkrLimit, const BatchWaveOptions& wave = {},
+                   UnitSystem units = UnitSystem::imperial);
 
 }  // namespace rodpump

@@ -34,6 +34,11 @@ Problem setWave(CommandLine& command, std::string_view) {
   return std::nullopt;
 }
 
+Problem setMetric(CommandLine& command, std::string_view) {
+  command.units = UnitSystem::metric;
+  return std::nullopt;
+}
+
 constexpr std::string_view cardsHint = "a folder that exists";
 
 Problem setCards(CommandLine& command, std::string_view folder) {
@@ -65,6 +70,12 @@ constexpr Option options[] = {
     {"--mode", 0, Mode::interactive, "rp11l or extended", only(Mode::batch) | only(Mode::design),
      setMode},
     {"--wave", 0, Mode::interactive, {}, only(Mode::batch) | only(Mode::design), setWave},
+    {"--metric",
+     0,
+     Mode::interactive,
+     {},
+     only(Mode::batch) | only(Mode::design) | only(Mode::diagnose),
+     setMetric},
     // Batch mode draws the wave model's cards; a diagnosis always has its own.
     {"--cards", 0, Mode::interactive, cardsHint, only(Mode::batch) | only(Mode::diagnose), setCards,
      "--wave", only(Mode::batch)},

@@ -88,6 +88,23 @@ constexpr UnitOfQuantity unitOf(Quantity quantity) {
   return {"", "", 1};
 }
 
+// The units a CSV mode reads and writes its columns in: the imperial ones of
+// the interactive program, or with --metric the metric ones.
+enum class UnitSystem : std::uint8_t { imperial, metric };
+
+// The factor that turns a figure of `quantity` read in `units` into the
+// imperial one the calculation takes.
+constexpr double toImperial(Quantity quantity, UnitSystem units) {
+  return units == UnitSystem::metric ? 1 / unitOf(quantity).toMetric : 1;
+}
+// The factor that turns an imperial figure into the one written in `units`.
+constexpr double fromImperial(Quantity quantity, UnitSystem units) {
+  return units == UnitSystem::metric ? unitOf(quantity).toMetric : 1;
+}
+constexpr std::string_view unitLabel(Quantity quantity, UnitSystem units) {
+  return units == UnitSystem::metric ? unitOf(quantity).metric : unitOf(quantity).imperial;
+}
+
 // The CSV modes, as a set of bits: which read a column, which require it.
 // wave is batch mode with the wave model (--batch --wave).
 enum ModeBit : std::uint8_t {

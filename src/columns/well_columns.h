@@ -148,6 +148,16 @@ class BatchLayout {
   // (every one of a kind).
   bool readHeader(const CsvRecord& header, std::string& problem);
 
+  // The units the file's figures are in (imperial unless set).
+  void setUnits(UnitSystem units);
+  UnitSystem units() const { return units_; }
+  // The factor that turns a figure of the set's column `column`, or of a
+  // well-case input, as the file gives it into the imperial one.
+  double toImperial(std::size_t column) const { return toImperial_[column]; }
+  double toImperial(BatchInput input) const {
+    return wellToImperial_[static_cast<std::size_t>(input)];
+  }
+
   std::size_t fieldCount() const { return fieldCount_; }
   // The field of the set's column `column`, or an empty one when the file
   // has no such column or the record is too short to hold it.
@@ -193,6 +203,9 @@ class BatchLayout {
   std::vector<std::size_t> passedThrough_;
   std::size_t idPosition_ = absent;
   std::size_t fieldCount_ = 0;
+  UnitSystem units_ = UnitSystem::imperial;
+  std::vector<double> toImperial_;                      // per column of the set
+  std::array<double, batchInputCount> wellToImperial_;  // per BatchInput
 };
 
 // What a row's pumping unit fixes of its RP 11L inputs where the row leaves
@@ -263,9 +276,13 @@ bool equalIgnoringCase(std::string_view a, std::string_view b);  // ASCII letter
 // is empty, not a number or beyond the float range.
 bool readNumberField(std::string_view field, std::string_view column, float& value,
                      std::string& error);
+// The same for a figure in other units: the number read times `toImperial`,
+// rounded once to a float.
+bool readNumberField(std::string_view field, std::string_view column, float& value,
+                     std::string& error, double toImperial);
 // The rod_type letter and, for S, the tensile_strength field.
 bool readRodGrade(std::string_view rodType, std::string_view tensileStrength, WellCase& wellCase,
-                  std::string& error);
+                  std::string& error, UnitSystem units = UnitSystem::imperial);
 // "anchored" in any case, or one of the listed tubing sizes.
 bool readTubing(std::string_view tubing, WellCase& wellCase, std::string& error);
 

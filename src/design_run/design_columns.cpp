@@ -56,7 +56,7 @@ class RequestReader {
   bool blank(DesignInput input) const { return trimBlanks(field(input)).empty(); }
 
   bool number(DesignInput input, float& value) {
-    return readNumberField(field(input), nameOf(input), value, error_);
+    return readNumberField(field(input), nameOf(input), value, error_, layout_.toImperial(input));
   }
 
   // A number within the column's bounds; a blank field leaves `value` as it was.
@@ -73,6 +73,7 @@ class RequestReader {
   }
 
   std::string& error() { return error_; }
+  const DesignLayout& layout() const { return layout_; }
 
  private:
   const CsvRecord& record_;
@@ -92,7 +93,8 @@ bool readStrokeLengths(RequestReader& in, std::vector<float>& strokes) {
     // A blank item (a trailing ";", say) lists nothing.
     if (!trimBlanks(item).empty()) {
       float stroke;
-      if (!readNumberField(item, nameOf(DesignInput::strokeLengths), stroke, in.error()))
+      if (!readNumberField(item, nameOf(DesignInput::strokeLengths), stroke, in.error(),
+                           in.layout().toImperial(DesignInput::strokeLengths)))
         return false;
       if (!specOf(DesignInput::strokeLengths).bounds.holds(stroke)) {
         in.error()
@@ -301,7 +303,7 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
       !in.number(DesignInput::specificGravity, well.specificGravity) ||
       !readTubing(in.field(DesignInput::tubing), well, error) ||
       !readRodGrade(in.field(DesignInput::rodType), in.field(DesignInput::tensileStrength), well,
-                    error))
+                    error, layout.units()))
     return false;
   well.unitLabel = unitLabelOf(well.unitType);
 

@@ -74,6 +74,16 @@ class DesignLayout {
   // false, with the problem in plain words naming the columns.
   bool readHeader(const CsvRecord& header, std::string& problem);
 
+  // The units the file's figures are in (imperial unless set), and the
+  // factor that turns a figure of `input` as the file gives it into the
+  // imperial one.
+  void setUnits(UnitSystem units) { units_ = units; }
+  UnitSystem units() const { return units_; }
+  double toImperial(DesignInput input) const {
+    return rodpump::toImperial(designInputColumns[static_cast<std::size_t>(input)]->quantity,
+                               units_);
+  }
+
   std::size_t fieldCount() const { return fieldCount_; }
   // The field of `input` in a record with the header's number of fields;
   // empty when the file has no such column.
@@ -98,6 +108,7 @@ class DesignLayout {
   std::vector<std::string> headerNames_;
   std::vector<std::size_t> passedThrough_;
   std::size_t fieldCount_ = 0;
+  UnitSystem units_ = UnitSystem::imperial;
 };
 
 // Fills `request` from a record that has the header's number of fields.  On

@@ -280,8 +280,9 @@ constexpr std::string_view rowOutOfMemory =
 // The records of one calculating thread, reused from well to well.
 class WellDiagnosis {
  public:
-  WellDiagnosis(const BatchLayout& layout, int cardFolder, const CardFolder* cards)
-      : layout_(layout), cardFolder_(cardFolder), cards_(cards) {}
+  WellDiagnosis(const BatchLayout& layout, int cardFolder, const CardFolder* cards,
+                std::span<const double> figureScales)
+      : layout_(layout), figureScales_(figureScales), cardFolder_(cardFolder), cards_(cards) {}
 
   void calculate(WellRow& row) {
     row.output.clear();
@@ -409,6 +410,7 @@ class WellDiagnosis {
   void writeRow(WellRow& row, std::string_view error, const Diagnosis* d,
                 const std::string* sheet) {
     CsvWriter writer(row.output);
+    writer.scaleFigures(figureScales_);
     std::string_view id;
     if (layout_.idOf(row.record, id))
       writer.text(id);
@@ -437,6 +439,7 @@ class WellDiagnosis {
   }
 
   const BatchLayout& layout_;
+  const std::span<const double> figureScales_;  // per output field; empty: as calculated
   const int cardFolder_;
   const CardFolder* cards_;
   WellCase wellCase_;
@@ -463,9 +466,10 @@ void writeHeader(std::string& text, const BatchLayout& layout, bool sheetColumn)
 class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DiagnosisRows(PipelineOutput& output, const BatchLayout& layout, int cardFolder,
-                const CardFolder* cards, unsigned workers)
+                const CardFolder* cards, unsigned workers, std::span<const double> figureScales)
       : output_(output),
         layout_(layout),
+        figureScales_(figureScales),
         cardFolder_(cardFolder),
         cards_(cards),
         rows_(2 * RowPipeline::workerCount(workers) + 2),
@@ -496,7 +500,8 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
   class Worker final : public RowPipeline::Worker {
    public:
     explicit Worker(DiagnosisRows& rows)
-        : rows_(rows.rows_), diagnosis_(rows.layout_, rows.cardFolder_, rows.cards_) {}
+        : rows_(rows.rows_),
+          diagnosis_(rows.layout_, rows.cardFolder_, rows.cards_, rows.figureScales_) {}
     void calculate(std::size_t slot) override { diagnosis_.calculate(rows_[slot]); }
 
    private:
@@ -535,6 +540,7 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
 
   PipelineOutput& output_;
   const BatchLayout& layout_;
+  const std::span<const double> figureScales_;  // per output field; empty: as calculated
   const int cardFolder_;
   const CardFolder* cards_;
   std::vector<WellRow> rows_;
@@ -568,6 +574,8 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
     if (!reader.next(header, CsvReader::LongRecord::stopAtLimit))
       return fail("no header line (the input is empty)");
     BatchLayout layout(diagnoseColumns);
+    layout.setUnits(options.units);
+    std::vector<double> scales;  // of the figures, with --metric
     std::string problem;
     if (!readHeaderOf(header, layout, problem)) return fail(problem);
     if (layout.describePassedThrough(problem))
@@ -575,11 +583,12 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
     {
       std::string text;
       writeHeader(text, layout, cards.isOpen());
+      scales = figureScalesOf(text, options.units);
       output.write(text);
       output.flush();
     }
     DiagnosisRows pipeline(output, layout, cardFolder, cards.isOpen() ? &cards : nullptr,
-                           options.workers);
+                           options.workers, scales);
     feedRecords(reader, pipeline, tally);
   } catch (const InputReadError& e) {
     tally.readError = e.what();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "rows/run_report.h"
 #include "wave/diagnosis.h"
@@ -46,6 +47,8 @@ struct DiagnoseOptions {
   // (CSV); empty for none.  It must exist.
   std::string cardDirectory;
   unsigned workers = 0;  // calculating threads; 0: one per processor
+  // The units of the wells' figures in and out (the card files say their own).
+  UnitSystem units = UnitSystem::imperial;
 };
 
 // Reads the wells from `input` and writes their diagnoses to `out`; card

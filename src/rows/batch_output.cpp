@@ -371,4 +371,38 @@ void writeBatchError(CsvWriter& writer, const BatchRowId& id, const BatchLayout&
   writer.endRecord();
 }
 
+std::vector<double> figureScalesOf(std::string_view header, UnitSystem units) {
+  std::vector<double> scales;
+  if (units == UnitSystem::imperial) return scales;
+  // The header's names as CSV: a name of the file's own may be quoted and
+  // hold commas and doubled quotes.
+  std::string name;
+  bool quoted = false;
+  auto endName = [&] {
+    scales.push_back(fromImperial(quantityOfColumn(name), units));
+    name.clear();
+  };
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const char c = header[i];
+    if (quoted) {
+      if (c != '"')
+        name += c;
+      else if (i + 1 < header.size() && header[i + 1] == '"')
+        name += header[++i];
+      else
+        quoted = false;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      endName();
+    } else if (c == '\n') {
+      break;
+    } else {
+      name += c;
+    }
+  }
+  endName();
+  return scales;
+}
+
 }  // namespace rodpump
