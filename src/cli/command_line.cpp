@@ -84,13 +84,17 @@ constexpr Option options[] = {
 // The modes that read a FILE named after the options.
 constexpr Modes fileGoesWith = only(Mode::batch) | only(Mode::design) | only(Mode::diagnose);
 
-// "--batch", or "--batch or --other": the options that choose these modes.
+// "--batch", "--batch or --other" or "--a, --b or --c": the options that
+// choose these modes.
 std::string optionsChoosing(Modes modes) {
+  std::vector<std::string_view> chosen;
+  for (const Option& option : options)
+    if (option.chooses != Mode::interactive && (modes & only(option.chooses)))
+      chosen.push_back(option.name);
   std::string names;
-  for (const Option& option : options) {
-    if (option.chooses == Mode::interactive || !(modes & only(option.chooses))) continue;
-    if (!names.empty()) names += " or ";
-    names += option.name;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    if (i > 0) names += i + 1 == chosen.size() ? " or " : ", ";
+    names += chosen[i];
   }
   return names;
 }
