@@ -263,27 +263,36 @@ constexpr std::size_t columnCountOf(std::uint8_t mode) {
     if ((column.readBy & mode) != 0) ++count;
   return count;
 }
+// Their places in the table.
 template <std::uint8_t mode>
-constexpr std::array<const InputColumnSpec*, columnCountOf(mode)> columnsOf() {
-  std::array<const InputColumnSpec*, columnCountOf(mode)> columns{};
+constexpr std::array<std::size_t, columnCountOf(mode)> columnsOf() {
+  std::array<std::size_t, columnCountOf(mode)> columns{};
   std::size_t n = 0;
-  for (const InputColumnSpec& column : inputColumns)
-    if ((column.readBy & mode) != 0) columns[n++] = &column;
+  for (std::size_t i = 0; i < std::size(inputColumns); ++i)
+    if ((inputColumns[i].readBy & mode) != 0) columns[n++] = i;
   return columns;
 }
 
+// The place in the table of the input column of that exact name; noColumn
+// for none.  (Places rather than pointers: a pointer compared with null is
+// no constant expression in a sanitizer build.)
+inline constexpr std::size_t noColumn = static_cast<std::size_t>(-1);
+constexpr std::size_t inputColumnIndex(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(inputColumns); ++i)
+    if (inputColumns[i].name == name) return i;
+  return noColumn;
+}
 // The entry of an input column by its exact name; null for none.
-constexpr const InputColumnSpec* inputColumnNamed(std::string_view name) {
-  for (const InputColumnSpec& column : inputColumns)
-    if (column.name == name) return &column;
-  return nullptr;
+inline const InputColumnSpec* inputColumnNamed(std::string_view name) {
+  const std::size_t at = inputColumnIndex(name);
+  return at == noColumn ? nullptr : &inputColumns[at];
 }
 // The same where the name must be there: a misspelt name in a mode's code
 // fails to compile.
 consteval const InputColumnSpec& inputColumn(std::string_view name) {
-  const InputColumnSpec* column = inputColumnNamed(name);
-  if (column == nullptr) throw "no such input column";
-  return *column;
+  const std::size_t at = inputColumnIndex(name);
+  if (at == noColumn) throw "no such input column";
+  return inputColumns[at];
 }
 
 // One output column.  Figures without a quantity have no unit.
@@ -395,8 +404,8 @@ inline constexpr OutputColumnSpec outputColumns[] = {
 constexpr Quantity quantityOfColumn(std::string_view name) {
   for (const OutputColumnSpec& column : outputColumns)
     if (column.name == name) return column.quantity;
-  if (const InputColumnSpec* column = inputColumnNamed(name)) return column->quantity;
-  return Quantity::none;
+  const std::size_t at = inputColumnIndex(name);
+  return at == noColumn ? Quantity::none : inputColumns[at].quantity;
 }
 
 // Whether the names a writer writes, in order, are the table's output

@@ -37,7 +37,7 @@ enum class BatchInput {
   tubing,
   id,  // optional, echoed in the output
 };
-inline constexpr std::size_t batchInputCount = 12;
+inline constexpr std::size_t batchInputCount = columnCountOf(batchMode);
 
 // One column a file may have: its header name (matched without regard to
 // case) and whether every file must have it.
@@ -52,14 +52,15 @@ template <std::uint8_t mode>
 constexpr std::array<InputColumn, columnCountOf(mode)> inputColumnsOf() {
   std::array<InputColumn, columnCountOf(mode)> columns{};
   std::size_t n = 0;
-  for (const InputColumnSpec* column : columnsOf<mode>())
-    columns[n++] = {column->name, (column->requiredBy & mode) != 0};
+  for (const std::size_t at : columnsOf<mode>())
+    columns[n++] = {inputColumns[at].name, (inputColumns[at].requiredBy & mode) != 0};
   return columns;
 }
 
 // The columns of a file of well cases, in the order of BatchInput.
 inline constexpr auto wellCaseColumns = inputColumnsOf<batchMode>();
-static_assert(wellCaseColumns.size() == batchInputCount);
+static_assert(static_cast<std::size_t>(BatchInput::id) + 1 == batchInputCount,
+              "one BatchInput per column of batch mode");
 static_assert(wellCaseColumns[static_cast<std::size_t>(BatchInput::id)].name == "id" &&
               wellCaseColumns[static_cast<std::size_t>(BatchInput::tubing)].name == "tubing");
 
@@ -78,11 +79,13 @@ enum class WaveInput : std::size_t {
   pumpIntakePressure,         // psi; blank: the annulus's liquid column plus the casing
   gasExponent,                // n of p V^n = const, blank for 1
 };
-inline constexpr std::size_t waveInputCount = 10;
+inline constexpr std::size_t waveInputCount = columnCountOf(waveMode) - batchInputCount;
 inline constexpr float defaultDamping = 0.1f;
 inline constexpr float defaultPumpFillage = 1;
 inline constexpr auto waveCaseColumns = inputColumnsOf<waveMode>();
-static_assert(waveCaseColumns.size() == batchInputCount + waveInputCount);
+static_assert(static_cast<std::size_t>(WaveInput::gasExponent) + 1 ==
+                  batchInputCount + waveInputCount,
+              "one WaveInput per column of the wave model's own");
 static_assert(waveCaseColumns[static_cast<std::size_t>(WaveInput::damping)].name == "damping" &&
               waveCaseColumns[static_cast<std::size_t>(WaveInput::gasExponent)].name ==
                   "gas_exponent");
@@ -90,7 +93,7 @@ inline constexpr std::span<const InputColumn> waveOnlyColumns =
     std::span<const InputColumn>(waveCaseColumns).subspan(batchInputCount);
 // The table's entry of a wave input.
 constexpr const InputColumnSpec& specOf(WaveInput input) {
-  return *columnsOf<waveMode>()[static_cast<std::size_t>(input)];
+  return inputColumns[columnsOf<waveMode>()[static_cast<std::size_t>(input)]];
 }
 
 // Telling a typed name from a column of the file's own: a header name

@@ -18,10 +18,6 @@ std::string_view nameOf(DesignInput input) {
   return designInputNames[static_cast<std::size_t>(input)];
 }
 
-const InputColumnSpec& specOf(DesignInput input) {
-  return *designInputColumns[static_cast<std::size_t>(input)];
-}
-
 bool isRequired(DesignInput input) { return (specOf(input).requiredBy & designMode) != 0; }
 
 // "NAME is not RULE: " or "NAME must be RULE: ", the rule the table's.
@@ -271,10 +267,14 @@ bool DesignLayout::readHeader(const CsvRecord& header, std::string& problem) {
     if (isRequired(static_cast<DesignInput>(i)) && positions_[i] == absent)
       problems.missing.push_back(designInputNames[i]);
   if (!problems.describe(problem)) return true;
-  if (!problems.refused.empty())
-    problem.append(
-        " (the search chooses plunger_diameter, rod_number, stroke_length and "
-        "strokes_per_minute itself)");
+  if (!problems.refused.empty()) {
+    problem.append(" (the search chooses ");
+    for (std::size_t i = 0; i < designChoiceNames.size(); ++i) {
+      if (i > 0) problem.append(i + 1 == designChoiceNames.size() ? " and " : ", ");
+      problem.append(designChoiceNames[i]);
+    }
+    problem.append(" itself)");
+  }
   return false;
 }
 

@@ -42,27 +42,49 @@ enum class DesignInput {
   pumpType,      // tubing or insert, blank insert
   pumpingUnits,  // ";"-list of catalog designations, blank every unit of the catalog
 };
-inline constexpr std::size_t designInputCount = 22;
+inline constexpr std::size_t designInputCount = columnCountOf(designMode);
+static_assert(static_cast<std::size_t>(DesignInput::pumpingUnits) + 1 == designInputCount,
+              "one DesignInput per column of the design search");
 
 // The table's entries of the columns, in the order of DesignInput.
 inline constexpr auto designInputColumns = columnsOf<designMode>();
-static_assert(designInputColumns.size() == designInputCount);
-static_assert(designInputColumns[static_cast<std::size_t>(DesignInput::tubing)]->name == "tubing" &&
-              designInputColumns[static_cast<std::size_t>(DesignInput::targetProduction)]->name ==
-                  "target_production" &&
-              designInputColumns[static_cast<std::size_t>(DesignInput::pumpingUnits)]->name ==
-                  "pumping_units");
+// The table's entry of a design input.
+constexpr const InputColumnSpec& specOf(DesignInput input) {
+  return inputColumns[designInputColumns[static_cast<std::size_t>(input)]];
+}
+static_assert(specOf(DesignInput::tubing).name == "tubing" &&
+              specOf(DesignInput::targetProduction).name == "target_production" &&
+              specOf(DesignInput::pumpingUnits).name == "pumping_units");
 // Header names, in the order of DesignInput.  Matched without regard to case.
 inline constexpr std::array<std::string_view, designInputCount> designInputNames = [] {
   std::array<std::string_view, designInputCount> names{};
-  for (std::size_t i = 0; i < designInputCount; ++i) names[i] = designInputColumns[i]->name;
+  for (std::size_t i = 0; i < designInputCount; ++i)
+    names[i] = inputColumns[designInputColumns[i]].name;
   return names;
 }();
 
 // The columns of a case that the search chooses itself: a file that gives
 // them is refused, rather than have them pass through as if they held.
-inline constexpr std::array<std::string_view, 4> designChoiceNames = {
-    "plunger_diameter", "rod_number", "stroke_length", "strokes_per_minute"};
+// They are the design's own output columns that are inputs of a case,
+// in the order the output gives them.
+constexpr bool isDesignChoice(const OutputColumnSpec& column) {
+  const std::size_t at = inputColumnIndex(column.name);
+  return (column.writtenBy & designMode) && at != noColumn &&
+         (inputColumns[at].readBy & batchMode) && !(inputColumns[at].readBy & designMode);
+}
+inline constexpr std::size_t designChoiceCount = [] {
+  std::size_t count = 0;
+  for (const OutputColumnSpec& column : outputColumns)
+    if (isDesignChoice(column)) ++count;
+  return count;
+}();
+inline constexpr std::array<std::string_view, designChoiceCount> designChoiceNames = [] {
+  std::array<std::string_view, designChoiceCount> names{};
+  std::size_t n = 0;
+  for (const OutputColumnSpec& column : outputColumns)
+    if (isDesignChoice(column)) names[n++] = column.name;
+  return names;
+}();
 
 // Where each input column sits in the records of one file.  Columns the
 // search does not read pass through: their fields are echoed after the id.
@@ -80,8 +102,7 @@ class DesignLayout {
   void setUnits(UnitSystem units) { units_ = units; }
   UnitSystem units() const { return units_; }
   double toImperial(DesignInput input) const {
-    return rodpump::toImperial(designInputColumns[static_cast<std::size_t>(input)]->quantity,
-                               units_);
+    return rodpump::toImperial(specOf(input).quantity, units_);
   }
 
   std::size_t fieldCount() const { return fieldCount_; }

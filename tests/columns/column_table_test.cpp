@@ -134,10 +134,11 @@ void expectUnits(const ManEntry& entry, std::string_view column, Quantity quanti
   EXPECT_TRUE(namesUnit(entry.body, unit.imperial))
       << column << ": its entry does not give its unit " << unit.imperial << ":\n"
       << entry.body;
-  if (unit.metric != unit.imperial)
+  if (unit.metric != unit.imperial) {
     EXPECT_TRUE(namesUnit(entry.body, unit.metric))
         << column << ": its entry does not give its metric unit " << unit.metric << ":\n"
         << entry.body;
+  }
 }
 
 TEST(ManPage, HasAnEntryWithTheUnitsOfEveryInputColumn) {
@@ -199,8 +200,9 @@ TEST(ColumnTable, NamesEachColumnOnceAndRequiresOnlyWhatItReads) {
     EXPECT_EQ(column.requiredBy & ~column.readBy, 0) << column.name;
     EXPECT_NE(column.readBy, 0) << column.name;
     // A column that may be blank says what its blank means.
-    if ((column.requiredBy & column.readBy) != column.readBy)
+    if ((column.requiredBy & column.readBy) != column.readBy) {
       EXPECT_FALSE(column.blank.empty()) << column.name;
+    }
   }
   for (const OutputColumnSpec& column : outputColumns)
     EXPECT_TRUE(outputs.insert(column.name).second) << column.name;
