@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "batch/row_pipeline.h"
+#include "rows/row_pipeline.h"
 #include "temporary_directory.h"
 
 namespace rodpump {
