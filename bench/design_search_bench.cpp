@@ -4,9 +4,9 @@
 #include <string>
 
 #include "batch/batch_run.h"
-#include "batch/design_columns.h"
-#include "batch/design_search_run.h"
 #include "csv/csv_reader.h"
+#include "design_run/design_columns.h"
+#include "design_run/design_search_run.h"
 #include "search/design_search.h"
 #include "search/pumping_units.h"
 

@@ -14,6 +14,7 @@
 // Bit 3 runs the diagnosis mode instead (bit 0 then puts a header of wells
 // with card_file first), its card files looked for in an empty folder: a
 // relative name there finds nothing, so such a row is always an error row.
+// Bit 4 runs every mode in metric units (--metric): the same laws hold.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,12 +30,12 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/batch_case.h"
 #include "batch/batch_run.h"
-#include "batch/design_search_run.h"
-#include "batch/diagnose_run.h"
 #include "chunked_bytes.h"
+#include "columns/well_columns.h"
 #include "csv/csv_reader.h"
+#include "design_run/design_search_run.h"
+#include "diagnosis/diagnose_run.h"
 
 namespace rodpump {
 namespace {
@@ -76,18 +77,25 @@ struct Run {
   bool operator==(const Run&) const = default;
 };
 
-Run run(std::string_view input, float limit, BatchParallelism parallelism, std::size_t chunk) {
+// The units every run of one input reads and writes: the laws hold in both.
+struct Units {
+  UnitSystem system = UnitSystem::imperial;
+};
+
+Run run(std::string_view input, float limit, BatchParallelism parallelism, std::size_t chunk,
+        Units units) {
   ChunkedBytes bytes(input, chunk);
   std::ostringstream out, err;
-  const int status = runBatch(bytes, "fuzz.csv", out, err, limit, parallelism);
+  const int status = runBatch(bytes, "fuzz.csv", out, err, limit, parallelism, {}, units.system);
   return {status, out.str(), err.str()};
 }
 
-Run designRun(std::string_view input, float limit, DesignParallelism parallelism,
-              std::size_t chunk) {
+Run designRun(std::string_view input, float limit, DesignParallelism parallelism, std::size_t chunk,
+              Units units) {
   ChunkedBytes bytes(input, chunk);
   std::ostringstream out, err;
-  const int status = runDesignSearch(bytes, "fuzz.csv", out, err, limit, parallelism);
+  const int status =
+      runDesignSearch(bytes, "fuzz.csv", out, err, limit, parallelism, false, units.system);
   return {status, out.str(), err.str()};
 }
 
@@ -101,11 +109,12 @@ int emptyCardFolder() {
   return fd;
 }
 
-Run diagnoseRun(std::string_view input, unsigned workers, std::size_t chunk) {
+Run diagnoseRun(std::string_view input, unsigned workers, std::size_t chunk, Units units) {
   ChunkedBytes bytes(input, chunk);
   std::ostringstream out, err;
   DiagnoseOptions options;
   options.workers = workers;
+  options.units = units.system;
   const int status = runDiagnosis(bytes, "fuzz.csv", emptyCardFolder(), out, err, options);
   return {status, out.str(), err.str()};
 }
@@ -122,11 +131,11 @@ bool isNotFinite(std::string_view field) {
   return lower.find("nan") != std::string::npos || lower.find("inf") != std::string::npos;
 }
 
-void checkDesignRun(std::string_view input, float limit) {
-  const Run reference = designRun(input, limit, {1, 1}, input.size() + 1);
-  require(designRun(input, limit, {3, 2}, 1) == reference,
+void checkDesignRun(std::string_view input, float limit, Units units) {
+  const Run reference = designRun(input, limit, {1, 1}, input.size() + 1, units);
+  require(designRun(input, limit, {3, 2}, 1, units) == reference,
           "a design run on three workers, grids in two shares, read byte by byte, is the same");
-  require(designRun(input, limit, {2, 5}, 7) == reference,
+  require(designRun(input, limit, {2, 5}, 7, units) == reference,
           "a design run on two workers, grids in five shares, reads of seven bytes, is the same");
   require(reference.status == batchEveryRowComputed || reference.status == batchSomeRowFailed ||
               reference.status == batchCannotRun,
@@ -180,10 +189,10 @@ void checkDesignRun(std::string_view input, float limit) {
           "a design run has status 1 exactly when some well has an error row");
 }
 
-void checkDiagnoseRun(std::string_view input) {
+void checkDiagnoseRun(std::string_view input, Units units) {
   require(emptyCardFolder() >= 0, "the empty card folder is made");
-  const Run reference = diagnoseRun(input, 1, input.size() + 1);
-  require(diagnoseRun(input, 3, 1) == reference,
+  const Run reference = diagnoseRun(input, 1, input.size() + 1, units);
+  require(diagnoseRun(input, 3, 1, units) == reference,
           "a diagnosis on three workers, read byte by byte, is the same");
   require(reference.status == batchEveryRowComputed || reference.status == batchSomeRowFailed ||
               reference.status == batchCannotRun,
@@ -243,19 +252,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] & 1) input = design ? designHeader : diagnosis ? diagnoseHeader : wellCaseHeader;
   input.append(reinterpret_cast<const char*>(data) + 1, size - 1);
   const float limit = (data[0] & 2) ? extendedFoSkrLimit : strictFoSkrLimit;
+  const Units units{(data[0] & 16) ? UnitSystem::metric : UnitSystem::imperial};
   if (design) {
-    checkDesignRun(input, limit);
+    checkDesignRun(input, limit, units);
     return 0;
   }
   if (diagnosis) {
-    checkDiagnoseRun(input);
+    checkDiagnoseRun(input, units);
     return 0;
   }
 
-  const Run reference = run(input, limit, {1, 256}, input.size() + 1);
-  require(run(input, limit, {3, 1}, 1) == reference,
+  const Run reference = run(input, limit, {1, 256}, input.size() + 1, units);
+  require(run(input, limit, {3, 1}, 1, units) == reference,
           "rows one to a block on three workers, read byte by byte, give the same run");
-  require(run(input, limit, {2, 5}, 7) == reference,
+  require(run(input, limit, {2, 5}, 7, units) == reference,
           "blocks of five on two workers, reads of seven bytes, give the same run");
   require(reference.status == batchEveryRowComputed || reference.status == batchSomeRowFailed ||
               reference.status == batchCannotRun,

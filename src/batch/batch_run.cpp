@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_case.h"
-#include "batch/batch_output.h"
-#include "batch/row_pipeline.h"
-#include "batch/run_report.h"
 #include "cards/card_files.h"
 #include "cards/card_sheet.h"
+#include "columns/well_columns.h"
 #include "csv/csv_writer.h"
 #include "csv/input_file.h"
 #include "design/case_calculation.h"
+#include "rows/batch_output.h"
+#include "rows/row_pipeline.h"
+#include "rows/run_report.h"
 #include "text/shortest_float.h"
 #include "text/visible_text.h"
 #include "wave/wave_solver.h"
@@ -75,8 +75,9 @@ bool calculationError(const CaseOutcome& outcome, const WellCase& wellCase, std:
 // What every row of a run is calculated with.
 struct RowSettings {
   float foSkrLimit;
-  bool wave;                // the wave model too
-  const CardFolder* cards;  // where the card files go; null for none
+  bool wave;                             // the wave model too
+  const CardFolder* cards;               // where the card files go; null for none
+  std::span<const double> figureScales;  // per output field; empty: as calculated
 };
 
 // The card files of a block's rows: written under temporary names by the
@@ -130,6 +131,7 @@ class CaseRows {
 
   // The texts of the figures of the rows this thread wrote last.
   FigureMemo& figureMemo() { return figureMemo_; }
+  std::span<const double> figureScales() const { return settings_.figureScales; }
 
   // Writes the row as an error row with `error`, in place of what write()
   // could not finish, and removes the cards it staged.
@@ -287,6 +289,7 @@ void calculateBlock(Block& block, CaseRows& rows) {
     block.output.clear();
     block.cards.clear();
     CsvWriter writer(block.output, rows.figureMemo());
+    writer.scaleFigures(rows.figureScales());
     for (std::size_t i = 0; i < block.count; ++i) {
       const std::uint64_t row = block.firstRow + i;
       try {
@@ -462,7 +465,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
 
 int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
              std::ostream& diagnostics, float foSkrLimit, BatchParallelism parallelism,
-             const BatchWaveOptions& wave) {
+             const BatchWaveOptions& wave, UnitSystem units) {
   const std::string name = visible(inputName);
   auto fail = [&](std::string_view reason) {
     diagnostics << "rodpump: " << name << ": " << reason << '\n';
@@ -485,9 +488,11 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
     CsvRecord header;
     if (!reader.next(header, CsvReader::LongRecord::stopAtLimit))
       return fail("no header line (the input is empty)");
+    std::vector<double> scales;  // of the figures, with --metric
     BatchLayout layout(wave.enabled ? std::span<const InputColumn>(waveCaseColumns)
                                     : std::span<const InputColumn>(wellCaseColumns),
                        wave.enabled ? std::span<const InputColumn>() : waveOnlyColumns);
+    layout.setUnits(units);
     std::string problem;
     if (!headerProblem(header, layout, wave.enabled, problem)) return fail(problem);
     if (layout.describePassedThrough(problem))
@@ -498,12 +503,14 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
       std::string text;
       CsvWriter writer(text);
       writeBatchHeader(writer, layout, wave.enabled, cardFolder.isOpen());
+      writer.flush();
+      scales = figureScalesOf(text, units);
       output.write(text);
       output.flush();
     }
 
     const RowSettings settings{foSkrLimit, wave.enabled,
-                               cardFolder.isOpen() ? &cardFolder : nullptr};
+                               cardFolder.isOpen() ? &cardFolder : nullptr, scales};
     BatchRows pipeline(output, layout, settings, parallelism);
     feedRecords(reader, pipeline, tally);
   } catch (const InputReadError& e) {
@@ -516,12 +523,12 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
 }
 
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                   float foSkrLimit, const BatchWaveOptions& wave) {
+                   float foSkrLimit, const BatchWaveOptions& wave, UnitSystem units) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
-  return runOnInputFile(path, diagnostics, batchCannotRun,
-                        [&](ByteSource& input, std::string_view inputName) {
-                          return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, wave);
-                        });
+  return runOnInputFile(
+      path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
+        return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units);
+      });
 }
 
 }  // namespace rodpump

@@ -5,19 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "design/range_handling.h"
+#include "rows/run_report.h"
 
 namespace rodpump {
 
 // Batch mode: many cases read as CSV, one output record of results per case,
 // streamed, so memory stays flat however many cases the input holds.
-
-// Exit statuses of a batch run.
-inline constexpr int batchEveryRowComputed = 0;
-inline constexpr int batchSomeRowFailed = 1;
-// The header is unusable, the input unreadable or the output unwritable.
-inline constexpr int batchCannotRun = 2;
 
 // How the cases are shared out: blocks of consecutive rows, calculated side
 // by side and written in their order.  The output does not depend on these.
@@ -52,12 +48,17 @@ struct BatchWaveOptions {
 // error.  Card files that cannot be written leave their rows as they are;
 // the run goes on, and ends with a line on `diagnostics` that counts them
 // and gives the first reason, and batchCannotRun.
+//
+// With UnitSystem::metric the figures of the input are read, and those of
+// the output written, in the metric units of the table of columns
+// (columns/column_table.h); the echoed input fields are as the file gave them.
 int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
              std::ostream& diagnostics, float foSkrLimit, BatchParallelism parallelism = {},
-             const BatchWaveOptions& wave = {});
+             const BatchWaveOptions& wave = {}, UnitSystem units = UnitSystem::imperial);
 
 // The same on a file, or on standard input when `path` is "-".
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                   float foSkrLimit, const BatchWaveOptions& wave = {});
+                   float foSkrLimit, const BatchWaveOptions& wave = {},
+                   UnitSystem units = UnitSystem::imperial);
 
 }  // namespace rodpump

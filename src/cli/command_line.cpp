@@ -34,6 +34,11 @@ Problem setWave(CommandLine& command, std::string_view) {
   return std::nullopt;
 }
 
+Problem setMetric(CommandLine& command, std::string_view) {
+  command.units = UnitSystem::metric;
+  return std::nullopt;
+}
+
 constexpr std::string_view cardsHint = "a folder that exists";
 
 Problem setCards(CommandLine& command, std::string_view folder) {
@@ -65,6 +70,12 @@ constexpr Option options[] = {
     {"--mode", 0, Mode::interactive, "rp11l or extended", only(Mode::batch) | only(Mode::design),
      setMode},
     {"--wave", 0, Mode::interactive, {}, only(Mode::batch) | only(Mode::design), setWave},
+    {"--metric",
+     0,
+     Mode::interactive,
+     {},
+     only(Mode::batch) | only(Mode::design) | only(Mode::diagnose),
+     setMetric},
     // Batch mode draws the wave model's cards; a diagnosis always has its own.
     {"--cards", 0, Mode::interactive, cardsHint, only(Mode::batch) | only(Mode::diagnose), setCards,
      "--wave", only(Mode::batch)},
@@ -73,13 +84,17 @@ constexpr Option options[] = {
 // The modes that read a FILE named after the options.
 constexpr Modes fileGoesWith = only(Mode::batch) | only(Mode::design) | only(Mode::diagnose);
 
-// "--batch", or "--batch or --other": the options that choose these modes.
+// "--batch", "--batch or --other" or "--a, --b or --c": the options that
+// choose these modes.
 std::string optionsChoosing(Modes modes) {
+  std::vector<std::string_view> chosen;
+  for (const Option& option : options)
+    if (option.chooses != Mode::interactive && (modes & only(option.chooses)))
+      chosen.push_back(option.name);
   std::string names;
-  for (const Option& option : options) {
-    if (option.chooses == Mode::interactive || !(modes & only(option.chooses))) continue;
-    if (!names.empty()) names += " or ";
-    names += option.name;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    if (i > 0) names += i + 1 == chosen.size() ? " or " : ", ";
+    names += chosen[i];
   }
   return names;
 }

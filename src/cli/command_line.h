@@ -20,6 +20,7 @@ struct CommandLine {
   std::string file = "-";  // the CSV input of the CSV modes; "-": standard input
   float foSkrLimit = strictFoSkrLimit;
   BatchWaveOptions wave;
+  UnitSystem units = UnitSystem::imperial;  // --metric: the CSV modes' figures in metric units
 };
 
 // A command line that cannot be run: what is wrong with it, naming the

@@ -1,14 +1,21 @@
 #include "cli/help_text.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "columns/column_table.h"
+
 namespace rodpump {
 namespace {
 
-constexpr std::string_view text =
+constexpr std::string_view opening =
     "Usage: rodpump [-h|--help] [-V|--version]\n"
-    "       rodpump --batch [--mode rp11l|extended] [--wave [--cards DIR]] [FILE]\n"
-    "       rodpump --design [--mode rp11l|extended] [--wave] [FILE]\n"
+    "       rodpump --batch [--mode rp11l|extended] [--wave [--cards DIR]]\n"
+    "                       [--metric] [FILE]\n"
+    "       rodpump --design [--mode rp11l|extended] [--wave] [--metric] [FILE]\n"
     "       rodpump --units\n"
-    "       rodpump --diagnose [--cards DIR] [FILE]\n"
+    "       rodpump --diagnose [--cards DIR] [--metric] [FILE]\n"
     "\n"
     "Design calculator for sucker-rod pumping wells by the API RP 11L method.\n"
     "Run without arguments for the interactive program on an 80x25 terminal.\n"
@@ -42,44 +49,20 @@ constexpr std::string_view text =
     "                   as a safe file name, else its row number); DIR must exist;\n"
     "                   with --diagnose: each diagnosed well's measured and pump\n"
     "                   cards, the same way\n"
+    "  --metric         with --batch, --design or --diagnose: read and write the\n"
+    "                   figures of every column in metric units instead of the\n"
+    "                   imperial ones below: m for ft, mm for in, kN for lb, kN-m\n"
+    "                   for in-lb, kPa for psi, m^3/day for bbl/day, kW for hp,\n"
+    "                   kg/m for lb/ft, mm^2 for in^2 (tubing sizes, degrees and\n"
+    "                   strokes/min as they are; card files say their own units)\n"
     "A value may also follow its option after \"=\" (--mode=extended); \"--\" ends\n"
     "the options, so that a FILE after it may begin with \"-\".\n"
     "\n"
     "Batch input: a header line, then one case per line.  Names in any order and\n"
     "any case; quoted fields, LF, CRLF or CR line ends and a UTF-8 byte order mark\n"
     "are read; a row may hold at most 64 KiB.  Numbers as typed in the program:\n"
-    "sign, decimals, exponent with E or D (+5000, 1.5e3, 15D2).\n"
-    "  unit_type           1 conventional, 2 front lever\n"
-    "  pump_depth          ft\n"
-    "  fluid_level         ft\n"
-    "  plunger_diameter    in\n"
-    "  stroke_length       in\n"
-    "  strokes_per_minute  strokes/min\n"
-    "  specific_gravity    water = 1\n"
-    "  rod_number          API rod number: 44, 54, 55, ... 109, 1010\n"
-    "  rod_type            K, C, D or S\n"
-    "  tensile_strength    psi; needed for S, ignored (may be empty or left out)\n"
-    "                      otherwise\n"
-    "  tubing              anchored, or the size in inches 1.9, 2.375, 2.875, 3.5,\n"
-    "                      4.0, 4.5\n"
-    "  id                  optional, written first in the output\n"
-    "  damping             with --wave, optional: the wave model's damping factor,\n"
-    "                      0 or above (blank: 0.1)\n"
-    "  pump_fillage        with --wave, optional: the share of the plunger's stroke\n"
-    "                      that fills with liquid, above 0 and up to 1 (blank: 1)\n"
-    "  pumping_unit        with --wave, optional: a unit designation of the catalog\n"
-    "                      (rodpump --units), any case; blank: simple harmonic\n"
-    "                      motion.  With a unit, stroke_length may be blank (the\n"
-    "                      unit's stroke) and must be within 1 % of it, and\n"
-    "                      unit_type may be blank (Class I 1, Class III 2) and\n"
-    "                      must match the unit's class\n"
-    "  crank_hole          with --wave and a unit: 1, 2 or 3 (blank: 1, the longest)\n"
-    "  counterbalance_moment  with --wave: in-lb, 0 or above (blank: in balance)\n"
-    "  service_factor      with --wave: of the modified Goodman stress (blank: 1)\n"
-    "  tubing_pressure, casing_pressure  with --wave: psi, 0 or above (blank: 0)\n"
-    "  pump_intake_pressure  with --wave: psi, 0 or above (blank: the annulus's\n"
-    "                      liquid column over the pump plus casing_pressure)\n"
-    "  gas_exponent        with --wave: n of p V^n, 1 to 1.67 (blank: 1)\n"
+    "sign, decimals, exponent with E or D (+5000, 1.5e3, 15D2).\n";
+constexpr std::string_view afterBatchColumns =
     "Each row is a case of its own.  Empty lines are skipped and not counted.\n"
     "Other columns pass through, echoed in their place, and are listed on\n"
     "standard error; a name within two edits of a column above, or a cut-off\n"
@@ -133,28 +116,8 @@ constexpr std::string_view text =
     "Design input: a header line, then one well per line.  Required: unit_type,\n"
     "pump_depth, fluid_level, specific_gravity, rod_type, tubing (all as in\n"
     "batch input) and target_production; optional: id, tensile_strength (for S)\n"
-    "and the limits and grid below (a missing column or blank field: default).\n"
-    "  target_production   bbl/day at 80 % pump efficiency (production80)\n"
-    "  max_peak_torque     in-lb, the gearbox rating (default none)\n"
-    "  max_peak_load       lb, the structure rating (default none)\n"
-    "  stress_factor       share of the allowable stress that the maximum stress\n"
-    "                      may reach (default 1)\n"
-    "  stroke_lengths      in, separated by \";\" (default the crank-hole strokes\n"
-    "                      of the units allowed: 36 for the whole catalog)\n"
-    "  min_spm, max_spm, spm_step  the speeds tried (default 4, 20, 0.5)\n"
-    "  allow_mills         true: designs outside the charts may be listed\n"
-    "                      (default false)\n"
-    "  top                 designs listed per well (default 10, at most 100000)\n"
-    "  rank_by             unit (default: smallest gearbox rating, then lowest\n"
-    "                      speed, longest stroke, smallest peak load),\n"
-    "                      peak_torque, polished_rod_horsepower, peak_load,\n"
-    "                      maximum_stress or strokes_per_minute\n"
-    "  tubing_size         in, the tubing's outside diameter, one of the tubing\n"
-    "                      sizes, also for anchored tubing (default: the size of\n"
-    "                      unanchored tubing, else no fit is checked)\n"
-    "  pump_type           tubing or insert (default insert)\n"
-    "  pumping_units       designations separated by \";\" (default: every unit of\n"
-    "                      rodpump --units)\n"
+    "and the limits and grid below (a missing column or blank field: default).\n";
+constexpr std::string_view afterDesignColumns =
     "Every plunger of the rod string table is tried with every rod number listed\n"
     "for it, every stroke length and every speed.  A plunger above the largest\n"
     "bore of the pump type in the tubing, or rods whose couplings do not pass\n"
@@ -164,28 +127,28 @@ constexpr std::string_view text =
     "(pumping units).  The designs with production80 at or above the target\n"
     "that keep every limit are ranked by rank_by, smallest first, ties by\n"
     "plunger, rod number, stroke and speed.\n"
-    "Design output: id, the columns passed through, rank, plunger_diameter,\n"
-    "rod_number, stroke_length, strokes_per_minute, pumping_unit, crank_hole,\n"
-    "gearbox_loading [%], structure_loading [%], then the batch output columns\n"
-    "after id, one row per design; with --wave the wave model's columns, for\n"
-    "the design driven by its unit, and the warning wave_over_rating where its\n"
-    "wave torque or load is above the unit's rating.  Other columns pass\n"
-    "through and near names are refused as in batch input.  A well without a\n"
-    "design, or with bad data, gets one row with \"line N: \" and the reason in\n"
-    "error (for no design: the limit that cut the most candidates).\n"
+    "Design output: id, the columns passed through, rank, plunger_diameter [in],\n"
+    "rod_number, stroke_length [in], strokes_per_minute, pumping_unit,\n"
+    "crank_hole, gearbox_loading [%], structure_loading [%], then the batch\n"
+    "output columns after id, one row per design; with --wave the wave model's\n"
+    "columns, for the design driven by its unit, and the warning\n"
+    "wave_over_rating where its wave torque or load is above the unit's rating.\n"
+    "Other columns pass through and near names are refused as in batch input.\n"
+    "A well without a design, or with bad data, gets one row with \"line N: \"\n"
+    "and the reason in error (for no design: the limit that cut the most\n"
+    "candidates).\n"
     "Exit status: 0 every well has designs, 1 some well has an error row, 2 as\n"
     "in batch mode.\n"
-    "\n"
-    "Diagnosis input: the columns of batch input, damping as with --wave, and\n"
-    "  card_file           the well's measured card, a CSV file read relative to\n"
-    "                      FILE's folder (standard input: the current folder)\n"
+    "\n";
+constexpr std::string_view afterDiagnosisColumns =
     "Other columns pass through, as in batch input.  A card file has a header\n"
     "and one reading per line: position [in] and load [lb] (or\n"
     "polished_rod_position and polished_rod_load, as --cards writes them) and\n"
     "optionally crank_angle [deg, rising] or time [s, rising, turned into angles\n"
-    "at strokes_per_minute]; without either, simple harmonic motion gives the\n"
-    "angles.  At least 50 readings in the last stroke, any spacing, one stroke or\n"
-    "more, at most 100000 readings; other columns are ignored.\n"
+    "at strokes_per_minute]; without either, the angles at which the row's\n"
+    "pumping_unit (else simple harmonic motion) puts the rod at each position.\n"
+    "At least 50 readings in the last stroke, any spacing, one stroke or more, at\n"
+    "most 100000 readings; other columns are ignored.\n"
     "Diagnosis output, one row per well: id, the input columns as read, error\n"
     "(\"line N: \" and the reason; a card file's own problems name the file and\n"
     "its line), diag_fluidLoad [lb], diag_grossPlungerStroke,\n"
@@ -197,9 +160,72 @@ constexpr std::string_view text =
     ".csv, empty where none was written.\n"
     "Exit status: as in batch mode.\n";
 
+constexpr std::size_t nameWidth = 18;  // after two blanks; longer names take two more
+constexpr std::string_view continuation = "\n                      ";
+
+// The entries of the columns read by `modes` and by none of `listedBefore`
+// (whose section lists them already), in the table's order: the name, or the
+// names of a group that shares one entry, then its lines of help.
+void appendColumnHelp(std::string& help, std::uint8_t modes, std::uint8_t listedBefore) {
+  std::string names;
+  for (const InputColumnSpec& column : inputColumns) {
+    if ((column.readBy & modes) == 0 || (column.readBy & listedBefore) != 0) continue;
+    if (!names.empty()) names.append(", ");
+    names.append(column.name);
+    if (column.help.empty()) continue;
+    help.append("  ").append(names);
+    help.append(names.size() < nameWidth ? nameWidth + 2 - names.size() : 2, ' ');
+    for (std::string_view text = column.help;;) {
+      const std::size_t end = text.find('\n');
+      help.append(text.substr(0, end));
+      if (end == std::string_view::npos) break;
+      help.append(continuation);
+      text.remove_prefix(end + 1);
+    }
+    help += '\n';
+    names.clear();
+  }
+}
+
+// "Diagnosis input: the columns of batch input, damping, ... as with
+// --wave, and": the wave model's columns that the diagnosis reads too,
+// wrapped as the rest of the text is, before the 78th column.
+void appendDiagnosisLead(std::string& help) {
+  std::vector<std::string_view> shared;
+  for (const InputColumnSpec& column : inputColumns)
+    if ((column.readBy & diagnoseMode) && (column.readBy & waveMode) &&
+        !(column.readBy & batchMode))
+      shared.push_back(column.name);
+  std::string text = "Diagnosis input: the columns of batch input,";
+  for (std::size_t i = 0; i < shared.size(); ++i) {
+    text.append(" ").append(shared[i]);
+    if (i + 2 < shared.size()) text += ',';
+    if (i + 2 == shared.size()) text.append(" and");
+  }
+  text.append(" as with --wave, and");
+  constexpr std::size_t width = 78;
+  std::size_t lineStart = 0;
+  while (text.size() - lineStart > width) {
+    const std::size_t space = text.rfind(' ', lineStart + width);
+    text[space] = '\n';
+    lineStart = space + 1;
+  }
+  help.append(text).append("\n");
+}
+
 }  // namespace
 
-std::string_view helpText() { return text; }
+std::string helpText() {
+  std::string help(opening);
+  appendColumnHelp(help, batchMode | waveMode, 0);
+  help.append(afterBatchColumns);
+  appendColumnHelp(help, designMode, batchMode | waveMode);
+  help.append(afterDesignColumns);
+  appendDiagnosisLead(help);
+  appendColumnHelp(help, diagnoseMode, batchMode | waveMode | designMode);
+  help.append(afterDiagnosisColumns);
+  return help;
+}
 
 std::string_view versionLine() { return "rodpump " RODPUMP_VERSION "\n"; }
 

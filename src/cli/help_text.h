@@ -6,7 +6,7 @@ namespace rodpump {
 
 // The text of --help: the options, then batch and design mode's columns and
 // exit statuses.
-std::string_view helpText();
+std::string helpText();
 
 // The line of --version.
 std::string_view versionLine();

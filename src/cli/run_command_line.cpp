@@ -5,11 +5,11 @@
 #include <variant>
 
 #include "batch/batch_run.h"
-#include "batch/design_search_run.h"
-#include "batch/diagnose_run.h"
 #include "batch/unit_listing.h"
 #include "cli/command_line.h"
 #include "cli/help_text.h"
+#include "design_run/design_search_run.h"
+#include "diagnosis/diagnose_run.h"
 
 namespace rodpump {
 namespace {
@@ -31,15 +31,16 @@ int run(const CommandLine& command, std::ostream& out, std::ostream& diagnostics
     case Mode::version:
       return writeWhole(out, diagnostics, versionLine());
     case Mode::batch:
-      return runBatchOnFile(command.file, out, diagnostics, command.foSkrLimit, command.wave);
+      return runBatchOnFile(command.file, out, diagnostics, command.foSkrLimit, command.wave,
+                            command.units);
     case Mode::design:
       return runDesignSearchOnFile(command.file, out, diagnostics, command.foSkrLimit,
-                                   command.wave.enabled);
+                                   command.wave.enabled, command.units);
     case Mode::units:
       return writeUnitCatalog(out, diagnostics);
     case Mode::diagnose:
       return runDiagnosisOnFile(command.file, out, diagnostics,
-                                DiagnoseOptions{command.wave.cardDirectory});
+                                DiagnoseOptions{command.wave.cardDirectory, 0, command.units});
     case Mode::interactive:
       break;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,8 @@ class CsvWriter {
     put(field);
   }
   void number(float value) {
+    if (scales_ != nullptr && fields_ < scaleCount_)
+      value = static_cast<float>(static_cast<double>(value) * scales_[fields_]);
     // Written in place: a figure is most of a row.
     if (static_cast<std::size_t>(record_ + sizeof record_ - end_) < 1 + shortestFloatMaxLength)
       spill();
@@ -88,6 +91,14 @@ class CsvWriter {
       return;
     }
     end_ = newFigure(value, bits);
+  }
+  // From now on each figure of field i (from 0) of a record is written
+  // multiplied by scales[i], rounded once to a float: the same figures in
+  // other units.  Fields beyond the span are written as they are.  The
+  // scales are the caller's and must outlive the writer's use of them.
+  void scaleFigures(std::span<const double> scales) {
+    scales_ = scales.empty() ? nullptr : scales.data();
+    scaleCount_ = scales.size();
   }
   void wholeNumber(std::uint64_t value);
   void boolean(bool value);  // true or false
@@ -118,6 +129,8 @@ class CsvWriter {
   std::string buffer_;  // used only with a stream
   std::string& text_;
   FigureMemo* memo_ = nullptr;
+  const double* scales_ = nullptr;  // per field, or none
+  std::size_t scaleCount_ = 0;
   std::size_t fields_ = 0;  // of the record being written
   // The fields of the record being written, handed to text_ as one append
   // when it ends (or when they fill this): a row is some fifty fields, most

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "batch/batch_run.h"
-#include "batch/design_search_run.h"
 #include "design/range_handling.h"
+#include "design_run/design_search_run.h"
 #include "text_source.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "batch/design_search_run.h"
 #include "cards/card_sheet.h"
 #include "csv_table.h"
 #include "design/range_handling.h"
+#include "design_run/design_search_run.h"
 #include "temporary_directory.h"
 #include "text_source.h"
 

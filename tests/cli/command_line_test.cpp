@@ -28,6 +28,29 @@ struct Accepted {
 constexpr float strict = strictFoSkrLimit;
 constexpr float extended = extendedFoSkrLimit;
 
+// --metric is a setting of every CSV mode; without it the figures are imperial.
+TEST(CommandLine, MetricGoesWithEveryCsvMode) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Mode mode;
+    UnitSystem units;
+  } cases[] = {
+      {{"--batch"}, Mode::batch, UnitSystem::imperial},
+      {{"--batch", "--metric"}, Mode::batch, UnitSystem::metric},
+      {{"--metric", "--batch", "--wave", "w.csv"}, Mode::batch, UnitSystem::metric},
+      {{"--design", "--metric"}, Mode::design, UnitSystem::metric},
+      {{"--diagnose", "--cards", "out", "--metric"}, Mode::diagnose, UnitSystem::metric},
+      {{"--diagnose"}, Mode::diagnose, UnitSystem::imperial},
+  };
+  for (const auto& c : cases) {
+    const auto read = readCommandLine(c.arguments);
+    const auto* command = std::get_if<CommandLine>(&read);
+    ASSERT_NE(command, nullptr) << std::get<UsageError>(read).problem;
+    EXPECT_EQ(command->mode, c.mode);
+    EXPECT_EQ(command->units, c.units) << c.arguments.size() << " arguments";
+  }
+}
+
 TEST(CommandLine, ChoosesTheModeAndItsSettings) {
   const Accepted cases[] = {
       {{}, Mode::interactive, "", "-", strict, false, ""},
@@ -171,6 +194,14 @@ TEST(CommandLine, NamesTheFirstProblemInOneLine) {
        "rodpump: option \"--cards\" goes with --batch or --diagnose only; see rodpump --help\n"},
       {{"--diagnose", "--wave"},
        "rodpump: option \"--wave\" goes with --batch or --design only; see rodpump --help\n"},
+      {{"--units", "--metric"},
+       "rodpump: option \"--metric\" goes with --batch, --design or --diagnose only; see rodpump "
+       "--help\n"},
+      {{"--metric"},
+       "rodpump: option \"--metric\" goes with --batch, --design or --diagnose only; see rodpump "
+       "--help\n"},
+      {{"--batch", "--metric=yes"},
+       "rodpump: option \"--metric\" takes no value; see rodpump --help\n"},
       {{"--diagnose", "--mode", "extended"},
        "rodpump: option \"--mode\" goes with --batch or --design only; see rodpump --help\n"},
       {{"--diagnose", "--batch"},

@@ -1,4 +1,4 @@
-#include "batch/usable_processors.h"
+#include "rows/usable_processors.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "batch/row_pipeline.h"
+#include "rows/row_pipeline.h"
 #include "temporary_directory.h"
 
 namespace rodpump {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "search/design_request.h"
 
@@ -15,15 +16,16 @@ namespace rodpump {
 // The columns of the design search mode: one well per record, read into the
 // request the search takes.
 
+// The design search's columns, in the table's order for the mode.
 enum class DesignInput {
-  id,  // optional, echoed in the output
   unitType,
   pumpDepth,
   fluidLevel,
   specificGravity,
-  tubing,
   rodType,
   tensileStrength,  // optional column; needed for rod type S
+  tubing,
+  id,  // optional, echoed in the output
   targetProduction,
   // Optional from here on: a missing column or a blank field takes the default.
   maxPeakTorque,
@@ -40,48 +42,68 @@ enum class DesignInput {
   pumpType,      // tubing or insert, blank insert
   pumpingUnits,  // ";"-list of catalog designations, blank every unit of the catalog
 };
-inline constexpr std::size_t designInputCount = 22;
+inline constexpr std::size_t designInputCount = columnCountOf(designMode);
+static_assert(static_cast<std::size_t>(DesignInput::pumpingUnits) + 1 == designInputCount,
+              "one DesignInput per column of the design search");
 
+// The table's entries of the columns, in the order of DesignInput.
+inline constexpr auto designInputColumns = columnsOf<designMode>();
+// The table's entry of a design input.
+constexpr const InputColumnSpec& specOf(DesignInput input) {
+  return inputColumns[designInputColumns[static_cast<std::size_t>(input)]];
+}
+static_assert(specOf(DesignInput::tubing).name == "tubing" &&
+              specOf(DesignInput::targetProduction).name == "target_production" &&
+              specOf(DesignInput::pumpingUnits).name == "pumping_units");
 // Header names, in the order of DesignInput.  Matched without regard to case.
-inline constexpr std::array<std::string_view, designInputCount> designInputNames = {
-    "id",
-    "unit_type",
-    "pump_depth",
-    "fluid_level",
-    "specific_gravity",
-    "tubing",
-    "rod_type",
-    "tensile_strength",
-    "target_production",
-    "max_peak_torque",
-    "max_peak_load",
-    "stress_factor",
-    "stroke_lengths",
-    "min_spm",
-    "max_spm",
-    "spm_step",
-    "allow_mills",
-    "top",
-    "rank_by",
-    "tubing_size",
-    "pump_type",
-    "pumping_units",
-};
+inline constexpr std::array<std::string_view, designInputCount> designInputNames = [] {
+  std::array<std::string_view, designInputCount> names{};
+  for (std::size_t i = 0; i < designInputCount; ++i)
+    names[i] = inputColumns[designInputColumns[i]].name;
+  return names;
+}();
 
 // The columns of a case that the search chooses itself: a file that gives
 // them is refused, rather than have them pass through as if they held.
-inline constexpr std::array<std::string_view, 4> designChoiceNames = {
-    "plunger_diameter", "rod_number", "stroke_length", "strokes_per_minute"};
+// They are the design's own output columns that are inputs of a case,
+// in the order the output gives them.
+constexpr bool isDesignChoice(const OutputColumnSpec& column) {
+  const std::size_t at = inputColumnIndex(column.name);
+  return (column.writtenBy & designMode) && at != noColumn &&
+         (inputColumns[at].readBy & batchMode) && !(inputColumns[at].readBy & designMode);
+}
+inline constexpr std::size_t designChoiceCount = [] {
+  std::size_t count = 0;
+  for (const OutputColumnSpec& column : outputColumns)
+    if (isDesignChoice(column)) ++count;
+  return count;
+}();
+inline constexpr std::array<std::string_view, designChoiceCount> designChoiceNames = [] {
+  std::array<std::string_view, designChoiceCount> names{};
+  std::size_t n = 0;
+  for (const OutputColumnSpec& column : outputColumns)
+    if (isDesignChoice(column)) names[n++] = column.name;
+  return names;
+}();
 
 // Where each input column sits in the records of one file.  Columns the
 // search does not read pass through: their fields are echoed after the id.
 class DesignLayout {
  public:
   // Reads the header record.  A name that resembles an input column (as
-  // batch_case.h tells a typo), one of the design's choices, a name given
+  // columns/well_columns.h tells a typo), one of the design's choices, a name given
   // twice or a missing required column is a problem of the whole file:
   // false, with the problem in plain words naming the columns.
   bool readHeader(const CsvRecord& header, std::string& problem);
+
+  // The units the file's figures are in (imperial unless set), and the
+  // factor that turns a figure of `input` as the file gives it into the
+  // imperial one.
+  void setUnits(UnitSystem units) { units_ = units; }
+  UnitSystem units() const { return units_; }
+  double toImperial(DesignInput input) const {
+    return rodpump::toImperial(specOf(input).quantity, units_);
+  }
 
   std::size_t fieldCount() const { return fieldCount_; }
   // The field of `input` in a record with the header's number of fields;
@@ -107,6 +129,7 @@ class DesignLayout {
   std::vector<std::string> headerNames_;
   std::vector<std::size_t> passedThrough_;
   std::size_t fieldCount_ = 0;
+  UnitSystem units_ = UnitSystem::imperial;
 };
 
 // Fills `request` from a record that has the header's number of fields.  On

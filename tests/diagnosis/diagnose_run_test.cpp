@@ -1,4 +1,4 @@
-#include "batch/diagnose_run.h"
+#include "diagnosis/diagnose_run.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -462,6 +462,49 @@ TEST(DiagnoseRun, TheWellColumnsAreReadAsInBatchMode) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("card_file"), std::string::npos) << run.err;
   }
+}
+
+// With --metric the wells' figures are read and the diagnosis's written in
+// metric units, the card files in the units their headers name: the same
+// wells in metres and millimetres give the imperial diagnosis converted.
+TEST(DiagnoseRun, MetricWellsGiveTheImperialDiagnosisConverted) {
+  CardFolderFixture cards;
+  const std::string header = std::string(wellColumns) + ",card_file\n";
+  const Outcome predicted =
+      predict(std::string(wellColumns) + "\n" + wellRow("gas", "15", "anchored", "0.7") + "\n",
+              cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const Outcome imperial =
+      diagnose(header + wellRow("gas", "15", "anchored", "0.7") + ",gas.csv\n", cards.fd());
+  // 5000 ft, 4500 ft, 1.5 in and 64 in.
+  TextSource metricInput(header +
+                         "gas,1,1524,1371.6,38.1,1625.6,15,1,76,D,,anchored,,0.7,gas.csv\n");
+  std::ostringstream out, err;
+  DiagnoseOptions options;
+  options.units = UnitSystem::metric;
+  ASSERT_EQ(runDiagnosis(metricInput, "wells.csv", cards.fd(), out, err, options),
+            batchEveryRowComputed)
+      << out.str();
+  const auto i = parseCsvTable(imperial.out).rows.at(0);
+  const auto m = parseCsvTable(out.str()).rows.at(0);
+  const struct {
+    const char* column;
+    double factor;
+  } figures[] = {
+      {"diag_fluidLoad", 4.4482216152605e-3},
+      {"diag_grossPlungerStroke", 25.4},
+      {"diag_netPlungerStroke", 25.4},
+      {"diag_fillage", 1},
+      {"diag_pumpDisplacement", 0.158987294928},
+      {"diag_peakLoad", 4.4482216152605e-3},
+      {"diag_polishedRodHorsepower", 0.74569987158227},
+  };
+  for (const auto& f : figures) {
+    const double expected = csvFloat(i.at(f.column)) * f.factor;
+    EXPECT_NEAR(csvFloat(m.at(f.column)), expected, 2e-5 * std::abs(expected)) << f.column;
+  }
+  EXPECT_EQ(m.at("diag_condition"), i.at("diag_condition"));
+  EXPECT_EQ(m.at("pump_depth"), "1524");
 }
 
 }  // namespace

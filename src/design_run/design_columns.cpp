@@ -1,11 +1,11 @@
-#include "batch/design_columns.h"
+#include "design_run/design_columns.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
 
-#include "batch/batch_case.h"
+#include "columns/well_columns.h"
 #include "design/well_inputs.h"
 #include "text/shortest_float.h"
 #include "text/visible_text.h"
@@ -18,19 +18,11 @@ std::string_view nameOf(DesignInput input) {
   return designInputNames[static_cast<std::size_t>(input)];
 }
 
-bool isRequired(DesignInput input) {
-  switch (input) {
-    case DesignInput::unitType:
-    case DesignInput::pumpDepth:
-    case DesignInput::fluidLevel:
-    case DesignInput::specificGravity:
-    case DesignInput::tubing:
-    case DesignInput::rodType:
-    case DesignInput::targetProduction:
-      return true;
-    default:
-      return false;
-  }
+bool isRequired(DesignInput input) { return (specOf(input).requiredBy & designMode) != 0; }
+
+// "NAME is not RULE: " or "NAME must be RULE: ", the rule the table's.
+std::string brokenRule(DesignInput input, std::string_view verb) {
+  return std::string(" ").append(verb).append(" ").append(specOf(input).rule).append(": ");
 }
 
 std::optional<DesignInput> inputNamed(std::string_view name) {
@@ -60,15 +52,15 @@ class RequestReader {
   bool blank(DesignInput input) const { return trimBlanks(field(input)).empty(); }
 
   bool number(DesignInput input, float& value) {
-    return readNumberField(field(input), nameOf(input), value, error_);
+    return readNumberField(field(input), nameOf(input), value, error_, layout_.toImperial(input));
   }
 
-  // A number above 0; a blank field leaves `value` as it was.
+  // A number within the column's bounds; a blank field leaves `value` as it was.
   bool positive(DesignInput input, float& value, bool required = false) {
     if (!required && blank(input)) return true;
     if (!number(input, value)) return false;
-    if (value > 0) return true;
-    return fail(input, " must be above 0: ");
+    if (specOf(input).bounds.holds(value)) return true;
+    return fail(input, brokenRule(input, "must be"));
   }
 
   bool fail(DesignInput input, std::string_view problem) {
@@ -77,6 +69,7 @@ class RequestReader {
   }
 
   std::string& error() { return error_; }
+  const DesignLayout& layout() const { return layout_; }
 
  private:
   const CsvRecord& record_;
@@ -96,10 +89,14 @@ bool readStrokeLengths(RequestReader& in, std::vector<float>& strokes) {
     // A blank item (a trailing ";", say) lists nothing.
     if (!trimBlanks(item).empty()) {
       float stroke;
-      if (!readNumberField(item, nameOf(DesignInput::strokeLengths), stroke, in.error()))
+      if (!readNumberField(item, nameOf(DesignInput::strokeLengths), stroke, in.error(),
+                           in.layout().toImperial(DesignInput::strokeLengths)))
         return false;
-      if (!(stroke > 0)) {
-        in.error().assign("stroke_lengths must be above 0: ").append(trimBlanks(item));
+      if (!specOf(DesignInput::strokeLengths).bounds.holds(stroke)) {
+        in.error()
+            .assign(nameOf(DesignInput::strokeLengths))
+            .append(brokenRule(DesignInput::strokeLengths, "must be"))
+            .append(trimBlanks(item));
         return false;
       }
       strokes.push_back(stroke);
@@ -146,7 +143,7 @@ bool readAllowMills(RequestReader& in, bool& allowMills) {
   } else if (equalIgnoringCase(text, "true")) {
     allowMills = true;
   } else {
-    return in.fail(DesignInput::allowMills, " is not true or false: ");
+    return in.fail(DesignInput::allowMills, brokenRule(DesignInput::allowMills, "is not"));
   }
   return true;
 }
@@ -156,8 +153,8 @@ bool readTop(RequestReader& in, std::size_t& top) {
   if (in.blank(DesignInput::top)) return true;
   float value;
   if (!in.number(DesignInput::top, value)) return false;
-  if (!(value >= 1) || value != std::floor(value))
-    return in.fail(DesignInput::top, " is not a whole number of at least 1: ");
+  if (!specOf(DesignInput::top).bounds.holds(value) || value != std::floor(value))
+    return in.fail(DesignInput::top, brokenRule(DesignInput::top, "is not"));
   // No grid holds more designs than this, so a larger top lists them all.
   top = value >= static_cast<float>(maximumCandidates) ? maximumCandidates
                                                        : static_cast<std::size_t>(value);
@@ -176,9 +173,7 @@ bool readRankKey(RequestReader& in, RankKey& key) {
       return true;
     }
   }
-  return in.fail(DesignInput::rankBy,
-                 " is not unit, peak_torque, polished_rod_horsepower, peak_load, maximum_stress "
-                 "or strokes_per_minute: ");
+  return in.fail(DesignInput::rankBy, brokenRule(DesignInput::rankBy, "is not"));
 }
 
 // The outside diameter of the tubing: tubing_size, or the size `tubing`
@@ -272,10 +267,14 @@ bool DesignLayout::readHeader(const CsvRecord& header, std::string& problem) {
     if (isRequired(static_cast<DesignInput>(i)) && positions_[i] == absent)
       problems.missing.push_back(designInputNames[i]);
   if (!problems.describe(problem)) return true;
-  if (!problems.refused.empty())
-    problem.append(
-        " (the search chooses plunger_diameter, rod_number, stroke_length and "
-        "strokes_per_minute itself)");
+  if (!problems.refused.empty()) {
+    problem.append(" (the search chooses ");
+    for (std::size_t i = 0; i < designChoiceNames.size(); ++i) {
+      if (i > 0) problem.append(i + 1 == designChoiceNames.size() ? " and " : ", ");
+      problem.append(designChoiceNames[i]);
+    }
+    problem.append(" itself)");
+  }
   return false;
 }
 
@@ -304,7 +303,7 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
       !in.number(DesignInput::specificGravity, well.specificGravity) ||
       !readTubing(in.field(DesignInput::tubing), well, error) ||
       !readRodGrade(in.field(DesignInput::rodType), in.field(DesignInput::tensileStrength), well,
-                    error))
+                    error, layout.units()))
     return false;
   well.unitLabel = unitLabelOf(well.unitType);
 

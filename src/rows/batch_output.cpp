@@ -1,4 +1,4 @@
-#include "batch/batch_output.h"
+#include "rows/batch_output.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "columns/column_table.h"
 #include "design/report_figures.h"
 #include "design/well_inputs.h"
 #include "search/tubing_fit.h"
@@ -99,6 +100,7 @@ constexpr auto resultColumns = [] {
   for (const ResultColumn& column : trailingColumns) columns[n++] = column;
   return columns;
 }();
+static_assert(outputColumnsFrom("warnings", resultColumns));
 
 // The pump and rods checked against unanchored tubing, whose size its
 // stretch constant tells; anchored tubing holds no size, so nothing.
@@ -224,6 +226,7 @@ constexpr WaveColumn waveResultColumns[] = {
     {"wave_dischargePressure", waveFigure<&WaveResult::dischargePressure>},
     {"wave_intakePressure", waveFigure<&WaveResult::intakePressure>},
 };
+static_assert(outputColumnsFrom("wave_peakLoad", waveResultColumns));
 
 void writeRowStart(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
                    const CsvRecord& record, std::string_view error) {
@@ -366,6 +369,40 @@ void writeBatchError(CsvWriter& writer, const BatchRowId& id, const BatchLayout&
   if (waveColumns) writeEmptyWaveColumns(writer);
   if (cardFileColumn) writer.empty();
   writer.endRecord();
+}
+
+std::vector<double> figureScalesOf(std::string_view header, UnitSystem units) {
+  std::vector<double> scales;
+  if (units == UnitSystem::imperial) return scales;
+  // The header's names as CSV: a name of the file's own may be quoted and
+  // hold commas and doubled quotes.
+  std::string name;
+  bool quoted = false;
+  auto endName = [&] {
+    scales.push_back(fromImperial(quantityOfColumn(name), units));
+    name.clear();
+  };
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const char c = header[i];
+    if (quoted) {
+      if (c != '"')
+        name += c;
+      else if (i + 1 < header.size() && header[i + 1] == '"')
+        name += header[++i];
+      else
+        quoted = false;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      endName();
+    } else if (c == '\n') {
+      break;
+    } else {
+      name += c;
+    }
+  }
+  endName();
+  return scales;
 }
 
 }  // namespace rodpump

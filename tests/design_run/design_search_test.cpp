@@ -13,11 +13,11 @@
 #include <tuple>
 #include <vector>
 
-#include "batch/batch_case.h"
 #include "batch/batch_run.h"
-#include "batch/design_columns.h"
-#include "batch/design_search_run.h"
+#include "columns/well_columns.h"
 #include "csv_table.h"
+#include "design_run/design_columns.h"
+#include "design_run/design_search_run.h"
 #include "roddata/equipment_fit.h"
 #include "roddata/rod_string_table.h"
 #include "search/pumping_units.h"

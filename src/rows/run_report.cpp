@@ -1,7 +1,6 @@
-#include "batch/run_report.h"
+#include "rows/run_report.h"
 
-#include "batch/batch_output.h"
-#include "batch/batch_run.h"
+#include "rows/batch_output.h"
 
 namespace rodpump {
 

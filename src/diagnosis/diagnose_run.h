@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "batch/batch_run.h"
+#include "columns/column_table.h"
 #include "csv/csv_reader.h"
+#include "rows/run_report.h"
 #include "wave/diagnosis.h"
 
 namespace rodpump {
@@ -15,7 +16,7 @@ namespace rodpump {
 // of its measured surface card (card_file); each row gives back the pump card
 // the card shows (wave/diagnosis.h), in the diag_ columns.  The rows stream
 // through the row pipeline in input order; the exit statuses are batch
-// mode's (batch_run.h).
+// mode's (rows/run_report.h).
 
 // The most readings a card file may hold: a hundred strokes of a thousand
 // readings, far beyond any dynamometer's record of one well, and a bound on
@@ -46,6 +47,8 @@ struct DiagnoseOptions {
   // (CSV); empty for none.  It must exist.
   std::string cardDirectory;
   unsigned workers = 0;  // calculating threads; 0: one per processor
+  // The units of the wells' figures in and out (the card files say their own).
+  UnitSystem units = UnitSystem::imperial;
 };
 
 // Reads the wells from `input` and writes their diagnoses to `out`; card

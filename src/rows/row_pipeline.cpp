@@ -1,4 +1,4 @@
-#include "batch/row_pipeline.h"
+#include "rows/row_pipeline.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <exception>
 #include <new>
 
-#include "batch/usable_processors.h"
+#include "rows/usable_processors.h"
 
 namespace rodpump {
 

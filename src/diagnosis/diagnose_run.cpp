@@ -1,4 +1,4 @@
-#include "batch/diagnose_run.h"
+#include "diagnosis/diagnose_run.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_case.h"
-#include "batch/batch_output.h"
-#include "batch/row_pipeline.h"
-#include "batch/run_report.h"
 #include "cards/card_files.h"
 #include "cards/card_sheet.h"
 #include "cards/diagnosis_sheet.h"
+#include "columns/well_columns.h"
 #include "csv/csv_writer.h"
 #include "csv/input_file.h"
+#include "rows/batch_output.h"
+#include "rows/row_pipeline.h"
+#include "rows/run_report.h"
 #include "text/visible_text.h"
 #include "wave/wave_solver.h"
 
@@ -35,25 +35,19 @@ namespace rodpump {
 
 namespace {
 
-// The columns of a file of wells to diagnose: the well-case columns, the wave model's damping,
-// the pumping unit and its crank hole as batch mode reads them, and the name of the well's card
-// file.
+// The columns of a file of wells to diagnose, from the table: the
+// well-case columns, the wave model's damping, the pumping unit and its
+// crank hole as batch mode reads them, and the name of the well's card file.
+constexpr auto diagnoseColumns = inputColumnsOf<diagnoseMode>();
 constexpr std::size_t dampingColumn = batchInputCount;
 constexpr std::size_t pumpingUnitColumn = batchInputCount + 1;
 constexpr std::size_t crankHoleColumn = batchInputCount + 2;
 constexpr std::size_t cardFileColumn = batchInputCount + 3;
-constexpr std::array<InputColumn, batchInputCount + 4> diagnoseColumns = [] {
-  std::array<InputColumn, batchInputCount + 4> columns{};
-  for (std::size_t i = 0; i < batchInputCount; ++i) columns[i] = wellCaseColumns[i];
-  auto waveColumn = [](WaveInput input) {
-    return waveCaseColumns[static_cast<std::size_t>(input)];
-  };
-  columns[dampingColumn] = waveColumn(WaveInput::damping);
-  columns[pumpingUnitColumn] = waveColumn(WaveInput::pumpingUnit);
-  columns[crankHoleColumn] = waveColumn(WaveInput::crankHole);
-  columns[cardFileColumn] = {"card_file", true};
-  return columns;
-}();
+static_assert(diagnoseColumns.size() == batchInputCount + 4);
+static_assert(diagnoseColumns[dampingColumn].name == "damping" &&
+              diagnoseColumns[pumpingUnitColumn].name == "pumping_unit" &&
+              diagnoseColumns[crankHoleColumn].name == "crank_hole" &&
+              diagnoseColumns[cardFileColumn].name == "card_file");
 
 // The diagnosis's figures, in the order written.
 struct DiagnosisColumn {
@@ -71,6 +65,7 @@ constexpr DiagnosisColumn diagnosisColumns[] = {
     {"diag_polishedRodHorsepower", &Diagnosis::polishedRodHorsepower},
     {"diag_pumpHorsepower", &Diagnosis::pumpHorsepower},
 };
+static_assert(outputColumnsFrom("diag_fluidLoad", diagnosisColumns));
 
 // Bytes straight from a card file's descriptor.
 class CardFileSource final : public ByteSource {
@@ -285,8 +280,9 @@ constexpr std::string_view rowOutOfMemory =
 // The records of one calculating thread, reused from well to well.
 class WellDiagnosis {
  public:
-  WellDiagnosis(const BatchLayout& layout, int cardFolder, const CardFolder* cards)
-      : layout_(layout), cardFolder_(cardFolder), cards_(cards) {}
+  WellDiagnosis(const BatchLayout& layout, int cardFolder, const CardFolder* cards,
+                std::span<const double> figureScales)
+      : layout_(layout), figureScales_(figureScales), cardFolder_(cardFolder), cards_(cards) {}
 
   void calculate(WellRow& row) {
     row.output.clear();
@@ -414,6 +410,7 @@ class WellDiagnosis {
   void writeRow(WellRow& row, std::string_view error, const Diagnosis* d,
                 const std::string* sheet) {
     CsvWriter writer(row.output);
+    writer.scaleFigures(figureScales_);
     std::string_view id;
     if (layout_.idOf(row.record, id))
       writer.text(id);
@@ -442,6 +439,7 @@ class WellDiagnosis {
   }
 
   const BatchLayout& layout_;
+  const std::span<const double> figureScales_;  // per output field; empty: as calculated
   const int cardFolder_;
   const CardFolder* cards_;
   WellCase wellCase_;
@@ -468,9 +466,10 @@ void writeHeader(std::string& text, const BatchLayout& layout, bool sheetColumn)
 class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DiagnosisRows(PipelineOutput& output, const BatchLayout& layout, int cardFolder,
-                const CardFolder* cards, unsigned workers)
+                const CardFolder* cards, unsigned workers, std::span<const double> figureScales)
       : output_(output),
         layout_(layout),
+        figureScales_(figureScales),
         cardFolder_(cardFolder),
         cards_(cards),
         rows_(2 * RowPipeline::workerCount(workers) + 2),
@@ -501,7 +500,8 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
   class Worker final : public RowPipeline::Worker {
    public:
     explicit Worker(DiagnosisRows& rows)
-        : rows_(rows.rows_), diagnosis_(rows.layout_, rows.cardFolder_, rows.cards_) {}
+        : rows_(rows.rows_),
+          diagnosis_(rows.layout_, rows.cardFolder_, rows.cards_, rows.figureScales_) {}
     void calculate(std::size_t slot) override { diagnosis_.calculate(rows_[slot]); }
 
    private:
@@ -540,6 +540,7 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
 
   PipelineOutput& output_;
   const BatchLayout& layout_;
+  const std::span<const double> figureScales_;  // per output field; empty: as calculated
   const int cardFolder_;
   const CardFolder* cards_;
   std::vector<WellRow> rows_;
@@ -573,6 +574,8 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
     if (!reader.next(header, CsvReader::LongRecord::stopAtLimit))
       return fail("no header line (the input is empty)");
     BatchLayout layout(diagnoseColumns);
+    layout.setUnits(options.units);
+    std::vector<double> scales;  // of the figures, with --metric
     std::string problem;
     if (!readHeaderOf(header, layout, problem)) return fail(problem);
     if (layout.describePassedThrough(problem))
@@ -580,11 +583,12 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
     {
       std::string text;
       writeHeader(text, layout, cards.isOpen());
+      scales = figureScalesOf(text, options.units);
       output.write(text);
       output.flush();
     }
     DiagnosisRows pipeline(output, layout, cardFolder, cards.isOpen() ? &cards : nullptr,
-                           options.workers);
+                           options.workers, scales);
     feedRecords(reader, pipeline, tally);
   } catch (const InputReadError& e) {
     tally.readError = e.what();

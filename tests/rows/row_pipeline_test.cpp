@@ -1,4 +1,4 @@
-#include "batch/row_pipeline.h"
+#include "rows/row_pipeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/batch_case.h"
+#include "columns/well_columns.h"
 
 #include <gtest/gtest.h>
 

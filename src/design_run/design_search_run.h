@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "columns/column_table.h"
 #include "csv/csv_reader.h"
 
 namespace rodpump {
@@ -30,10 +31,11 @@ struct DesignParallelism {
 // problems of one well go to its error column.
 int runDesignSearch(ByteSource& input, std::string_view inputName, std::ostream& out,
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism = {},
-                    bool wave = false);
+                    bool wave = false, UnitSystem units = UnitSystem::imperial);
 
 // The same on a file, or on standard input when `path` is "-".
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                          float foSkrLimit, bool wave = false);
+                          float foSkrLimit, bool wave = false,
+                          UnitSystem units = UnitSystem::imperial);
 
 }  // namespace rodpump

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "batch/batch_case.h"
+#include "columns/column_table.h"
+#include "columns/well_columns.h"
 #include "csv/csv_writer.h"
 #include "design/case_calculation.h"
 #include "design/case_records.h"
@@ -101,5 +103,12 @@ void writeBatchWaveResults(CsvWriter& writer, const BatchRowId& id, const BatchL
 void writeBatchError(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
                      const CsvRecord& record, std::string_view error, bool waveColumns = false,
                      bool cardFileColumn = false);
+
+// The scales of a run's figures for CsvWriter::scaleFigures, from the
+// header line the run wrote (`header`, as CSV): for each field, the factor
+// that turns its imperial figure into `units`' (1 for a column without a
+// unit, for text and for a column of the file's own).  Empty when no figure
+// changes.
+std::vector<double> figureScalesOf(std::string_view header, UnitSystem units);
 
 }  // namespace rodpump

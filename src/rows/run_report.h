@@ -8,11 +8,17 @@
 #include <string_view>
 #include <utility>
 
-#include "batch/batch_output.h"
-#include "batch/row_pipeline.h"
 #include "csv/csv_reader.h"
+#include "rows/batch_output.h"
+#include "rows/row_pipeline.h"
 
 namespace rodpump {
+
+// Exit statuses of a run of a CSV mode (batch mode's, which the others share).
+inline constexpr int batchEveryRowComputed = 0;
+inline constexpr int batchSomeRowFailed = 1;
+// The header is unusable, the input unreadable or the output unwritable.
+inline constexpr int batchCannotRun = 2;
 
 // What a run of a CSV mode came to once its pipeline finished: what the
 // reading, the calculating and the writing left behind.

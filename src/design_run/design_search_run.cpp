@@ -1,4 +1,4 @@
-#include "batch/design_search_run.h"
+#include "design_run/design_search_run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_output.h"
-#include "batch/batch_run.h"
-#include "batch/design_columns.h"
-#include "batch/row_pipeline.h"
-#include "batch/run_report.h"
+#include "columns/column_table.h"
 #include "csv/csv_writer.h"
 #include "csv/input_file.h"
+#include "design_run/design_columns.h"
+#include "rows/batch_output.h"
+#include "rows/row_pipeline.h"
+#include "rows/run_report.h"
 #include "search/design_search.h"
 #include "search/pumping_units.h"
 #include "text/visible_text.h"
@@ -39,6 +39,8 @@ constexpr const char* designColumns[] = {"id",
                                          "crank_hole",
                                          "gearbox_loading",
                                          "structure_loading"};
+static_assert(outputColumnsFrom("rank", std::span(designColumns).subspan(1),
+                                [](const char* name) { return name; }));
 
 // The header: the id, the columns passed through, the design's own columns,
 // then batch mode's error and result columns, so a design row carries every
@@ -117,10 +119,12 @@ struct Share {
 
 class WellWriter {
  public:
-  WellWriter(const DesignLayout& layout, bool wave) : layout_(layout), wave_(wave) {}
+  WellWriter(const DesignLayout& layout, bool wave, std::span<const double> figureScales)
+      : layout_(layout), wave_(wave), figureScales_(figureScales) {}
 
   void writeError(std::string& output, const WellSlot& well, std::string_view error) const {
     CsvWriter writer(output);
+    writer.scaleFigures(figureScales_);
     writeLead(writer, well, nullptr, 0);
     writeErrorColumn(writer, well.record, error);
     writeEmptyResultColumns(writer);
@@ -137,6 +141,7 @@ class WellWriter {
     }
     std::uint64_t rank = 0;
     CsvWriter writer(output);
+    writer.scaleFigures(figureScales_);
     for (const RankedDesign& design : result.designs) {
       writeLead(writer, well, &design, ++rank);
       if (!wave_) {
@@ -188,6 +193,7 @@ class WellWriter {
 
   const DesignLayout& layout_;
   const bool wave_;
+  const std::span<const double> figureScales_;  // per output field; empty: as calculated
 };
 
 // Why a record gives no request, or false when it gives one.
@@ -228,9 +234,9 @@ std::size_t shareCount(const DesignRequest& request, std::size_t gridShares) {
 class DesignRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DesignRows(PipelineOutput& output, const DesignLayout& layout, float foSkrLimit,
-             DesignParallelism parallelism, bool wave)
+             DesignParallelism parallelism, bool wave, std::span<const double> figureScales)
       : output_(output),
-        writer_(layout, wave),
+        writer_(layout, wave, figureScales),
         layout_(layout),
         foSkrLimit_(foSkrLimit),
         // Enough shares to keep every worker busy while the oldest is written.
@@ -369,7 +375,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
 
 int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream& out,
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism,
-                    bool wave) {
+                    bool wave, UnitSystem units) {
   // The name comes from the command line: shown with its control characters visible.
   const std::string inputName = visible(inputPath);
   auto fail = [&](std::string_view reason) {
@@ -384,6 +390,8 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
     if (!reader.next(header, CsvReader::LongRecord::stopAtLimit))
       return fail("no header line (the input is empty)");
     DesignLayout layout;
+    layout.setUnits(units);
+    std::vector<double> scales;  // of the figures, with --metric
     std::string problem;
     if (!readHeaderOf(header, layout, problem)) return fail(problem);
     if (layout.describePassedThrough(problem))
@@ -393,11 +401,12 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
       // Written and flushed at once, before the first well is searched.
       std::string text;
       writeHeader(text, layout, wave);
+      scales = figureScalesOf(text, units);
       output.write(text);
       output.flush();
     }
 
-    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave);
+    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales);
     feedRecords(reader, pipeline, tally);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
@@ -410,11 +419,11 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
 }
 
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                          float foSkrLimit, bool wave) {
+                          float foSkrLimit, bool wave, UnitSystem units) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
   return runOnInputFile(
       path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
-        return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave);
+        return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units);
       });
 }
 

@@ -1,4 +1,4 @@
-#include "batch/usable_processors.h"
+#include "rows/usable_processors.h"
 
 #include <sched.h>
 

@@ -1,6 +1,7 @@
-#include "batch/batch_case.h"
+#include "columns/well_columns.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -51,12 +52,6 @@ void appendQuoted(std::string& out, std::string_view name) {
   out += '"';
   appendVisible(out, name);
   out += '"';
-}
-
-// Reads the trimmed field of `input` into `value`; false with the reason in
-// `error` when it is empty, not a number, or beyond the float range.
-bool readNumber(std::string_view field, BatchInput input, float& value, std::string& error) {
-  return readNumberField(field, nameOf(input), value, error);
 }
 
 // Sets a label the row fills in, copying only when it differs from the row
@@ -152,6 +147,26 @@ void describePassedThrough(std::string& text, std::span<const std::string> names
 }
 
 bool readNumberField(std::string_view field, std::string_view column, float& value,
+                     std::string& error, double toImperial) {
+  if (!readNumberField(field, column, value, error)) return false;
+  if (toImperial == 1 || value == 0) return true;
+  // The number again in double, so that the product is rounded once: 38.1
+  // mm is then exactly the 1.5 in plunger the tables list.  The grammar is
+  // the one readDecimalNumber has just accepted; strtod wants "e" and no "+".
+  std::string text(trimBlanks(field));
+  for (char& c : text)
+    if (c == 'D' || c == 'd') c = 'e';
+  const char* first = text.c_str();
+  if (*first == '+') ++first;
+  double number = 0;
+  const auto [end, problem] = std::from_chars(first, text.c_str() + text.size(), number);
+  if (problem != std::errc() || end != text.c_str() + text.size())
+    number = value;  // a form from_chars does not take (".5e"): the float as read
+  value = static_cast<float>(number * toImperial);
+  return true;
+}
+
+bool readNumberField(std::string_view field, std::string_view column, float& value,
                      std::string& error) {
   const std::string_view text = trimBlanks(field);
   if (text.empty()) {
@@ -174,7 +189,7 @@ bool readNumberField(std::string_view field, std::string_view column, float& val
 }
 
 bool readRodGrade(std::string_view rodTypeField, std::string_view tensileStrengthField,
-                  WellCase& wellCase, std::string& error) {
+                  WellCase& wellCase, std::string& error, UnitSystem units) {
   const std::string_view rodType = trimBlanks(rodTypeField);
   if (rodType.empty()) {
     error.assign("missing value for rod_type");
@@ -188,10 +203,12 @@ bool readRodGrade(std::string_view rodTypeField, std::string_view tensileStrengt
       return false;
     }
     if (!readNumberField(tensileStrengthField, nameOf(BatchInput::tensileStrength),
-                         wellCase.tensileStrength, error))
+                         wellCase.tensileStrength, error,
+                         toImperial(inputColumn("tensile_strength").quantity, units)))
       return false;
   } else {
-    error.assign("rod_type is not K, C, D or S: ");
+    constexpr const InputColumnSpec& column = inputColumn("rod_type");
+    error.assign(column.name).append(" is not ").append(column.rule).append(": ");
     appendVisible(error, rodType);
     return false;
   }
@@ -222,6 +239,19 @@ bool readTubing(std::string_view tubingField, WellCase& wellCase, std::string& e
 BatchLayout::BatchLayout(std::span<const InputColumn> columns, std::span<const InputColumn> refused)
     : columns_(columns), refused_(refused), positions_(columns.size(), absent) {
   wellPositions_.fill(absent);
+  setUnits(UnitSystem::imperial);
+}
+
+void BatchLayout::setUnits(UnitSystem units) {
+  units_ = units;
+  auto factorOf = [&](std::string_view name) {
+    const InputColumnSpec* column = inputColumnNamed(name);
+    return column == nullptr ? 1.0 : rodpump::toImperial(column->quantity, units);
+  };
+  toImperial_.clear();
+  for (const InputColumn& column : columns_) toImperial_.push_back(factorOf(column.name));
+  for (std::size_t input = 0; input < batchInputCount; ++input)
+    wellToImperial_[input] = factorOf(wellCaseColumns[input].name);
 }
 
 bool BatchLayout::readHeader(const CsvRecord& header, std::string& problem) {
@@ -350,12 +380,15 @@ bool readFilledWellCase(const CsvRecord& record, const BatchLayout& layout, Well
         continue;
       }
     }
-    if (!readNumber(field, number.input, wellCase.*number.field, error)) return false;
+    if (!readNumberField(field, nameOf(number.input), wellCase.*number.field, error,
+                         layout.toImperial(number.input)))
+      return false;
   }
   setLabel(wellCase.unitLabel, unitLabelOf(wellCase.unitType));
 
   return readRodGrade(layout.field(record, BatchInput::rodType),
-                      layout.field(record, BatchInput::tensileStrength), wellCase, error) &&
+                      layout.field(record, BatchInput::tensileStrength), wellCase, error,
+                      layout.units()) &&
          readTubing(layout.field(record, BatchInput::tubing), wellCase, error);
 }
 
@@ -410,7 +443,10 @@ bool readPumpingUnit(std::string_view pumpingUnit, std::string_view crankHoleFie
     if (!readNumberField(holeField, waveColumnName(WaveInput::crankHole), hole, error))
       return false;
     if (!(hole == 1 || hole == 2 || hole == 3)) {
-      error.assign(waveColumnName(WaveInput::crankHole)).append(" must be 1, 2 or 3: ");
+      error.assign(waveColumnName(WaveInput::crankHole))
+          .append(" must be ")
+          .append(specOf(WaveInput::crankHole).rule)
+          .append(": ");
       appendVisible(error, holeField);
       return false;
     }
@@ -476,44 +512,38 @@ bool agreesWithUnit(const WellCase& wellCase, const SurfaceUnit& unit, int crank
 bool readWaveInputs(const CsvRecord& record, const BatchLayout& layout, WaveInputs& inputs,
                     std::string& error) {
   inputs = WaveInputs{};
-  // Reads a field into `value` when it is not blank; false when it does not
-  // read as a number.
+  // Reads a field into `value` when it is not blank and holds it to the
+  // column's bounds; false when it does not read as a number or breaks them.
+  // A blank keeps the default, which the bounds hold.
   auto read = [&](WaveInput input, float& value, bool& given) {
     const std::string_view field = waveField(record, layout, input);
     given = !trimBlanks(field).empty();
-    return !given || readNumberField(field, waveColumnName(input), value, error);
-  };
-  auto refuse = [&](WaveInput input, std::string_view rule) {
+    const std::size_t at = static_cast<std::size_t>(input);
+    if (given &&
+        !readNumberField(field, waveColumnName(input), value, error, layout.toImperial(at)))
+      return false;
+    const InputColumnSpec& column = specOf(input);
+    if (column.bounds.holds(value)) return true;
+    std::string rule(column.rule);
+    if (const std::string_view unit = unitLabel(column.quantity, layout.units()); !unit.empty())
+      rule.append(" (").append(unit).append(")");
     return refuseWaveField(record, layout, input, rule, error);
   };
   bool given = false;
-  if (!read(WaveInput::damping, inputs.damping, given)) return false;
-  if (!(inputs.damping >= 0)) return refuse(WaveInput::damping, "0 or above");
-  if (!read(WaveInput::pumpFillage, inputs.pumpFillage, given)) return false;
-  if (!(inputs.pumpFillage > 0 && inputs.pumpFillage <= 1))
-    return refuse(WaveInput::pumpFillage, "above 0 and at most 1");
+  if (!read(WaveInput::damping, inputs.damping, given) ||
+      !read(WaveInput::pumpFillage, inputs.pumpFillage, given))
+    return false;
   float moment = 0;
   if (!read(WaveInput::counterbalanceMoment, moment, given)) return false;
-  if (given) {
-    if (!(moment >= 0)) return refuse(WaveInput::counterbalanceMoment, "0 or above (in-lb)");
-    inputs.counterbalanceMoment = moment;
-  }
-  if (!read(WaveInput::serviceFactor, inputs.serviceFactor, given)) return false;
-  if (!(inputs.serviceFactor > 0)) return refuse(WaveInput::serviceFactor, "above 0");
-  if (!read(WaveInput::tubingPressure, inputs.tubingPressure, given)) return false;
-  if (!(inputs.tubingPressure >= 0)) return refuse(WaveInput::tubingPressure, "0 or above (psi)");
-  if (!read(WaveInput::casingPressure, inputs.casingPressure, given)) return false;
-  if (!(inputs.casingPressure >= 0)) return refuse(WaveInput::casingPressure, "0 or above (psi)");
+  if (given) inputs.counterbalanceMoment = moment;
+  if (!read(WaveInput::serviceFactor, inputs.serviceFactor, given) ||
+      !read(WaveInput::tubingPressure, inputs.tubingPressure, given) ||
+      !read(WaveInput::casingPressure, inputs.casingPressure, given))
+    return false;
   float intake = 0;
   if (!read(WaveInput::pumpIntakePressure, intake, given)) return false;
-  if (given) {
-    if (!(intake >= 0)) return refuse(WaveInput::pumpIntakePressure, "0 or above (psi)");
-    inputs.pumpIntakePressure = intake;
-  }
-  if (!read(WaveInput::gasExponent, inputs.gasExponent, given)) return false;
-  if (!(inputs.gasExponent >= 1 && inputs.gasExponent <= 1.67f))
-    return refuse(WaveInput::gasExponent, "from 1 (isothermal) to 1.67");
-  return true;
+  if (given) inputs.pumpIntakePressure = intake;
+  return read(WaveInput::gasExponent, inputs.gasExponent, given);
 }
 
 }  // namespace rodpump

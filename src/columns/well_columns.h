@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "design/well_case.h"
 #include "units/unit_catalog.h"
@@ -17,10 +19,11 @@ namespace rodpump {
 
 // The input columns of a batch file and the reading of one case from a
 // record.  Each record is a case of its own: every input of the WellCase is
-// set from that record alone.
+// set from that record alone.  The columns themselves are those of the table
+// (columns/column_table.h).
 
+// The well-case columns, in the table's order for batch mode.
 enum class BatchInput {
-  id,  // optional, echoed in the output
   unitType,
   pumpDepth,
   fluidLevel,
@@ -30,10 +33,11 @@ enum class BatchInput {
   specificGravity,
   rodNumber,
   rodType,
-  tensileStrength,
+  tensileStrength,  // read for grade S rods only
   tubing,
+  id,  // optional, echoed in the output
 };
-inline constexpr std::size_t batchInputCount = 12;
+inline constexpr std::size_t batchInputCount = columnCountOf(batchMode);
 
 // One column a file may have: its header name (matched without regard to
 // case) and whether every file must have it.
@@ -42,21 +46,23 @@ struct InputColumn {
   bool required;
 };
 
+// The columns a mode reads, in the table's order, each with whether the mode
+// requires it.
+template <std::uint8_t mode>
+constexpr std::array<InputColumn, columnCountOf(mode)> inputColumnsOf() {
+  std::array<InputColumn, columnCountOf(mode)> columns{};
+  std::size_t n = 0;
+  for (const std::size_t at : columnsOf<mode>())
+    columns[n++] = {inputColumns[at].name, (inputColumns[at].requiredBy & mode) != 0};
+  return columns;
+}
+
 // The columns of a file of well cases, in the order of BatchInput.
-inline constexpr std::array<InputColumn, batchInputCount> wellCaseColumns = {{
-    {"id", false},
-    {"unit_type", true},
-    {"pump_depth", true},
-    {"fluid_level", true},
-    {"plunger_diameter", true},
-    {"stroke_length", true},
-    {"strokes_per_minute", true},
-    {"specific_gravity", true},
-    {"rod_number", true},
-    {"rod_type", true},
-    {"tensile_strength", false},  // read for grade S rods only
-    {"tubing", true},
-}};
+inline constexpr auto wellCaseColumns = inputColumnsOf<batchMode>();
+static_assert(static_cast<std::size_t>(BatchInput::id) + 1 == batchInputCount,
+              "one BatchInput per column of batch mode");
+static_assert(wellCaseColumns[static_cast<std::size_t>(BatchInput::id)].name == "id" &&
+              wellCaseColumns[static_cast<std::size_t>(BatchInput::tubing)].name == "tubing");
 
 // The columns of a file of well cases in a run with the wave model: the
 // well-case columns, then its own, all optional.  waveOnlyColumns are its
@@ -73,29 +79,22 @@ enum class WaveInput : std::size_t {
   pumpIntakePressure,         // psi; blank: the annulus's liquid column plus the casing
   gasExponent,                // n of p V^n = const, blank for 1
 };
-inline constexpr std::size_t waveInputCount = 10;
+inline constexpr std::size_t waveInputCount = columnCountOf(waveMode) - batchInputCount;
 inline constexpr float defaultDamping = 0.1f;
 inline constexpr float defaultPumpFillage = 1;
-inline constexpr std::array<InputColumn, batchInputCount + waveInputCount> waveCaseColumns = [] {
-  std::array<InputColumn, batchInputCount + waveInputCount> columns{};
-  for (std::size_t i = 0; i < batchInputCount; ++i) columns[i] = wellCaseColumns[i];
-  auto set = [&](WaveInput input, std::string_view name) {
-    columns[static_cast<std::size_t>(input)] = {name, false};
-  };
-  set(WaveInput::damping, "damping");
-  set(WaveInput::pumpFillage, "pump_fillage");
-  set(WaveInput::pumpingUnit, "pumping_unit");
-  set(WaveInput::crankHole, "crank_hole");
-  set(WaveInput::counterbalanceMoment, "counterbalance_moment");
-  set(WaveInput::serviceFactor, "service_factor");
-  set(WaveInput::tubingPressure, "tubing_pressure");
-  set(WaveInput::casingPressure, "casing_pressure");
-  set(WaveInput::pumpIntakePressure, "pump_intake_pressure");
-  set(WaveInput::gasExponent, "gas_exponent");
-  return columns;
-}();
+inline constexpr auto waveCaseColumns = inputColumnsOf<waveMode>();
+static_assert(static_cast<std::size_t>(WaveInput::gasExponent) + 1 ==
+                  batchInputCount + waveInputCount,
+              "one WaveInput per column of the wave model's own");
+static_assert(waveCaseColumns[static_cast<std::size_t>(WaveInput::damping)].name == "damping" &&
+              waveCaseColumns[static_cast<std::size_t>(WaveInput::gasExponent)].name ==
+                  "gas_exponent");
 inline constexpr std::span<const InputColumn> waveOnlyColumns =
     std::span<const InputColumn>(waveCaseColumns).subspan(batchInputCount);
+// The table's entry of a wave input.
+constexpr const InputColumnSpec& specOf(WaveInput input) {
+  return inputColumns[columnsOf<waveMode>()[static_cast<std::size_t>(input)]];
+}
 
 // Telling a typed name from a column of the file's own: a header name
 // within two edits (insertions, deletions, substitutions or transpositions of
@@ -152,6 +151,16 @@ class BatchLayout {
   // (every one of a kind).
   bool readHeader(const CsvRecord& header, std::string& problem);
 
+  // The units the file's figures are in (imperial unless set).
+  void setUnits(UnitSystem units);
+  UnitSystem units() const { return units_; }
+  // The factor that turns a figure of the set's column `column`, or of a
+  // well-case input, as the file gives it into the imperial one.
+  double toImperial(std::size_t column) const { return toImperial_[column]; }
+  double toImperial(BatchInput input) const {
+    return wellToImperial_[static_cast<std::size_t>(input)];
+  }
+
   std::size_t fieldCount() const { return fieldCount_; }
   // The field of the set's column `column`, or an empty one when the file
   // has no such column or the record is too short to hold it.
@@ -197,6 +206,9 @@ class BatchLayout {
   std::vector<std::size_t> passedThrough_;
   std::size_t idPosition_ = absent;
   std::size_t fieldCount_ = 0;
+  UnitSystem units_ = UnitSystem::imperial;
+  std::vector<double> toImperial_;                      // per column of the set
+  std::array<double, batchInputCount> wellToImperial_;  // per BatchInput
 };
 
 // What a row's pumping unit fixes of its RP 11L inputs where the row leaves
@@ -267,9 +279,13 @@ bool equalIgnoringCase(std::string_view a, std::string_view b);  // ASCII letter
 // is empty, not a number or beyond the float range.
 bool readNumberField(std::string_view field, std::string_view column, float& value,
                      std::string& error);
+// The same for a figure in other units: the number read times `toImperial`,
+// rounded once to a float.
+bool readNumberField(std::string_view field, std::string_view column, float& value,
+                     std::string& error, double toImperial);
 // The rod_type letter and, for S, the tensile_strength field.
 bool readRodGrade(std::string_view rodType, std::string_view tensileStrength, WellCase& wellCase,
-                  std::string& error);
+                  std::string& error, UnitSystem units = UnitSystem::imperial);
 // "anchored" in any case, or one of the listed tubing sizes.
 bool readTubing(std::string_view tubing, WellCase& wellCase, std::string& error);
 
