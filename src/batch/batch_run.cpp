@@ -1,5 +1,8 @@
 #include "batch/batch_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/survey_file.h"
 #include "cards/card_files.h"
 #include "cards/card_sheet.h"
 #include "columns/well_columns.h"
@@ -25,6 +29,7 @@
 #include "rows/run_report.h"
 #include "text/shortest_float.h"
 #include "text/visible_text.h"
+#include "wave/rod_string.h"
 #include "wave/wave_solver.h"
 
 namespace rodpump {
@@ -77,6 +82,7 @@ struct RowSettings {
   float foSkrLimit;
   bool wave;                             // the wave model too
   const CardFolder* cards;               // where the card files go; null for none
+  int surveyFolder;                      // where survey files are read: a descriptor or AT_FDCWD
   std::span<const double> figureScales;  // per output field; empty: as calculated
 };
 
@@ -174,6 +180,24 @@ class CaseRows {
     waveCase_.casingPressure = inputs.casingPressure;
     waveCase_.pumpIntakePressure = inputs.pumpIntakePressure;
     waveCase_.gasExponent = inputs.gasExponent;
+    waveCase_.rodFriction = inputs.rodFriction;
+    if (!inputs.rodString.empty()) {
+      std::variant<std::vector<Taper>, std::string> tapers = parseRodString(inputs.rodString);
+      if (const std::string* problem = std::get_if<std::string>(&tapers)) {
+        error_.assign(waveErrorLead).append("rod_string: ");
+        appendVisible(error_, *problem);
+        return nullptr;
+      }
+      waveCase_.rodString = std::move(std::get<std::vector<Taper>>(tapers));
+    }
+    if (!inputs.surveyFile.empty()) {
+      std::vector<SurveyStation> stations;
+      if (!readSurveyFile(settings_.surveyFolder, inputs.surveyFile, stations, error_)) {
+        error_.insert(0, waveErrorLead);
+        return nullptr;
+      }
+      waveCase_.hole.emplace(std::move(stations));
+    }
     wave_.emplace(solveWave(waveCase_));
     if (!wave_->solved()) {
       error_.assign(waveErrorLead).append(wave_->error().message);
@@ -510,7 +534,8 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
     }
 
     const RowSettings settings{foSkrLimit, wave.enabled,
-                               cardFolder.isOpen() ? &cardFolder : nullptr, scales};
+                               cardFolder.isOpen() ? &cardFolder : nullptr, wave.surveyFolder,
+                               scales};
     BatchRows pipeline(output, layout, settings, parallelism);
     feedRecords(reader, pipeline, tally);
   } catch (const InputReadError& e) {
@@ -525,10 +550,24 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                    float foSkrLimit, const BatchWaveOptions& wave, UnitSystem units) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
-  return runOnInputFile(
+  // Survey files are read beside the well file, whose folder is held open so that they are
+  // found there even if it is renamed meanwhile; from standard input, in the current folder.
+  std::string folder = ".";
+  if (path != "-") {
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string_view::npos) folder.assign(path.substr(0, slash == 0 ? 1 : slash));
+  }
+  const int surveyFolder = path == "-" || !wave.enabled
+                               ? -1
+                               : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  BatchWaveOptions options = wave;
+  options.surveyFolder = surveyFolder >= 0 ? surveyFolder : AT_FDCWD;
+  const int status = runOnInputFile(
       path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
-        return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units);
+        return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, options, units);
       });
+  if (surveyFolder >= 0) ::close(surveyFolder);
+  return status;
 }
 
 }  // namespace rodpump

@@ -33,6 +33,9 @@ struct BatchWaveOptions {
   // With `enabled`: the folder that receives each solved case's card sheet
   // (SVG) and card points (CSV); empty for none.  It must exist.
   std::string cardDirectory;
+  // Where the rows' survey files are read: a folder's descriptor, or AT_FDCWD (-100) for the
+  // current one.
+  int surveyFolder = -100;
 };
 
 // Reads the cases from `input` and writes the results to `out`.  Problems of

@@ -543,7 +543,10 @@ bool readWaveInputs(const CsvRecord& record, const BatchLayout& layout, WaveInpu
   float intake = 0;
   if (!read(WaveInput::pumpIntakePressure, intake, given)) return false;
   if (given) inputs.pumpIntakePressure = intake;
-  return read(WaveInput::gasExponent, inputs.gasExponent, given);
+  if (!read(WaveInput::gasExponent, inputs.gasExponent, given)) return false;
+  inputs.rodString = trimBlanks(waveField(record, layout, WaveInput::rodString));
+  inputs.surveyFile = trimBlanks(waveField(record, layout, WaveInput::surveyFile));
+  return read(WaveInput::rodFriction, inputs.rodFriction, given);
 }
 
 }  // namespace rodpump
