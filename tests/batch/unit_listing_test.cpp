@@ -21,21 +21,30 @@ TEST(UnitListing, EveryUnitWithTheStrokesItsLinkageGives) {
   const CsvTable table = parseCsvTable(out.str());
   const std::vector<std::string> expectedNames = {"designation",
                                                   "class",
+                                                  "geometry",
+                                                  "rotation",
                                                   "gearbox_rating",
                                                   "structure_rating",
                                                   "stroke_1",
                                                   "stroke_2",
                                                   "stroke_3",
+                                                  "stroke_4",
+                                                  "stroke_5",
                                                   "structural_unbalance",
+                                                  "crank_offset",
                                                   "A",
                                                   "C",
                                                   "I",
+                                                  "K",
                                                   "P",
                                                   "H",
                                                   "G",
                                                   "crank_radius_1",
                                                   "crank_radius_2",
-                                                  "crank_radius_3"};
+                                                  "crank_radius_3",
+                                                  "crank_radius_4",
+                                                  "crank_radius_5",
+                                                  "source"};
   EXPECT_EQ(table.names, expectedNames);
   ASSERT_EQ(table.rows.size(), unitCatalog().size());
 
@@ -49,7 +58,11 @@ TEST(UnitListing, EveryUnitWithTheStrokesItsLinkageGives) {
     EXPECT_EQ(csvFloat(row.at("structure_rating")), designation.value().structureRating()) << name;
     EXPECT_EQ(row.at("class"), designation.value().lever() == LeverClass::classI ? "I" : "III");
     EXPECT_EQ(csvFloat(row.at("A")), static_cast<float>(unit.value()->A)) << name;
-    for (int hole = 1; hole <= 3; ++hole) {
+    EXPECT_EQ(row.at("geometry"), familyName(unit.value()->family)) << name;
+    EXPECT_EQ(row.at("rotation"),
+              unit.value()->usualRotation == Rotation::clockwise ? "clockwise" : "counterclockwise")
+        << name;
+    for (int hole = 1; hole <= maximumCrankHoles; ++hole) {
       const std::string stroke = row.at("stroke_" + std::to_string(hole));
       const std::string radius = row.at("crank_radius_" + std::to_string(hole));
       if (hole > unit.value()->holeCount()) {

@@ -296,10 +296,10 @@ TEST(DesignRequestInput, BadTubingPumpTypeAndUnitNamesAreRefused) {
 
   const std::vector<PumpingUnitRating> catalog = catalogUnitRatings();
   const auto unknown =
-      chooseUnits(catalog, std::vector<std::string_view>{"C-80D-133-54", "C-912D-365-168"});
+      chooseUnits(catalog, std::vector<std::string_view>{"C-80D-133-54", "C-999D-365-168"});
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().reason, UnitsFault::unknownDesignation);
-  EXPECT_NE(unknown.error().message.find("C-912D-365-168"), std::string::npos);
+  EXPECT_NE(unknown.error().message.find("C-999D-365-168"), std::string::npos);
   const auto malformed = chooseUnits(catalog, std::vector<std::string_view>{"big one"});
   ASSERT_FALSE(malformed.ok());
   EXPECT_EQ(malformed.error().reason, UnitsFault::badDesignation);

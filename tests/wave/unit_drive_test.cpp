@@ -264,7 +264,7 @@ TEST(WaveUnitDrive, RefusesBadUnitInputWithAReason) {
   ASSERT_FALSE(noHole.ok());
   EXPECT_EQ(noHole.error().reason, UnitsFault::noSuchCrankHole);
   EXPECT_NE(noHole.error().message.find("1 to 2"), std::string::npos) << noHole.error().message;
-  const UnitsOutcome<SurfaceUnit> unknown = surfaceUnitOf("C-912D-365-168", 1);
+  const UnitsOutcome<SurfaceUnit> unknown = surfaceUnitOf("C-999D-365-168", 1);
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().reason, UnitsFault::unknownDesignation);
   EXPECT_EQ(surfaceUnitOf("C-114D-133", 1).error().reason, UnitsFault::badDesignation);
