@@ -30,7 +30,8 @@ struct PublishedRow {
 // Every row of the data file, as the build read it.
 std::span<const PublishedRow> publishedRows();
 
-// The rows of the data file's text (header first); fails naming the line and the field.
+// The rows of the data file's text (header first); fails naming the line and the field.  The
+// rows' designations are views of `text`.
 UnitsOutcome<std::vector<PublishedRow>> readPublishedRows(std::string_view text);
 
 // How far a linkage's stroke may lie from the stroke published for its hole: the published

@@ -247,7 +247,9 @@ TEST(UnitCatalog, DataFileRowsReadAndBadFieldsAreNamed) {
   const std::string row =
       "M-80-143-74,M-80D-143-74,front_mounted,III,80000,14300,74,189.0,162.0,111.0,146.43,"
       "107.94,27.94;23.44;18.94,73.96;60.35;46.76,-1440,27,74.1,0.13\n";
-  const UnitsOutcome<std::vector<PublishedRow>> read = readPublishedRows(header + row);
+  // The rows' designations are views of the text, which must outlive them.
+  const std::string text = header + row;
+  const UnitsOutcome<std::vector<PublishedRow>> read = readPublishedRows(text);
   ASSERT_TRUE(read.ok()) << read.error().message;
   ASSERT_EQ(read.value().size(), 1u);
   const PublishedRow& r = read.value()[0];
