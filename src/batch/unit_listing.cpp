@@ -176,6 +176,8 @@ std::optional<UnitFileError> unitOfRow(const UnitRow& row, std::string& name, Ca
   } else if (H || G) {
     return row.fault(H ? "G" : "H", "H and G go together (or give K alone)");
   } else if (K) {
+    if (!(*K > unit.I))
+      return row.fault("K", "K, the centre bearing to the crankshaft, must be longer than I");
     unit.K = *K;
   } else {
     return row.fault("K", "a unit needs K, or the heights H and G");

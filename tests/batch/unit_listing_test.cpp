@@ -244,6 +244,7 @@ TEST(UnitFile, AFaultIsNamedByItsLineAndColumn) {
        "clockwise or counterclockwise, not \"backwards\""},
       {"M-114D-143-66,front_mounted,,189,162,111,,107.93,24.18,", "K",
        "a unit needs K, or the heights H and G"},
+      {"M-114D-143-66,front_mounted,,189,162,111,110,107.93,24.18,", "K", "must be longer than I"},
       {"M-114D-143-66,front_mounted,,-189,162,111,146.42,107.93,24.18,", "A", "must be above 0"},
       {"M-114D-143,front_mounted,,189,162,111,146.42,107.93,24.18,", "designation",
        "\"M-114D-143\" is not a unit designation"},
