@@ -647,7 +647,7 @@ std::string pumpingUnitText(const SurfaceUnit& unit) {
   const UnitGeometry& geometry = unit.kinematics.geometry();
   if (const UnitsOutcome<const CatalogUnit*> listed = findUnit(unit.designation);
       listed.ok() && !unit.kinematics.isHarmonic()) {
-    const std::array<double, 3>& holes = listed.value()->crankHoles;
+    const auto& holes = listed.value()->crankHoles;
     for (std::size_t i = 0; i < holes.size(); ++i)
       if (holes[i] > 0 && std::fabs(holes[i] - geometry.R) <= 1e-9 * holes[i]) {
         text += ", crank hole " + std::to_string(i + 1);

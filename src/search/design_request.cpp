@@ -36,6 +36,9 @@ bool prepareDesignRequest(DesignRequest& request, std::string& error) {
     error.append(" in)");
     return false;
   }
+  // A conventional well (unit_type 1) is installed with a Class I unit, a front-lever well
+  // (unit_type 2) with a Class III one.
+  request.units = unitsOfClass(request.units, leverClassOfUnitType(request.well.unitType));
   if (request.strokeLengths.empty()) {
     request.strokeLengths = crankHoleStrokes(request.units);
     if (request.strokeLengths.empty()) {

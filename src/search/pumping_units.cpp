@@ -27,6 +27,7 @@ UnitsOutcome<std::vector<PumpingUnitRating>> unitRatingsOf(std::span<const Catal
     rating.designation = std::string(unit.designation);
     rating.gearboxRating = designation.value().gearboxRating();
     rating.structureRating = designation.value().structureRating();
+    rating.lever = unit.lever();
     for (int hole = 1; hole <= unit.holeCount(); ++hole) {
       const UnitsOutcome<UnitKinematics> kinematics = kinematicsOf(unit, hole);
       if (!kinematics.ok()) return kinematics.error();
@@ -37,9 +38,24 @@ UnitsOutcome<std::vector<PumpingUnitRating>> unitRatingsOf(std::span<const Catal
   return ratings;
 }
 
-std::vector<PumpingUnitRating> catalogUnitRatings() {
+std::vector<PumpingUnitRating> catalogUnitRatings(std::optional<LeverClass> lever) {
   // The catalog's rows all read and turn; the units tests hold them to it.
-  return unitRatingsOf(unitCatalog()).value();
+  const std::vector<PumpingUnitRating> all = unitRatingsOf(unitCatalog()).value();
+  return lever ? unitsOfClass(all, lever) : all;
+}
+
+std::vector<PumpingUnitRating> unitsOfClass(std::span<const PumpingUnitRating> units,
+                                            std::optional<LeverClass> lever) {
+  std::vector<PumpingUnitRating> chosen;
+  for (const PumpingUnitRating& unit : units)
+    if (!lever || unit.lever == *lever) chosen.push_back(unit);
+  return chosen;
+}
+
+std::optional<LeverClass> leverClassOfUnitType(float unitType) {
+  if (unitType == 1.0f) return LeverClass::classI;
+  if (unitType == 2.0f) return LeverClass::classIII;
+  return std::nullopt;
 }
 
 UnitsOutcome<std::vector<PumpingUnitRating>> chooseUnits(

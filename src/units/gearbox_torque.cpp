@@ -110,4 +110,12 @@ double counterbalanceEffect(const UnitKinematics& unit, const Counterbalance& co
                                           unit.torqueFactor(quarter);
 }
 
+UnitsOutcome<Counterbalance> counterbalanceOfEffect(const UnitKinematics& unit, double effect) {
+  const double held = effect - unit.structuralUnbalance();
+  if (unit.counterbalancing() == Counterbalancing::air) return counterbalanceOf(unit, held);
+  const double quarter = std::numbers::pi / 2;
+  return counterbalanceOf(
+      unit, held * unit.torqueFactor(quarter) / std::sin(quarter + unit.crankOffset()));
+}
+
 }  // namespace rodpump

@@ -26,6 +26,7 @@ class Counterbalance {
 
  private:
   friend UnitsOutcome<Counterbalance> counterbalanceOf(const UnitKinematics&, double);
+  friend UnitsOutcome<Counterbalance> counterbalanceOfEffect(const UnitKinematics&, double);
   Counterbalance(Counterbalancing kind, double value) : kind_(kind), value_(value) {}
   Counterbalancing kind_;
   double value_;
@@ -68,5 +69,10 @@ UnitsOutcome<Counterbalance> balancedCounterbalanceOfTerms(const UnitKinematics&
 // at 90 degrees, B + M sin(90 deg + tau) / TF(90 deg) (B + F when air balanced).  For simple
 // harmonic motion it is M / (S/2).
 double counterbalanceEffect(const UnitKinematics& unit, const Counterbalance& counterbalance);
+
+// The counterbalance whose counterbalance effect is `effect` lb, as a well's records give it:
+// on an air-balanced unit the cylinder's force F = effect - B, on a crank-balanced one the
+// moment M = (effect - B) TF(90 deg) / sin(90 deg + tau).  Fails when that is below zero.
+UnitsOutcome<Counterbalance> counterbalanceOfEffect(const UnitKinematics& unit, double effect);
 
 }  // namespace rodpump

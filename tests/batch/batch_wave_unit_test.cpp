@@ -121,7 +121,7 @@ TEST(BatchWaveUnit, UnitRowsHaveTheSolversFiguresAndTheRp11lFiguresOfTheUnitsStr
       {"1", "55", "10", "C-114D-133-54", "1", "", "", "", "", "", "", "", ""},
       {"1", "27.9", "14", "C-P57D-76-54", "3", "", "", "", "", "", "", "", ""},
       // A unit with two holes only, on its second, with the moment the well has.
-      {"", "22.832474", "15", "C-25D-53-30", "2", "150000", "", "", "", "", "", "", ""},
+      {"", "20.229597", "15", "C-25D-53-30", "2", "150000", "", "", "", "", "", "", ""},
       // The rod loading's service factor and the pump's pressures and gas.
       {"", "", "10", "C-57D-89-42", "", "", "1.4", "100", "50", "", "1.3", "0.2", "0.7"},
       {"", "", "10", "C-40D-76-48", "1", "", "", "", "", "0", "", "", "0.6"},

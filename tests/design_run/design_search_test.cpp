@@ -22,6 +22,7 @@
 #include "roddata/rod_string_table.h"
 #include "search/pumping_units.h"
 #include "text_source.h"
+#include "units/textbook_units.h"
 #include "units/unit_catalog.h"
 #include "wave/wave_solver.h"
 
@@ -57,6 +58,14 @@ RunOutput batchRun(const std::string& input, float foSkrLimit) {
 std::string shortest(float value) {
   char digits[32];
   return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// The units of the textbook's table, as a pumping_units list.
+std::string textbookDesignations() {
+  std::string names;
+  for (const TextbookUnit& unit : textbookUnits)
+    names += (names.empty() ? "" : ";") + std::string(unit.designation);
+  return names;
 }
 
 // One well of a design file, field by field; a blank field takes the default.
@@ -227,10 +236,15 @@ struct Breaks {
 };
 
 // The pumping units a well may have: the catalog, or those pumping_units
-// names (any case).
+// names (any case), of the class its unit type asks for (Class I for a
+// conventional unit, Class III for a front-lever one).
 std::vector<PumpingUnitRating> unitsOf(const Well& w) {
   std::vector<PumpingUnitRating> units;
+  const std::optional<LeverClass> lever = w.unitType == "1"   ? std::optional(LeverClass::classI)
+                                          : w.unitType == "2" ? std::optional(LeverClass::classIII)
+                                                              : std::nullopt;
   for (const PumpingUnitRating& unit : catalogUnitRatings()) {
+    if (lever && unit.lever != *lever) continue;
     bool named = w.pumpingUnits.empty();
     std::stringstream list(w.pumpingUnits);
     for (std::string name; std::getline(list, name, ';');)
@@ -455,6 +469,9 @@ TEST(DesignSearch, RankedListIsBatchModeOnEveryCombinationFilteredAndSorted) {
     w.unitType = "2";
     w.allowMills = "TRUE";
     w.top = "40";
+    // Strokes of the Class III units' holes: the front-mounted M-114D-143-64's longest and
+    // the air-balanced A-114D-173-64's shortest.
+    w.strokeLengths = "64.1;54.4";
   });
   add("unit type 3: RP 11L figures even outside the charts", strictFoSkrLimit, [](Well& w) {
     w.unitType = "3";
@@ -700,9 +717,10 @@ TEST(DesignSearch, EachLimitKeepsOffExactlyTheDesignsThatBreakIt) {
 }
 
 // The hand-calculation design has the worked example's figures in batch
-// mode, but no unit of the catalog carries its 178 359 in-lb, so the search
-// cuts it under the units; a design on the catalog's largest unit, once it is
-// in the grid, has batch mode's figures for that very case.
+// mode, but no unit of the textbook's table carries its 178 359 in-lb, so a
+// search on those units cuts it under the units; a design on the table's
+// largest unit, once it is in the grid, has batch mode's figures for that
+// very case.
 TEST(DesignSearch, DesignRowsHaveBatchModesFiguresAndTheHandCalculationNeedsALargerUnit) {
   const std::string batchOut =
       batchRun(
@@ -724,6 +742,7 @@ TEST(DesignSearch, DesignRowsHaveBatchModesFiguresAndTheHandCalculationNeedsALar
   hand.strokeLengths = "64";
   hand.minSpm = "15";
   hand.maxSpm = "15";
+  hand.pumpingUnits = textbookDesignations();
   const RunOutput cut = designRun(designFile({hand}));
   EXPECT_EQ(cut.status, batchSomeRowFailed);
   const std::vector<Row> cutRows = rowsOf(parseCsvTable(cut.out), "N15");
@@ -748,6 +767,7 @@ TEST(DesignSearch, DesignRowsHaveBatchModesFiguresAndTheHandCalculationNeedsALar
     w.maxSpm = grid.maxSpm;
     w.spmStep = grid.step;
     w.top = "100000";
+    w.pumpingUnits = textbookDesignations();
     const RunOutput run = designRun(designFile({w}));
     EXPECT_EQ(run.status, batchEveryRowComputed) << grid.what << ": " << run.err;
     const CsvTable design = parseCsvTable(run.out);
@@ -815,8 +835,8 @@ TEST(DesignSearch, BadRowsAreErrorRowsWithTheReason) {
        },
        "tubing_size 2.375 is not the size of the tubing, 2.875"},
       {[](Well& w) { w.pumpType = "rod"; }, "pump_type is not tubing or insert: rod"},
-      {[](Well& w) { w.pumpingUnits = "C-80D-133-54;C-912D-365-168"; },
-       "pumping_units: no pumping unit C-912D-365-168 among the units known"},
+      {[](Well& w) { w.pumpingUnits = "C-80D-133-54;C-999D-365-168"; },
+       "pumping_units: no pumping unit C-999D-365-168 among the units known"},
       {[](Well& w) { w.pumpingUnits = "big one"; },
        "pumping_units: \"big one\" is not a unit designation: it needs four fields separated by "
        "hyphens"},

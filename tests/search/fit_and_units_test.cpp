@@ -260,6 +260,43 @@ TEST(PumpingUnits, CrankHoleStrokesAreTheHolesOnce) {
   }
 }
 
+// A well's unit type chooses the class of its units: a conventional well (1) Class I units, a
+// front-lever well (2) Class III units, any other type both.  The request keeps the units of
+// that class only, in their order, and its default strokes are their holes'.
+TEST(PumpingUnits, TheUnitTypeChoosesTheLeverClass) {
+  const std::vector<PumpingUnitRating> all = catalogUnitRatings();
+  struct Case {
+    float unitType;
+    std::optional<LeverClass> lever;
+  };
+  const Case cases[] = {{1, LeverClass::classI}, {2, LeverClass::classIII}, {3, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unitType);
+    EXPECT_EQ(leverClassOfUnitType(c.unitType), c.lever);
+    const std::vector<PumpingUnitRating> chosen = catalogUnitRatings(c.lever);
+    std::vector<std::string> expected;
+    for (const PumpingUnitRating& unit : all)
+      if (!c.lever || unit.lever == *c.lever) expected.push_back(unit.designation);
+    ASSERT_FALSE(expected.empty());
+    std::vector<std::string> got;
+    for (const PumpingUnitRating& unit : chosen) got.push_back(unit.designation);
+    EXPECT_EQ(got, expected);
+
+    DesignRequest request = shallowRequest();
+    request.well.unitType = c.unitType;
+    request.units = all;
+    std::string error;
+    ASSERT_TRUE(prepareDesignRequest(request, error)) << error;
+    std::vector<std::string> kept;
+    for (const PumpingUnitRating& unit : request.units) kept.push_back(unit.designation);
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(request.strokeLengths, crankHoleStrokes(chosen));
+  }
+  // Each unit's class is its catalog row's.
+  for (const PumpingUnitRating& unit : all)
+    EXPECT_EQ(unit.lever, findUnit(unit.designation).value()->lever()) << unit.designation;
+}
+
 // Bad input comes back with its reason.
 TEST(DesignRequestInput, BadTubingPumpTypeAndUnitNamesAreRefused) {
   DesignRequest request = shallowRequest();
@@ -296,10 +333,10 @@ TEST(DesignRequestInput, BadTubingPumpTypeAndUnitNamesAreRefused) {
 
   const std::vector<PumpingUnitRating> catalog = catalogUnitRatings();
   const auto unknown =
-      chooseUnits(catalog, std::vector<std::string_view>{"C-80D-133-54", "C-912D-365-168"});
+      chooseUnits(catalog, std::vector<std::string_view>{"C-80D-133-54", "C-999D-365-168"});
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().reason, UnitsFault::unknownDesignation);
-  EXPECT_NE(unknown.error().message.find("C-912D-365-168"), std::string::npos);
+  EXPECT_NE(unknown.error().message.find("C-999D-365-168"), std::string::npos);
   const auto malformed = chooseUnits(catalog, std::vector<std::string_view>{"big one"});
   ASSERT_FALSE(malformed.ok());
   EXPECT_EQ(malformed.error().reason, UnitsFault::badDesignation);

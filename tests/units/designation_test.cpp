@@ -11,7 +11,8 @@ namespace {
 TEST(Designation, FieldsReadAsTypeRatingsAndStroke) {
   struct Case {
     const char* text;
-    char type;
+    std::string_view type;
+    UnitFamily family;
     char prefix;
     int gearbox;
     bool doubleReduction;
@@ -21,12 +22,21 @@ TEST(Designation, FieldsReadAsTypeRatingsAndStroke) {
     Counterbalancing counterbalancing;
   };
   const Case cases[] = {
-      {"C-228D-213-86", 'C', 0, 228, true, 213, 86, LeverClass::classI, Counterbalancing::crank},
-      {"c-228d-213-86", 'C', 0, 228, true, 213, 86, LeverClass::classI, Counterbalancing::crank},
-      {"C-P57D-76-54", 'C', 'P', 57, true, 76, 54, LeverClass::classI, Counterbalancing::crank},
-      {"B-40-89-42", 'B', 0, 40, false, 89, 42, LeverClass::classI, Counterbalancing::crank},
-      {"A-640D-365-168", 'A', 0, 640, true, 365, 168, LeverClass::classIII, Counterbalancing::air},
-      {"m-912d-427-192", 'M', 0, 912, true, 427, 192, LeverClass::classIII,
+      {"C-228D-213-86", "C", UnitFamily::conventional, 0, 228, true, 213, 86, LeverClass::classI,
+       Counterbalancing::crank},
+      {"c-228d-213-86", "C", UnitFamily::conventional, 0, 228, true, 213, 86, LeverClass::classI,
+       Counterbalancing::crank},
+      {"C-P57D-76-54", "C", UnitFamily::conventional, 'P', 57, true, 76, 54, LeverClass::classI,
+       Counterbalancing::crank},
+      {"B-40-89-42", "B", UnitFamily::conventional, 0, 40, false, 89, 42, LeverClass::classI,
+       Counterbalancing::crank},
+      {"A-640D-365-168", "A", UnitFamily::airBalanced, 0, 640, true, 365, 168, LeverClass::classIII,
+       Counterbalancing::air},
+      {"m-912d-427-192", "M", UnitFamily::frontMounted, 0, 912, true, 427, 192,
+       LeverClass::classIII, Counterbalancing::crank},
+      {"RM-640D-305-192", "RM", UnitFamily::phasedConventional, 0, 640, true, 305, 192,
+       LeverClass::classI, Counterbalancing::crank},
+      {"lp-114d-133-54", "LP", UnitFamily::lowProfile, 0, 114, true, 133, 54, LeverClass::classI,
        Counterbalancing::crank},
   };
   for (const Case& c : cases) {
@@ -34,6 +44,8 @@ TEST(Designation, FieldsReadAsTypeRatingsAndStroke) {
     const UnitsOutcome<Designation> d = parseDesignation(c.text);
     ASSERT_TRUE(d.ok()) << d.error().message;
     EXPECT_EQ(d.value().type, c.type);
+    EXPECT_EQ(familyOf(d.value()), c.family);
+    EXPECT_EQ(leverOf(c.family), c.lever);
     EXPECT_EQ(d.value().gearboxPrefix, c.prefix);
     EXPECT_EQ(d.value().gearboxThousands, c.gearbox);
     EXPECT_EQ(d.value().doubleReduction, c.doubleReduction);
@@ -55,8 +67,9 @@ TEST(Designation, MalformedTextIsRefusedWithTheReason) {
       {"", "four fields"},
       {"C-228D-213", "four fields"},
       {"C-228D-213-86-2", "more than four fields"},
-      {"X-228D-213-86", "type must be C, A, B or M"},
-      {"CA-228D-213-86", "type must be C, A, B or M"},
+      {"X-228D-213-86", "type must be C, A, B, M, RM or LP"},
+      {"CA-228D-213-86", "type must be C, A, B, M, RM or LP"},
+      {"R-228D-213-86", "type must be C, A, B, M, RM or LP"},
       {"C--213-86", "gearbox rating"},
       {"C-D-213-86", "gearbox rating"},
       {"C-22.8D-213-86", "gearbox rating"},

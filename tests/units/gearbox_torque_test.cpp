@@ -36,6 +36,10 @@ std::vector<NamedUnit> torqueUnits() {
     for (Rotation rotation : {Rotation::clockwise, Rotation::counterclockwise})
       units.push_back({designation + std::string(rotation == Rotation::clockwise ? " cw" : " ccw"),
                        kinematicsOf(*findUnit(designation).value(), 1, rotation).value()});
+  // Class III units of the catalog of both kinds, turned their usual way.
+  for (const char* designation : {"M-640D-305-168", "A-640D-305-168", "M-228D-256-120"})
+    units.push_back(
+        {designation, kinematicsOf(*findUnit(designation).value(), 1, std::nullopt).value()});
   units.push_back({"phased", UnitKinematics::linkage(phasedFrontMountedLinkage()).value()});
   units.push_back({"air balanced", UnitKinematics::linkage(airBalancedLinkage()).value()});
   units.push_back({"simple harmonic", UnitKinematics::harmonic(64).value()});
@@ -113,6 +117,27 @@ TEST(GearboxTorque, CrankWorkEqualsPolishedRodWork) {
   }
 }
 
+// The sign of a phased unit's crank offset, settled by the balance: the counterweights set
+// ahead of the crank pin by tau bring their torque's peak toward the torque factor's, so the
+// unit in balance has a lower peak net torque than with the offset the other way, on every
+// phased unit of the catalog, turned its usual way.
+TEST(GearboxTorque, PhasedCounterweightsLowerTheBalancedPeak) {
+  for (const CatalogUnit& unit : unitCatalog()) {
+    if (unit.crankOffsetDegrees == 0) continue;
+    SCOPED_TRACE(unit.designation);
+    CatalogUnit turnedRound = unit;
+    turnedRound.crankOffsetDegrees = -unit.crankOffsetDegrees;
+    const UnitKinematics phased = kinematicsOf(unit, 1, std::nullopt).value();
+    const UnitKinematics other = kinematicsOf(turnedRound, 1, std::nullopt).value();
+    // The offset moves the counterweights, not the rod.
+    ASSERT_EQ(phased.stroke(), other.stroke());
+    const std::vector<LoadAtAngle> card = syntheticCard(phased);
+    const double peak = peakNetTorque(phased, balancedCounterbalance(phased, card).value(), card);
+    const double wrong = peakNetTorque(other, balancedCounterbalance(other, card).value(), card);
+    EXPECT_LT(peak, wrong);
+  }
+}
+
 // The counterbalance effect is the polished-rod load the counterbalance holds with the crank
 // at 90 degrees; for simple harmonic motion, M / (S/2).
 TEST(GearboxTorque, CounterbalanceEffectHoldsItsLoadAtNinetyDegrees) {
@@ -124,6 +149,20 @@ TEST(GearboxTorque, CounterbalanceEffectHoldsItsLoadAtNinetyDegrees) {
   }
   const UnitKinematics shm = UnitKinematics::harmonic(64).value();
   EXPECT_DOUBLE_EQ(counterbalanceEffect(shm, counterbalanceOf(shm, 320000).value()), 10000);
+}
+
+// A counterbalance given by its effect, as a well's records give it, has that effect; an effect
+// below what the structure itself holds is refused.
+TEST(GearboxTorque, CounterbalanceOfAnEffectHasThatEffect) {
+  for (const NamedUnit& u : torqueUnits()) {
+    SCOPED_TRACE(u.name);
+    const double effect = 9000;
+    const UnitsOutcome<Counterbalance> c = counterbalanceOfEffect(u.unit, effect);
+    ASSERT_TRUE(c.ok()) << c.error().message;
+    EXPECT_EQ(c.value().kind(), u.unit.counterbalancing());
+    EXPECT_NEAR(counterbalanceEffect(u.unit, c.value()), effect, 1e-9 * effect);
+    EXPECT_FALSE(counterbalanceOfEffect(u.unit, u.unit.structuralUnbalance() - 100).ok());
+  }
 }
 
 // The net torque by its parts on a catalog unit: the rods through the torque factor less the

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "unit_fixtures.h"
@@ -91,32 +92,48 @@ TEST(UnitKinematics, VelocityChangesSignAtTheTopAndTheBottomOnly) {
   }
 }
 
-// A Class I unit's strokes each take close to half a turn; a front-mounted unit whose
-// equalizer sits well ahead of its crankshaft, turned the way it is built to turn, takes
-// clearly more for the upstroke.  Turning any unit the other way swaps its two strokes.
-TEST(UnitKinematics, UpstrokeAnglesOfTheTwoClasses) {
-  double shortest = 360, longest = 0;
-  for (const NamedUnit& u : everyLinkage()) {
-    if (u.unit.geometry().lever != LeverClass::classI) continue;
-    SCOPED_TRACE(u.name);
-    const double up = u.unit.upstrokeAngle() / degree;
-    EXPECT_NEAR(up, 180, 8);
-    shortest = std::min(shortest, up);
-    longest = std::max(longest, up);
+// The upstroke each family of units takes turned its usual way: close to half a turn for a
+// conventional or an air-balanced unit, clearly more for the phased ones (front-mounted,
+// phased conventional, low-profile), whose slow upstroke is what the phasing is for; the
+// phased front-mounted fixture likewise.  Turning any unit the other way swaps its two strokes.
+// The range of each family is printed for the documentation.
+TEST(UnitKinematics, UpstrokeAnglesOfEachFamily) {
+  struct Range {
+    UnitFamily family;
+    double low, high;  // degrees
+  };
+  const Range ranges[] = {{UnitFamily::conventional, 172, 190},
+                          {UnitFamily::airBalanced, 178, 182},
+                          {UnitFamily::phasedConventional, 184, 195},
+                          {UnitFamily::lowProfile, 181, 195},
+                          {UnitFamily::frontMounted, 187, 200}};
+  for (const Range& range : ranges) {
+    double shortest = 360, longest = 0;
+    for (const CatalogUnit& unit : unitCatalog()) {
+      if (unit.family != range.family) continue;
+      for (int hole = 1; hole <= unit.holeCount(); ++hole) {
+        SCOPED_TRACE(std::string(unit.designation) + " hole " + std::to_string(hole));
+        const UnitKinematics usual = kinematicsOf(unit, hole, std::nullopt).value();
+        const Rotation other = unit.usualRotation == Rotation::clockwise
+                                   ? Rotation::counterclockwise
+                                   : Rotation::clockwise;
+        const double up = usual.upstrokeAngle() / degree;
+        EXPECT_GE(up, range.low);
+        EXPECT_LE(up, range.high);
+        EXPECT_NEAR(up + kinematicsOf(unit, hole, other).value().upstrokeAngle() / degree, 360,
+                    1e-9);
+        shortest = std::min(shortest, up);
+        longest = std::max(longest, up);
+      }
+    }
+    ASSERT_LT(shortest, longest) << familyName(range.family);
+    std::cout << "| " << familyName(range.family) << " | " << shortest << " | " << longest
+              << " |\n";
   }
-  std::cout << "Class I upstrokes: " << shortest << " to " << longest << " degrees\n";
 
   const UnitKinematics phased = UnitKinematics::linkage(phasedFrontMountedLinkage()).value();
   const double up = phased.upstrokeAngle() / degree;
-  std::cout << "phased Class III upstroke: " << up << " degrees, downstroke " << 360 - up << "\n";
   EXPECT_GT(up, 190);
-
-  for (const CatalogUnit& unit : unitCatalog()) {
-    SCOPED_TRACE(unit.designation);
-    const double cw = kinematicsOf(unit, 1, Rotation::clockwise).value().upstrokeAngle();
-    const double ccw = kinematicsOf(unit, 1, Rotation::counterclockwise).value().upstrokeAngle();
-    EXPECT_NEAR(cw + ccw, twoPi, 1e-9);
-  }
   const UnitKinematics reversed =
       UnitKinematics::linkage(phasedFrontMountedLinkage(Rotation::clockwise)).value();
   EXPECT_NEAR(reversed.upstrokeAngle() / degree, 360 - up, 1e-9);

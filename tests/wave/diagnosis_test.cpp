@@ -305,7 +305,11 @@ TEST(DiagnosisTimeBase, UnitAnglesInvertTheUnitsPosition) {
           // On the stroke it was taken on, a whole turn later after the first.
           // Half a degree from a dead point the rod hardly moves: either stroke holds it.
           const double within = std::fmod(phi[i], 360);
-          const bool nearDeadPoint = std::fabs(within - upstroke) < 0.5 || within < 0.5;
+          // The last reading has none after it to tell which side of the top it lies on, and
+          // the top may fall within a reading's spacing before it.
+          const bool lastPastTop = i + 1 == phi.size() && std::fabs(within - upstroke) < 1.3;
+          const bool nearDeadPoint =
+              std::fabs(within - upstroke) < 0.5 || within < 0.5 || lastPastTop;
           if (!nearDeadPoint) {
             EXPECT_NEAR(angle[i], phi[i], 0.25);
           }

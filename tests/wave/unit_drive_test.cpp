@@ -18,12 +18,15 @@
 namespace rodpump {
 namespace {
 
-// A handful of catalog units on different holes, both directions of rotation, and the phased
-// front-mounted Class III layout of the units' tests.
+// A handful of catalog units on different holes, both directions of rotation, Class III
+// catalog units of both kinds (a front-mounted unit with phased cranks, an air-balanced one),
+// and the phased front-mounted Class III layout of the units' tests.
 std::vector<SurfaceUnit> handfulOfUnits() {
   std::vector<SurfaceUnit> units;
   for (Rotation rotation : {Rotation::clockwise, Rotation::counterclockwise}) {
     units.push_back(surfaceUnitOf("C-114D-133-54", 1, rotation).value());
+    units.push_back(surfaceUnitOf("M-114D-143-64", 1, rotation).value());
+    units.push_back(surfaceUnitOf("A-114D-173-64", 2, rotation).value());
     units.push_back(surfaceUnitOf("C-P57D-76-54", 2, rotation).value());
     units.push_back(surfaceUnitOf("C-40D-76-48", 3, rotation).value());
     units.push_back(surfaceUnitOf("C-25D-53-30", 1, rotation).value());
@@ -60,9 +63,14 @@ TEST(WaveUnitDrive, CardAnglesCountFromTheBottomAndTheTorqueUsesTheUnitsAngle) {
       const double theta = radians(r.bottomCrankAngle) + radians(p.crankAngle);
       ASSERT_NEAR(p.polishedRodPosition, k.position(theta), 1e-3) << p.crankAngle;
       ASSERT_NEAR(p.torqueFactor, k.torqueFactor(theta), 1e-3) << p.crankAngle;
+      // The cranks' weights act through sin(theta + tau); an air cylinder's force, like the
+      // rods', through the torque factor.
+      const double arm = k.counterbalancing() == Counterbalancing::air
+                             ? k.torqueFactor(theta)
+                             : std::sin(theta + k.crankOffset());
       const double expected =
           k.torqueFactor(theta) * (p.polishedRodLoad - k.structuralUnbalance()) -
-          r.counterbalanceMoment * std::sin(theta + k.crankOffset());
+          r.counterbalanceMoment * arm;
       ASSERT_NEAR(p.netTorque, expected, 1e-5 * r.peakTorque + 1) << p.crankAngle;
       largest = std::max<double>(largest, std::fabs(p.netTorque));
     }
@@ -264,7 +272,7 @@ TEST(WaveUnitDrive, RefusesBadUnitInputWithAReason) {
   ASSERT_FALSE(noHole.ok());
   EXPECT_EQ(noHole.error().reason, UnitsFault::noSuchCrankHole);
   EXPECT_NE(noHole.error().message.find("1 to 2"), std::string::npos) << noHole.error().message;
-  const UnitsOutcome<SurfaceUnit> unknown = surfaceUnitOf("C-912D-365-168", 1);
+  const UnitsOutcome<SurfaceUnit> unknown = surfaceUnitOf("C-999D-365-168", 1);
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().reason, UnitsFault::unknownDesignation);
   EXPECT_EQ(surfaceUnitOf("C-114D-133", 1).error().reason, UnitsFault::badDesignation);

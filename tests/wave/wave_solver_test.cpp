@@ -36,7 +36,8 @@ TEST(WaveStaticLimit, LoadsStrokesTorqueAndStressesTendToTheStaticOnes) {
                       {"part filled, gas at intake pressure", 0, 0.6f, {}}};
   const std::optional<SurfaceUnit> motions[] = {
       std::nullopt, surfaceUnitOf("C-114D-133-54", 1).value(),
-      surfaceUnitOf("C-P57D-76-54", 2, Rotation::counterclockwise).value()};
+      surfaceUnitOf("C-P57D-76-54", 2, Rotation::counterclockwise).value(),
+      surfaceUnitOf("M-114D-143-64", 1).value(), surfaceUnitOf("A-114D-173-64", 2).value()};
   for (const std::optional<SurfaceUnit>& unit : motions) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + " on " +
