@@ -212,9 +212,9 @@ inline constexpr InputColumnSpec inputColumns[] = {
      "with --wave: n of p V^n, 1 to 1.67 (blank: 1)"},
     // The string as it was run and the hole it hangs in.
     {"rod_string", Quantity::none, waveMode, 0, "the string of rod_number", anyNumber, "",
-     "with --wave: the tapers top down, LENGTH DIAMETER [MATERIAL]\nseparated by \";\" (ft, in; "
-     "C, K, D, KD, HS:NNNNNN, sinker,\nfiberglass), adding up to pump_depth within 1 ft; the wave"
-     "\nmodel takes it in place of rod_number's string"},
+     "with --wave: the tapers top down, each LENGTH DIAMETER\n[MATERIAL], separated by \";\" (ft, "
+     "in; C, K, D, KD,\nHS:NNNNNN, sinker, fiberglass), adding up to pump_depth\nwithin 1 ft; the "
+     "wave model takes it for rod_number's"},
     {"survey_file", Quantity::none, waveMode, 0, "a vertical hole", anyNumber, "",
      "with --wave: the deviation survey, a CSV file of measured\ndepth (ft), inclination and "
      "azimuth (deg), read relative\nto FILE's folder; pump_depth and fluid_level are then\n"
