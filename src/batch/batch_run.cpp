@@ -222,7 +222,8 @@ class CaseRows {
     const std::string stem = safeFileName(name);
     const std::string sheet = composeCardSheet(name, cardCaptionOf(records_.wellCase, waveCase_),
                                                waveCase_, wave, records_.results);
-    const std::string points = composeCardCsv(wave);
+    const std::string points =
+        waveCase_.rodString.empty() ? composeCardCsv(wave) : composeCardCsvWithTapers(wave);
     const std::pair<std::string_view, const std::string&> files[] = {{".svg", sheet},
                                                                      {".csv", points}};
     bool staged = true;

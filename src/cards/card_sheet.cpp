@@ -729,6 +729,38 @@ std::string composeCardCsv(const WaveResult& r) {
   return csv;
 }
 
+std::string composeCardCsvWithTapers(const WaveResult& r) {
+  std::string csv =
+      "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load,"
+      "torque_factor,net_torque,taper,taper_top_depth,taper_length,taper_diameter,"
+      "taper_material,taper_maximum_stress,taper_minimum_stress,taper_loading\n";
+  const std::vector<CardPoint> points = cardAtWholeDegrees(r.card);
+  for (std::size_t i = 0; i < std::max(points.size(), r.tapers.size()); ++i) {
+    if (i < points.size()) {
+      const CardPoint& p = points[i];
+      csv += shortest(p.crankAngle) + "," + shortest(p.polishedRodPosition) + "," +
+             shortest(p.polishedRodLoad) + "," + shortest(p.plungerPosition) + "," +
+             shortest(p.pumpLoad) + "," + shortest(p.torqueFactor) + "," + shortest(p.netTorque);
+    } else {
+      csv += ",,,,,,";
+    }
+    if (i < r.tapers.size()) {
+      const TaperStress& t = r.tapers[i];
+      const char* material = t.kind == RodKind::fiberglass  ? "fiberglass"
+                             : t.kind == RodKind::sinkerBar ? "sinker"
+                                                            : "steel";
+      csv += "," + std::to_string(i + 1) + "," + shortest(t.topDepth) + "," + shortest(t.length) +
+             "," + shortest(static_cast<float>(t.sizeEighths / 8.0)) + "," + material + "," +
+             shortest(t.maximumStress) + "," + shortest(t.minimumStress) + "," +
+             (t.loading ? shortest(*t.loading) : std::string());
+    } else {
+      csv += ",,,,,,,,";
+    }
+    csv += "\n";
+  }
+  return csv;
+}
+
 std::string safeFileName(std::string_view id) {
   std::string name;
   for (char c : id) name += isNameCharacter(c) ? c : '_';

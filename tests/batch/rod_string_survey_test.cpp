@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,11 +27,13 @@ struct ListRun {
   std::string err;
 };
 
-ListRun runList(const TemporaryDirectory& dir, const std::string& rows) {
+ListRun runList(const TemporaryDirectory& dir, const std::string& rows,
+                const std::string& cards = "") {
   writeFile(dir.path() / "wells.csv", std::string(header) + rows);
   std::ostringstream out, err;
   BatchWaveOptions wave;
   wave.enabled = true;
+  wave.cardDirectory = cards;
   const int status = runBatchOnFile((dir.path() / "wells.csv").string(), out, err, 0.5f, wave,
                                     UnitSystem::imperial);
   return {status, parseCsvTable(out.str()), err.str()};
@@ -120,6 +124,42 @@ TEST(RodStringAndSurvey, BadStringsAndSurveysAreErrorRowsNamingTheColumnAndTheLi
   }
   EXPECT_NE(run.table.rows.back().at("error").find("survey_file \"none.csv\": cannot open it"),
             std::string::npos);
+}
+
+// A string written out has its tapers beside the card in the points file: where each starts, its
+// size and material, the stress range at its top and its loading (none for fiberglass).
+TEST(RodStringAndSurvey, ThePointsFileListsEachTapersStressesBesideTheCard) {
+  TemporaryDirectory dir;
+  std::filesystem::create_directory(dir.path() / "cards");
+  const ListRun run = runList(dir,
+                              std::string("glass,") + well +
+                                  ",2000 1 fiberglass; 2700 0.875 D; 300 1.5 sinker,,\n" +
+                                  "plain," + well + ",,,\n",
+                              (dir.path() / "cards").string());
+  ASSERT_EQ(run.status, batchEveryRowComputed) << run.err;
+  const CsvTable glass = parseCsvTable(fileContent(dir.path() / "cards" / "glass.csv"));
+  ASSERT_EQ(glass.rows.size(), 360u);
+  const char* materials[] = {"fiberglass", "steel", "sinker"};
+  const char* tops[] = {"0", "2000", "4700"};
+  float highest = 0;
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const auto& row = glass.rows[k];
+    EXPECT_EQ(row.at("taper"), std::to_string(k + 1));
+    EXPECT_EQ(row.at("taper_material"), materials[k]);
+    EXPECT_EQ(row.at("taper_top_depth"), tops[k]);
+    EXPECT_GT(csvFloat(row.at("taper_maximum_stress")), csvFloat(row.at("taper_minimum_stress")));
+    EXPECT_EQ(row.at("taper_loading").empty(), k == 0);
+    if (k > 0) highest = std::max(highest, csvFloat(row.at("taper_loading")));
+  }
+  EXPECT_EQ(glass.rows[3].at("taper"), "");
+  EXPECT_EQ(highest, csvFloat(run.table.rows[0].at("wave_rodLoading")));
+  // The top taper's maximum stress is the polished rod's peak load over its area.
+  EXPECT_NEAR(csvFloat(glass.rows[0].at("taper_maximum_stress")),
+              csvFloat(run.table.rows[0].at("wave_peakLoad")) / (std::numbers::pi / 4), 0.5);
+  // A string of a rod number keeps the card's columns alone.
+  const CsvTable plain = parseCsvTable(fileContent(dir.path() / "cards" / "plain.csv"));
+  EXPECT_EQ(plain.names.size(), 7u);
 }
 
 }  // namespace
