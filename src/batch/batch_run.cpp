@@ -168,6 +168,7 @@ class CaseRows {
     WaveInputs inputs;
     const bool read = readWaveInputs(record, layout_, inputs, error_);
     waveFlags_.dampingAboveOne = inputs.damping > 1;
+    waveFlags_.deviatedWell = !inputs.surveyFile.empty();
     if (!read) {
       error_.insert(0, waveErrorLead);
       return nullptr;

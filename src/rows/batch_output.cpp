@@ -144,6 +144,9 @@ constexpr Warning warnings[] = {
     // A damping factor above 1: no rod string in a well is damped that much,
     // so the wave model's figures describe no real well.
     {"damping_above_one", [](const CalculatedCase& c) { return c.wave.dampingAboveOne; }},
+    // A survey: the wave model's string hangs in the hole, the RP 11L figures are still those
+    // of a vertical well of the pump's measured depth.
+    {"rp11l_vertical_well", [](const CalculatedCase& c) { return c.wave.deviatedWell; }},
 };
 
 // Every flag at once, with the separators between them.

@@ -38,6 +38,7 @@ void writeResultColumnNames(CsvWriter& writer);
 // figures.
 struct WaveRowFlags {
   bool dampingAboveOne = false;  // no rod string in a well is damped that much
+  bool deviatedWell = false;     // a survey: the RP 11L figures are those of a vertical well
 };
 // The figures as the results screen has them after the range test and the
 // front-lever step: every stored float, the Mills factor only when the Mills

@@ -52,6 +52,7 @@ TEST(RodStringAndSurvey, AVerticalSurveyAndTheRodNumbersTapersGiveTheRowWithoutT
                              "wave_polishedRodHorsepower", "wave_plungerStroke", "peakLoad"})
     EXPECT_EQ(spelt.at(column), plain.at(column)) << column;
   EXPECT_EQ(plain.at("wave_maxSideLoad"), "");
+  EXPECT_EQ(plain.at("warnings"), "");
   EXPECT_EQ(spelt.at("wave_maxSideLoad"), "0");
   EXPECT_EQ(spelt.at("wave_frictionHorsepower"), "0");
 }
@@ -73,8 +74,9 @@ TEST(RodStringAndSurvey, ADeviatedWellHasSideLoadsAndFrictionThatFrictionZeroTak
   const float depth = csvFloat(rough.at("wave_maxSideLoadDepth"));
   EXPECT_GT(depth, 1500);
   EXPECT_LT(depth, 2100);
-  // The RP 11L columns stay those of the vertical well.
+  // The RP 11L columns stay those of the vertical well, and say so.
   EXPECT_EQ(rough.at("peakLoad"), smooth.at("peakLoad"));
+  EXPECT_EQ(rough.at("warnings"), "rp11l_vertical_well");
 }
 
 TEST(RodStringAndSurvey, BadStringsAndSurveysAreErrorRowsNamingTheColumnAndTheLine) {
