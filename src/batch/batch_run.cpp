@@ -258,9 +258,18 @@ class CaseRows {
         unitDefaults = unitDefaultsOf(*unit_);
         blanks = &unitDefaults;
       }
+      // With the string as it was run the wave model needs no rod number; RP 11L does.
+      if (!trimBlanks(layout_.field(record, static_cast<std::size_t>(WaveInput::rodString)))
+               .empty()) {
+        unitDefaults.rodNumberMayBeBlank = true;
+        blanks = &unitDefaults;
+      }
     }
     if (!readWellCase(record, layout_, records_.wellCase, error_, blanks)) return false;
     if (unit_ && !agreesWithUnit(records_.wellCase, *unit_, crankHole_, error_)) return false;
+    waveFlags_.noRodNumber = unitDefaults.rodNumberMayBeBlank &&
+                             trimBlanks(layout_.field(record, BatchInput::rodNumber)).empty();
+    if (waveFlags_.noRodNumber) return true;
     outcome_ = calculateCase(records_, settings_.foSkrLimit);
     return !calculationError(outcome_, records_.wellCase, error_);
   }

@@ -439,8 +439,9 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
 
   // A unit's stroke is its linkage's for the crank hole used, not the case's typed one.
   const double stroke = wave.surfaceUnit && r.strokeLength > 0 ? r.strokeLength : wave.strokeLength;
-  double lowLoad = std::min<double>(r.minimumLoad, rp11l.minimumLoad);
-  double highLoad = std::max<double>(r.peakLoad, rp11l.peakLoad);
+  const bool withRp11l = caption.rp11l;
+  double lowLoad = std::min<double>(r.minimumLoad, withRp11l ? rp11l.minimumLoad : r.minimumLoad);
+  double highLoad = std::max<double>(r.peakLoad, withRp11l ? rp11l.peakLoad : r.peakLoad);
   lowLoad = std::min(lowLoad, 0.0);
   const Axis surfaceX = niceAxis(0, stroke);
   const Axis surfaceY = niceAxis(lowLoad, highLoad);
@@ -476,11 +477,14 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
          " lb, peak torque " + grouped(r.peakTorque) + " in-lb, PRHP " +
          fixed(r.polishedRodHorsepower, 2) + " hp, net stroke " + fixed(r.netPlungerStroke, 1) +
          " in</text>\n";
-  svg += "<text x='600' y='78' text-anchor='middle' fill='" + std::string(levelColour) +
-         "'>RP 11L: peak " + grouped(rp11l.peakLoad) + " lb, minimum " +
-         grouped(rp11l.minimumLoad) + " lb, peak torque " + grouped(rp11l.peakTorque) +
-         " in-lb, PRHP " + fixed(rp11l.polishedRodHorsepower, 2) + " hp, plunger stroke " +
-         fixed(rp11l.plungerStroke, 1) + " in</text>\n";
+  svg += "<text x='600' y='78' text-anchor='middle' fill='" + std::string(levelColour) + "'>" +
+         (withRp11l
+              ? "RP 11L: peak " + grouped(rp11l.peakLoad) + " lb, minimum " +
+                    grouped(rp11l.minimumLoad) + " lb, peak torque " + grouped(rp11l.peakTorque) +
+                    " in-lb, PRHP " + fixed(rp11l.polishedRodHorsepower, 2) +
+                    " hp, plunger stroke " + fixed(rp11l.plungerStroke, 1) + " in"
+              : std::string("RP 11L: not calculated (a rod string without a rod number)")) +
+         "</text>\n";
   svg += "<text class='balance' x='600' y='100' text-anchor='middle' fill='" +
          std::string(cardColour) + "'>" + balanceLine(wave, r) + "</text>\n";
 
@@ -490,8 +494,10 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   torque.frame(svg, layout, "Net gearbox torque",
                "Crank angle from the bottom of the stroke (degrees)",
                "Net torque (thousand in-lb)");
-  surface.level(svg, rp11l.peakLoad);
-  surface.level(svg, rp11l.minimumLoad);
+  if (withRp11l) {
+    surface.level(svg, rp11l.peakLoad);
+    surface.level(svg, rp11l.minimumLoad);
+  }
   torque.zeroLine(svg);
   if (hasRating) torque.level(svg, rating / 1000, "rating", ratingColour);
   if (reverseRating) torque.level(svg, -rating / 1000, "rating", ratingColour);
@@ -505,8 +511,10 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
     layout.torqueCurve.emplace_back(torque.px(angle), torque.py(value));
   Obstacles surfaceObstacles, pumpObstacles, torqueObstacles;
   surfaceObstacles.addClosedCurve(layout.surfaceCurve);
-  surfaceObstacles.segments.push_back(surface.levelSegment(rp11l.peakLoad));
-  surfaceObstacles.segments.push_back(surface.levelSegment(rp11l.minimumLoad));
+  if (withRp11l) {
+    surfaceObstacles.segments.push_back(surface.levelSegment(rp11l.peakLoad));
+    surfaceObstacles.segments.push_back(surface.levelSegment(rp11l.minimumLoad));
+  }
   pumpObstacles.addClosedCurve(layout.pumpCurve);
   torqueObstacles.addOpenCurve(layout.torqueCurve);
   torqueObstacles.segments.push_back(torque.levelSegment(0));
@@ -551,12 +559,15 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
     obstacles.boxes.push_back(label.box);
     layout.labels.push_back(std::move(label));
   };
-  place(surfaceObstacles,
-        surface.levelLabel(rp11l.peakLoad, "RP 11L peak " + grouped(rp11l.peakLoad) + " lb",
-                           surfaceObstacles));
-  place(surfaceObstacles, surface.levelLabel(rp11l.minimumLoad,
-                                             "RP 11L minimum " + grouped(rp11l.minimumLoad) + " lb",
-                                             surfaceObstacles));
+  if (withRp11l) {
+    place(surfaceObstacles,
+          surface.levelLabel(rp11l.peakLoad, "RP 11L peak " + grouped(rp11l.peakLoad) + " lb",
+                             surfaceObstacles));
+    place(surfaceObstacles,
+          surface.levelLabel(rp11l.minimumLoad,
+                             "RP 11L minimum " + grouped(rp11l.minimumLoad) + " lb",
+                             surfaceObstacles));
+  }
   if (hasRating) {
     place(torqueObstacles,
           torque.levelLabel(rating / 1000, "gearbox rating " + grouped(rating) + " in-lb",
@@ -585,7 +596,12 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
            shortest(wave.fluidLevel) + " ft; plunger " + shortest(wave.plungerDiameter) +
            " in; stroke " + (wave.surfaceUnit ? fixed(stroke, 1) : shortest(wave.strokeLength)) +
            " in at " + shortest(wave.strokesPerMinute) + " strokes/min";
-  std::string line2 = "Rods " + shortest(wave.rodNumber) + ", grade ";
+  std::string line2 =
+      wave.rodString.empty()
+          ? "Rods " + shortest(wave.rodNumber) + ", grade "
+          : "Rods as run, " + std::to_string(wave.rodString.size()) + " tapers" +
+                (caption.rp11l ? " (RP 11L: rod number " + shortest(wave.rodNumber) + ")" : "") +
+                ", grade ";
   line2 += xmlText(caption.rodGrade);
   if (isTypedStrengthGrade(caption.rodGrade))
     line2 += " (tensile strength " + shortest(caption.tensileStrength) + " psi)";
@@ -663,6 +679,7 @@ CardCaption cardCaptionOf(const WellCase& wellCase, const WaveCase& wave) {
   if (wave.surfaceUnit) caption.pumpingUnit = pumpingUnitText(*wave.surfaceUnit);
   caption.rodGrade = wellCase.rodType;
   caption.tensileStrength = wellCase.tensileStrength;
+  caption.rp11l = wave.rodString.empty() || wellCase.rodNumber != 0;
   if (wellCase.tubingConstant == 0) {
     caption.tubing = "anchored";
     return caption;

@@ -22,6 +22,9 @@ struct CardCaption {
   std::string rodGrade;       // as typed: "D", "S" ...
   float tensileStrength = 0;  // psi; shown for the grades whose strength is typed in
   std::string tubing;         // "anchored" or "2.375 in, not anchored"
+  // Whether the case has RP 11L figures to draw beside the wave model's: not for a string
+  // written out taper by taper without a rod number.
+  bool rp11l = true;
 };
 
 // The caption of a design case solved as `wave`: its rod grade, its tubing by size and the unit

@@ -214,7 +214,7 @@ inline constexpr InputColumnSpec inputColumns[] = {
     {"rod_string", Quantity::none, waveMode, 0, "the string of rod_number", anyNumber, "",
      "with --wave: the tapers top down, each LENGTH DIAMETER\n[MATERIAL], separated by \";\" (ft, "
      "in; C, K, D, KD,\nHS:NNNNNN, sinker, fiberglass), adding up to pump_depth\nwithin 1 ft; the "
-     "wave model takes it for rod_number's"},
+     "wave model takes it for rod_number's,\nwhich may then be blank (no RP 11L figures)"},
     {"survey_file", Quantity::none, waveMode, 0, "a vertical hole", anyNumber, "",
      "with --wave: the deviation survey, a CSV file of measured\ndepth (ft), inclination and "
      "azimuth (deg), read relative\nto FILE's folder; pump_depth and fluid_level are then\n"

@@ -371,12 +371,16 @@ bool readFilledWellCase(const CsvRecord& record, const BatchLayout& layout, Well
   for (const NumberInput& number : numbersBeforeRodType) {
     const std::string_view field = layout.field(record, number.input);
     if (unitDefaults != nullptr && trimBlanks(field).empty()) {
-      if (number.input == BatchInput::strokeLength) {
+      if (number.input == BatchInput::strokeLength && unitDefaults->strokeLength > 0) {
         wellCase.strokeLength = unitDefaults->strokeLength;
         continue;
       }
-      if (number.input == BatchInput::unitType) {
+      if (number.input == BatchInput::unitType && unitDefaults->unitType > 0) {
         wellCase.unitType = unitDefaults->unitType;
+        continue;
+      }
+      if (number.input == BatchInput::rodNumber && unitDefaults->rodNumberMayBeBlank) {
+        wellCase.rodNumber = 0;
         continue;
       }
     }

@@ -224,8 +224,10 @@ class BatchLayout {
 // them blank: the stroke (the unit's for the crank hole used, to the nearest
 // float) and the unit type of its lever class.
 struct UnitDefaults {
-  float strokeLength = 0;
-  float unitType = 0;
+  float strokeLength = 0;  // 0: none, a blank is missing
+  float unitType = 0;      // 0: none
+  // A blank rod_number reads as 0, no RP 11L string: the row's rod_string is the wave model's.
+  bool rodNumberMayBeBlank = false;
 };
 
 // Fills `wellCase` from a record that has the header's number of fields.  On

@@ -376,7 +376,13 @@ void writeBatchWaveResults(CsvWriter& writer, const BatchRowId& id, const BatchL
                            std::string_view waveError, const std::string* cardFile,
                            WaveRowFlags flags) {
   writeRowStart(writer, id, layout, record, wave != nullptr ? std::string_view() : waveError);
-  writeResultColumns(writer, outcome, records, flags);
+  if (flags.noRodNumber) {
+    // RP 11L needs a rod number: its columns are empty but for the note that says why.
+    writer.text("rp11l_not_calculated");
+    for (std::size_t i = 1; i < resultColumns.size(); ++i) writer.empty();
+  } else {
+    writeResultColumns(writer, outcome, records, flags);
+  }
   if (wave != nullptr) {
     writeWaveColumns(writer, *wave);
     if (hasHoleColumns(layout))

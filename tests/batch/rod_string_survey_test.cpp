@@ -164,5 +164,34 @@ TEST(RodStringAndSurvey, ThePointsFileListsEachTapersStressesBesideTheCard) {
   EXPECT_EQ(plain.names.size(), 7u);
 }
 
+// RP 11L needs a rod number, the wave model does not once the string is written out: such a row
+// has its wave figures, a note in place of the RP 11L ones, and a sheet without RP 11L's lines.
+TEST(RodStringAndSurvey, ARodStringWithoutARodNumberHasWaveFiguresAlone) {
+  TemporaryDirectory dir;
+  std::filesystem::create_directory(dir.path() / "cards");
+  const std::string noNumber = "1,5000,4500,1.5,64,10,1,,D,anchored";
+  const ListRun run =
+      runList(dir,
+              "both," + std::string(well) + ",1690 0.875 D; 3310 0.75 D,,\n" + "string," +
+                  noNumber + ",1690 0.875 D; 3310 0.75 D,,\n" + "neither," + noNumber + ",,,\n",
+              (dir.path() / "cards").string());
+  ASSERT_EQ(run.table.rows.size(), 3u);
+  const auto& both = run.table.rows[0];
+  const auto& string = run.table.rows[1];
+  EXPECT_EQ(string.at("error"), "");
+  EXPECT_EQ(string.at("warnings"), "rp11l_not_calculated");
+  for (const char* column : {"peakLoad", "Wr", "in_range", "method", "stressWarning"})
+    EXPECT_EQ(string.at(column), "") << column;
+  EXPECT_NE(both.at("peakLoad"), "");
+  for (const char* column : {"wave_peakLoad", "wave_minimumLoad", "wave_peakTorque"})
+    EXPECT_EQ(string.at(column), both.at(column)) << column;
+  EXPECT_EQ(run.table.rows[2].at("error"), "line 4: missing value for rod_number");
+  const std::string sheet = fileContent(dir.path() / "cards" / "string.svg");
+  EXPECT_NE(sheet.find("RP 11L: not calculated"), std::string::npos);
+  EXPECT_EQ(sheet.find("RP 11L peak"), std::string::npos);
+  EXPECT_NE(sheet.find("Rods as run, 2 tapers, grade D"), std::string::npos);
+  EXPECT_NE(fileContent(dir.path() / "cards" / "both.svg").find("RP 11L peak"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace rodpump
