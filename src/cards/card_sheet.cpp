@@ -356,14 +356,18 @@ class Plot {
                        std::string("fill='") + colour + "'");
   }
 
-  // The marker's label: near the marker, where the cards leave room.
+  // The marker's label: next to the marker, at the nearest of a ring of spots around it that
+  // the cards leave room for; never farther off than a few of its own lines, where it would read
+  // as belonging to something else.
   SheetLabel markerLabel(Point marker, std::string text, const Obstacles& obstacles,
                          const char* role = "marker") const {
     std::vector<std::pair<double, double>> candidates;
     const double width = static_cast<double>(text.size()) * characterWidth * fontSize;
-    for (const double distance : {10.0, 20.0, 35.0, 55.0, 80.0, 110.0, 150.0, 200.0, 260.0})
-      for (int k = 0; k < 16; ++k) {
-        const double angle = k * M_PI / 8;
+    constexpr int directions = 32;
+    for (const double distance : {10.0, 15.0, 20.0, 25.0, 30.0, 35.0, 40.0, 50.0, 60.0, 70.0, 80.0,
+                                  95.0, 110.0, 130.0, 150.0, 175.0})
+      for (int k = 0; k < directions; ++k) {
+        const double angle = k * 2 * M_PI / directions;
         // The box's middle at the given distance and direction from the marker.
         const double cx = marker.x + std::cos(angle) * (distance + width / 2);
         const double cy = marker.y - std::sin(angle) * (distance + fontSize / 2);

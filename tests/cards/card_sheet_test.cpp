@@ -725,6 +725,60 @@ TEST(CardSheet, EveryLabelIsClearOfTheCurves) {
   }
 }
 
+// Each card's "upstroke starts" stands next to its ring, at the nearest spot the card leaves
+// room for and never far off even where the card crowds the ring, and still clear of the card:
+// the worked example, and wells of a sweep whose label used to be placed some 135 px off.
+TEST(CardSheet, UpstrokeLabelStaysNextToItsRing) {
+  struct Well {
+    const char* what;
+    float pumpDepth, fluidLevel, plungerDiameter, strokeLength, strokesPerMinute, rodNumber;
+    const char* rodType;
+    float tubingConstant, fillage;
+  };
+  const Well wells[] = {
+      {"the worked example", 5000, 4500, 1.5f, 64, 15, 76, "D", 0, 1},
+      {"S rods 97, a short stroke", 5500, 4700, 2.25f, 36, 16, 97, "S", 3.07e-7f, 1},
+      {"rods 76, a long slow stroke", 4000, 3500, 1.5f, 144, 12, 76, "D", 0, 1},
+      {"K rods 86, a long stroke, part-filled", 4500, 3900, 1.75f, 144, 16, 86, "K", 2.21e-7f,
+       0.6f},
+      {"S rods 97, a long fast stroke", 5500, 4700, 2.25f, 144, 20, 97, "S", 3.07e-7f, 1},
+  };
+  for (const Well& w : wells) {
+    SCOPED_TRACE(w.what);
+    WellCase c = workedExampleCase(w.strokesPerMinute);
+    c.pumpDepth = w.pumpDepth;
+    c.fluidLevel = w.fluidLevel;
+    c.plungerDiameter = w.plungerDiameter;
+    c.strokeLength = w.strokeLength;
+    c.rodNumber = w.rodNumber;
+    c.rodType = w.rodType;
+    c.tensileStrength = std::string_view(w.rodType) == "S" ? 105000 : 0;
+    c.tubingConstant = w.tubingConstant;
+    const Sheet s = sheetOf(c, 0.1f, w.fillage);
+    const CardSheetLayout layout = layoutCardSheet("W", s.caption, s.wave, s.result, s.rp11l);
+    std::vector<const SheetLabel*> upstroke;
+    for (const SheetLabel& label : layout.labels)
+      if (label.text == "upstroke starts") upstroke.push_back(&label);
+    ASSERT_EQ(upstroke.size(), 2u);
+    // Surface card first, then the pump card; each ring sits on its card's first point.
+    const std::vector<std::pair<double, double>>* curves[] = {&layout.surfaceCurve,
+                                                              &layout.pumpCurve};
+    for (std::size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i == 0 ? "surface card" : "pump card");
+      const auto [x, y] = curves[i]->front();
+      const SheetBox& box = upstroke[i]->box;
+      const double dx = std::max({box.left - x, 0.0, x - box.right});
+      const double dy = std::max({box.top - y, 0.0, y - box.bottom});
+      const double ringRadius = 6;
+      // Some nine lines of text at most, where the card leaves no room nearer.
+      EXPECT_LE(std::hypot(dx, dy) - ringRadius, 120);
+      for (std::size_t k = 0; k < curves[i]->size(); ++k)
+        ASSERT_FALSE(meets(box, (*curves[i])[k], (*curves[i])[(k + 1) % curves[i]->size()]))
+            << "at the card's point " << k;
+    }
+  }
+}
+
 TEST(SafeFileName, KeepsSafeIdsAndNeverLeavesTheFolder) {
   EXPECT_EQ(safeFileName("N15"), "N15");
   EXPECT_EQ(safeFileName("well-7_b.2"), "well-7_b.2");
