@@ -562,7 +562,7 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
       "<rect width='1200' height='980' fill='white'/>\n";
   std::string title = "Well ";
   title += xmlText(visible(id));
-  title += ": dynamometer cards";
+  title += ": predicted dynamometer cards";
   svg +=
       "<text class='title' x='600' y='30' text-anchor='middle' font-size='18' "
       "font-weight='bold'>" +

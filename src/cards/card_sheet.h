@@ -62,10 +62,10 @@ CardSheetLayout layoutCardSheet(std::string_view id, const CardCaption& caption,
                                 const WaveCase& wave, const WaveResult& result,
                                 const DesignResults& rp11l);
 
-// A sheet of one case's dynamometer cards as SVG text: the surface card (polished-rod load
-// against its position) and the pump card (fluid load on the plunger against its position) side
-// by side, arrows along each in the direction of travel and a marker where the upstroke starts,
-// with the RP 11L peak and minimum loads dashed across the surface card; below them the net
+// A sheet of one case's predicted dynamometer cards as SVG text: the surface card (polished-rod
+// load against its position) and the pump card (fluid load on the plunger against its position)
+// side by side, arrows along each in the direction of travel and a marker where the upstroke
+// starts, with the RP 11L peak and minimum loads dashed across the surface card; below them the net
 // gearbox torque against crank angle from the bottom of the stroke, its peak marked, with a zero
 // line and the unit's gearbox rating dashed when it has one; a title with the case's id, the key
 // figures of both methods, the counterbalance and the loadings, and a caption with the case.  Every

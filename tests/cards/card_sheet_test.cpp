@@ -357,7 +357,8 @@ TEST(CardSheet, IsWellFormedXmlWhateverBytesTheIdAndGradeHold) {
     ASSERT_TRUE(root);
     const auto titles = withClass(*root, "title");
     ASSERT_EQ(titles.size(), 1u);
-    EXPECT_EQ(titles[0]->text, "Well " + c.shown + ": dynamometer cards");
+    // The wave model's cards, not measured ones: the diagnosis sheet is the measured card's.
+    EXPECT_EQ(titles[0]->text, "Well " + c.shown + ": predicted dynamometer cards");
     const auto lines = withClass(*root, "caption");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0]->text.find("pumping unit " + c.shown + ";"), std::string::npos)
