@@ -675,8 +675,11 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
                                               torqueObstacles, "peak"));
 
   // The case the cards belong to, below the plots.
-  std::string line1 = "Case: pumping unit ";
-  line1 += xmlText(caption.pumpingUnit);
+  std::string line1 = "Case: ";
+  if (caption.pumpingUnit.empty())
+    line1 += "polished rod in simple harmonic motion";
+  else
+    line1 += "pumping unit " + xmlText(caption.pumpingUnit);
   line1 += "; pump depth " + shortest(wave.pumpDepth) + " ft, fluid level " +
            shortest(wave.fluidLevel) + " ft; plunger " + shortest(wave.plungerDiameter) +
            " in; stroke " + (wave.surfaceUnit ? fixed(stroke, 1) : shortest(wave.strokeLength)) +

@@ -16,9 +16,9 @@ namespace rodpump {
 // tubing.  The texts may come from outside (an input file) and are shown as
 // the sheet's other outside texts are.
 struct CardCaption {
-  // The unit's designation, its crank hole and a rotation other than clockwise, or simple
-  // harmonic motion.
-  std::string pumpingUnit = "simple harmonic motion";
+  // The unit's designation, its crank hole and a rotation other than clockwise; empty for a
+  // polished rod in simple harmonic motion.
+  std::string pumpingUnit;
   std::string rodGrade;       // as typed: "D", "S" ...
   float tensileStrength = 0;  // psi; shown for the grades whose strength is typed in
   std::string tubing;         // "anchored" or "2.375 in, not anchored"

@@ -404,7 +404,7 @@ TEST(CardSheet, ShowsTheCaseTheDirectionOfTravelAndTheStartOfTheUpstroke) {
   };
   const Case cases[] = {
       {"the worked example", workedExampleSheet(), "",
-       "Case: pumping unit simple harmonic motion; pump depth 5000 ft, fluid level 4500 ft; "
+       "Case: polished rod in simple harmonic motion; pump depth 5000 ft, fluid level 4500 ft; "
        "plunger 1.5 in; stroke 64 in at 15 strokes/min",
        "Rods 76, grade D; tubing anchored; specific gravity 1; damping 0.1; pump fillage 1"},
       {"grade S rods on unanchored tubing, a part-filled barrel", sheetOf(sRods, 0.2f, 0.6f),
@@ -601,7 +601,7 @@ TEST(PumpingUnitText, NamesTheDesignationTheCrankHoleAndTheRotation) {
 
   const Sheet s = unitSheet();
   EXPECT_EQ(s.caption.pumpingUnit, "C-114D-133-54, crank hole 1") << "cardCaptionOf names it";
-  EXPECT_EQ(workedExampleSheet().caption.pumpingUnit, "simple harmonic motion");
+  EXPECT_EQ(workedExampleSheet().caption.pumpingUnit, "") << "no unit: simple harmonic motion";
 }
 
 // The title's counterbalance line: the moment as found or given, its effect at the polished rod
