@@ -575,7 +575,7 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   svg += "<text x='600' y='78' text-anchor='middle' fill='" + std::string(levelColour) +
          "'>RP 11L: peak " + grouped(rp11l.peakLoad) + " lb, minimum " +
          grouped(rp11l.minimumLoad) + " lb, peak torque " + grouped(rp11l.peakTorque) +
-         " in-lb, PRHP " + fixed(rp11l.polishedRodHorsepower, 2) + " hp, plunger stroke " +
+         " in-lb, PRHP " + shortest(rp11l.polishedRodHorsepower) + " hp, plunger stroke " +
          fixed(rp11l.plungerStroke, 1) + " in</text>\n";
   svg += "<text class='balance' x='600' y='100' text-anchor='middle' fill='" +
          std::string(cardColour) + "'>" + balanceLine(wave, r) + "</text>\n";

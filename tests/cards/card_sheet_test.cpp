@@ -273,6 +273,37 @@ TEST(CardSheet, DrawsBothCardsTheRp11lLevelsAndAnEscapedTitle) {
     EXPECT_NE(svg.find(label), std::string::npos) << label;
 }
 
+// RP 11L gives the polished-rod horsepower whole from 1 hp up and to hundredths below: the
+// title's RP 11L line shows that figure as it is, not padded to two decimals as the wave model's
+// unrounded one is.
+TEST(CardSheet, Rp11lLineShowsItsHorsepowerAsRp11lGivesIt) {
+  WellCase slow = workedExampleCase(5);
+  slow.pumpDepth = 1500;
+  slow.fluidLevel = 1400;
+  slow.plungerDiameter = 1.25f;
+  slow.strokeLength = 30;
+  slow.rodNumber = 54;
+  slow.rodType = "C";
+  struct Case {
+    const char* what;
+    Sheet sheet;
+    const char* rp11l;
+  };
+  const Case cases[] = {
+      {"the worked example, 10 hp", workedExampleSheet(), "PRHP 10 hp, plunger stroke"},
+      {"a shallow slow well, below 1 hp", sheetOf(slow), "PRHP 0.22 hp, plunger stroke"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string svg =
+        composeCardSheet("W", c.sheet.caption, c.sheet.wave, c.sheet.result, c.sheet.rp11l);
+    const std::size_t line = svg.find(">RP 11L: peak ");
+    ASSERT_NE(line, std::string::npos);
+    const std::string text = svg.substr(line, svg.find('<', line) - line);
+    EXPECT_NE(text.find(c.rp11l), std::string::npos) << text;
+  }
+}
+
 std::unique_ptr<XmlElement> parsed(const std::string& svg) {
   std::string problem;
   std::unique_ptr<XmlElement> root = XmlReader(svg).read(problem);
