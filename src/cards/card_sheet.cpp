@@ -364,13 +364,20 @@ class Plot {
     std::vector<std::pair<double, double>> candidates;
     const double width = static_cast<double>(text.size()) * characterWidth * fontSize;
     constexpr int directions = 32;
-    for (const double distance : {10.0, 15.0, 20.0, 25.0, 30.0, 35.0, 40.0, 50.0, 60.0, 70.0, 80.0,
-                                  95.0, 110.0, 130.0, 150.0, 175.0})
+    std::array<double, directions> cosine, sine;
+    for (int k = 0; k < directions; ++k) {
+      const double angle = k * 2 * M_PI / directions;
+      cosine[k] = std::cos(angle);
+      sine[k] = std::sin(angle);
+    }
+    const std::array distances = {10.0, 15.0, 20.0, 25.0, 30.0,  35.0,  40.0,  50.0,
+                                  60.0, 70.0, 80.0, 95.0, 110.0, 130.0, 150.0, 175.0};
+    candidates.reserve(distances.size() * directions);
+    for (const double distance : distances)
       for (int k = 0; k < directions; ++k) {
-        const double angle = k * 2 * M_PI / directions;
         // The box's middle at the given distance and direction from the marker.
-        const double cx = marker.x + std::cos(angle) * (distance + width / 2);
-        const double cy = marker.y - std::sin(angle) * (distance + fontSize / 2);
+        const double cx = marker.x + cosine[k] * (distance + width / 2);
+        const double cy = marker.y - sine[k] * (distance + fontSize / 2);
         candidates.emplace_back(cx - width / 2, cy + (ascent - descent) * fontSize / 2);
       }
     return placeInside(std::move(text), candidates, "start", role, obstacles,
