@@ -30,7 +30,10 @@ inline char* writeFixed(char* out, double value, int decimals) {
     // Below 2^63, adding 2^63 leaves no bits for a fraction: the sum is rounded to a whole number
     // in the default mode, and taking 2^63 away again is exact.
     constexpr long double wholeNumbers = 9223372036854775808.0L;  // 2^63
-    const auto tenths = static_cast<std::uint64_t>((exactTenths + wholeNumbers) - wholeNumbers);
+    // The whole number, below 10^15, is a double exactly, which converts to an integer without
+    // the x87 unit's change of rounding mode.
+    const double rounded = static_cast<double>((exactTenths + wholeNumbers) - wholeNumbers);
+    const auto tenths = static_cast<std::uint64_t>(rounded);
     char* at = out;
     if (std::signbit(value)) *at++ = '-';
     at = std::to_chars(at, out + fixedRoom, tenths / 10).ptr;
