@@ -8,6 +8,7 @@
 
 #include "roddata/rod_string_table.h"
 #include "wave/rod_grid.h"
+#include "wave/rod_string.h"
 
 namespace rodpump {
 
@@ -142,6 +143,152 @@ std::vector<double> synthesis(const HarmonicTable& table, const std::vector<Comp
     x[j] = s;
   }
   return x;
+}
+
+// The rods' displacement (ft down) and load (lb) at the pump over one stroke of `M` samples,
+// carried down from the surface's by finite differences of the string in the surveyed hole,
+//   m u_tt = EA u_xx - c m u_t + w cos(i) + q,   q = -mu N sign(u_t),
+// marched down the string: with R = m u_tt + c m u_t - w cos(i) - q, each node's next one below
+// is u_{i+1} = 2 u_i - u_{i-1} + dx^2 / EA R_i (time derivatives by central differences around
+// the periodic stroke), the first from the surface load u_1 = u_0 + dx F_0 / EA + dx^2 / (2 EA)
+// R_0, the load at a joint and at the pump F = EA (u_i - u_{i-1}) / dx + dx / 2 R_i.  Each taper's
+// cells are at least a wave's travel in a time step long (a dt / dx <= 1, for the march to stay
+// bounded).
+//
+// The drag q is no function the march can take from the node it is marching: its step at each
+// reversal would feed back as a damping far beyond the string's own, which a march down the
+// string amplifies.  So the drag is found by iteration: the first march has none, and each next
+// one takes the drag of the string the one before found (the side load N of the predictive model,
+// wave/rod_grid.h, at the node's tension EA (u_i - u_{i-1}) / dx, its curvature averaged over the
+// node's length of string; sign(u_t) softened to u_t / max(|u_t|, v0), v0 a hundredth of the
+// surface's fastest speed; kept to the harmonics of the surface's series), until the pump load
+// moves by less than 0.1 % of its range.
+struct CarriedDown {
+  std::vector<double> displacement;  // ft down
+  std::vector<double> load;          // lb
+};
+CarriedDown carryDownInHole(const std::vector<Taper>& tapers, const Hole& hole, double friction,
+                            double buoyancy, double c, double period, const HarmonicTable& table,
+                            int harmonics, const std::vector<double>& surfaceDown,
+                            const std::vector<double>& surfaceLoad) {
+  const int M = static_cast<int>(surfaceDown.size());
+  const double dt = period / M;
+  double fastest = 0;
+  for (int j = 0; j < M; ++j)
+    fastest = std::max(
+        fastest, std::fabs(surfaceDown[(j + 1) % M] - surfaceDown[(j + M - 1) % M]) / (2 * dt));
+  const double softening = std::max(0.01 * fastest, 1e-9);
+
+  // Every node of the march: where it is, its taper's properties, its hole.
+  struct Node {
+    double m, w, EA, dx;  // slug/ft, lb/ft along the hole, lb, ft
+    double a, b, cc;      // N^2 = a T^2 + 2 b T + cc
+    bool top;             // the first node of a taper: its load is known, not its cell above
+  };
+  std::vector<Node> nodes;
+  double depth = 0;
+  for (const Taper& t : tapers) {
+    const double floated =
+        t.density == steelDensity ? buoyancy : 1 - (1 - buoyancy) * steelDensity / t.density;
+    const int cells = std::max(1, static_cast<int>(std::floor(t.length / (t.waveSpeed * dt))));
+    const double dx = t.length / cells;
+    for (int i = 0; i <= cells; ++i) {
+      const double at = depth + i * dx;
+      Vector3 k = {0, 0, 0}, across = {0, 0, 0};
+      constexpr int samples = 8;
+      for (int s = 0; s < samples; ++s) {
+        const HolePoint p = hole.at(at - dx / 2 + dx * (s + 0.5) / samples);
+        const Vector3& d = p.tangent;
+        const Vector3 off = {-d[2] * d[0], -d[2] * d[1], 1 - d[2] * d[2]};
+        for (int e = 0; e < 3; ++e) {
+          k[e] += p.curvature[e] / samples;
+          across[e] += off[e] / samples;
+        }
+      }
+      const double w = floated * t.weightPerFoot;
+      Node n;
+      n.m = t.weightPerFoot / gravity;
+      n.w = w * hole.at(at).tangent[2];
+      n.EA = t.stiffness;
+      n.dx = dx;
+      n.a = k[0] * k[0] + k[1] * k[1] + k[2] * k[2];
+      n.b = w * (k[0] * across[0] + k[1] * across[1] + k[2] * across[2]);
+      n.cc = w * w * (across[0] * across[0] + across[1] * across[1] + across[2] * across[2]);
+      n.top = i == 0;
+      nodes.push_back(n);
+    }
+    depth += t.length;
+  }
+
+  // The drag per foot at every node and sample, lb/ft down; none in the first march.
+  std::vector<std::vector<double>> drag(nodes.size(), std::vector<double>(M, 0.0));
+  CarriedDown result;
+  for (int iteration = 0; iteration < 20; ++iteration) {
+    std::vector<double> before, now = surfaceDown, after(M), force = surfaceLoad, tension(M), R(M);
+    auto residual = [&](const Node& n, const std::vector<double>& u, std::size_t at) {
+      for (int j = 0; j < M; ++j) {
+        const double back = u[(j + M - 1) % M], ahead = u[(j + 1) % M];
+        R[j] = n.m * (ahead - 2 * u[j] + back) / (dt * dt) + c * n.m * (ahead - back) / (2 * dt) -
+               n.w - drag[at][j];
+      }
+    };
+    // The drag the next march takes, from this march's string.
+    auto nextDrag = [&](const Node& n, const std::vector<double>& u, std::vector<double>& q) {
+      for (int j = 0; j < M; ++j) {
+        const double velocity = (u[(j + 1) % M] - u[(j + M - 1) % M]) / (2 * dt);
+        const double T = tension[j];
+        const double N = std::sqrt(std::max(0.0, (n.a * T + 2 * n.b) * T + n.cc));
+        q[j] = -friction * N * velocity / std::max(std::fabs(velocity), softening);
+      }
+      // The drag's steps at the reversals as the surface's own harmonics hold them: what the
+      // series left out of the surface, a march down the string would only amplify.
+      std::vector<Complex> Q, unused;
+      seriesOfBoth(table, q, q, harmonics, Q, unused);
+      q = synthesis(table, Q);
+    };
+    std::vector<std::vector<double>> found(nodes.size(), std::vector<double>(M, 0.0));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const Node& n = nodes[i];
+      if (n.top) {
+        // A taper's top: the load there (the surface's, or the one the taper above left) starts
+        // its first cell.
+        for (int j = 0; j < M; ++j) tension[j] = force[j];
+        nextDrag(n, now, found[i]);
+        residual(n, now, i);
+        for (int j = 0; j < M; ++j)
+          after[j] = now[j] + n.dx * force[j] / n.EA + n.dx * n.dx / (2 * n.EA) * R[j];
+      } else {
+        // The tension at the node: the cell's above, less the half cell's inertia, damping,
+        // weight and drag below its middle.
+        residual(n, now, i);
+        for (int j = 0; j < M; ++j)
+          tension[j] = n.EA * (now[j] - before[j]) / n.dx + n.dx / 2 * R[j];
+        nextDrag(n, now, found[i]);
+        const bool bottom = i + 1 == nodes.size() || nodes[i + 1].top;
+        if (bottom) {
+          // The load at the taper's bottom, with the inertia, damping, weight and drag of the
+          // half cell above it: the next taper's top, or the pump's.
+          for (int j = 0; j < M; ++j) force[j] = tension[j];
+          if (i + 1 == nodes.size()) break;
+          continue;  // the next taper starts at this same node
+        }
+        for (int j = 0; j < M; ++j) after[j] = 2 * now[j] - before[j] + n.dx * n.dx / n.EA * R[j];
+      }
+      before = now;
+      now = after;
+    }
+    double low = force[0], high = force[0], moved = 0;
+    for (int j = 0; j < M; ++j) {
+      low = std::min(low, force[j]);
+      high = std::max(high, force[j]);
+      if (!result.load.empty()) moved = std::max(moved, std::fabs(force[j] - result.load[j]));
+    }
+    const bool settled = !result.load.empty() && moved < 1e-3 * (high - low);
+    result = {now, force};
+    if (friction == 0 || settled) break;
+    drag = std::move(found);
+  }
+  return result;
 }
 
 double median(std::vector<double> v) {
@@ -295,16 +442,28 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
     return DiagnosisError{DiagnosisFault::well,
                           "the well needs a pump depth, a plunger, a pumping speed, a specific "
                           "gravity below 7.8, a damping of 0 or more and a tubing constant"};
-  RodStringData rodString;
-  lookupRodString(well.rodNumber, well.plungerDiameter, rodString);
-  if (!isCombinationInTable(rodString))
-    return DiagnosisError{DiagnosisFault::well,
-                          "rod number " + std::to_string(static_cast<int>(well.rodNumber)) +
-                              " with this plunger is not in the rod string table"};
   const double L = well.pumpDepth;
   const double N = well.strokesPerMinute;
   const double D = well.plungerDiameter;
-  const std::vector<Taper> tapers = tapersOf(rodString, L);
+  std::vector<Taper> tapers;
+  if (well.rodString.empty()) {
+    RodStringData rodString;
+    lookupRodString(well.rodNumber, well.plungerDiameter, rodString);
+    if (!isCombinationInTable(rodString))
+      return DiagnosisError{DiagnosisFault::well,
+                            "rod number " + std::to_string(static_cast<int>(well.rodNumber)) +
+                                " with this plunger is not in the rod string table"};
+    tapers = tapersOf(rodString, L);
+  } else {
+    if (!(std::fabs(stringLength(well.rodString) - L) <= 1))
+      return DiagnosisError{DiagnosisFault::well,
+                            "the tapers of rod_string do not add up to the pump depth within 1 ft"};
+    tapers = well.rodString;
+    const double scale = L / stringLength(tapers);
+    for (Taper& t : tapers) t.length *= scale;
+  }
+  if (well.hole && !(well.hole->deepest() >= L))
+    return DiagnosisError{DiagnosisFault::well, "the survey stops above the pump"};
   double travelTime = 0;
   for (const Taper& t : tapers) travelTime += t.length / t.waveSpeed;
   const double c = well.damping * std::numbers::pi * (L / travelTime) / (2 * L);
@@ -325,13 +484,29 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   std::vector<Complex> U, F;
   seriesOfBoth(table, down, surface.load, K, U, F);
 
+  std::vector<double> height, pumpLoad;
+  if (well.hole) {
+    // In a deviated hole the drag is no harmonic's: the surface's series, which leaves out the
+    // readings' noise, is carried down sample by sample instead.
+    const int dragHarmonics = K;
+    std::optional<HarmonicTable> dragOwn;
+    const HarmonicTable& dragTable = harmonicTableFor(dragHarmonics, dragOwn);
+    const CarriedDown bottom =
+        carryDownInHole(tapers, *well.hole, well.rodFriction, buoyancy, c, 60 / N, dragTable,
+                        dragHarmonics, synthesis(table, U), synthesis(table, F));
+    height = bottom.displacement;
+    pumpLoad = bottom.load;
+  }
+
   // Down every taper: the mean carries the buoyant weight below and stretches statically; each
   // harmonic k solves EA U'' = m (i c w - w^2) U, w = k omega, exactly over the taper.
-  for (const Taper& t : tapers) {
+  for (const Taper& t : well.hole ? std::vector<Taper>() : tapers) {
     const double EA = t.stiffness;
     const double m = t.weightPerFoot / gravity;
     const double x = t.length;
-    const double w = buoyancy * t.weightPerFoot;
+    const double floated =
+        t.density == steelDensity ? buoyancy : 1 - (1 - buoyancy) * steelDensity / t.density;
+    const double w = floated * t.weightPerFoot;
     U[0] += (F[0].real() * x - w * x * x / 2) / EA;
     F[0] -= w * x;
     for (int k = 1; k <= K; ++k) {
@@ -344,9 +519,11 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
     }
   }
 
-  std::vector<double> height = synthesis(table, U);
+  if (!well.hole) {
+    height = synthesis(table, U);
+    pumpLoad = synthesis(table, F);
+  }
   for (double& h : height) h *= -12;
-  const std::vector<double> pumpLoad = synthesis(table, F);
   const auto lowest = std::min_element(height.begin(), height.end());
   const auto highest = std::max_element(height.begin(), height.end());
   const double bottom = *lowest;

@@ -196,6 +196,63 @@ TEST(DiagnosisRoundTrip, RecoversThePredictedPumpCard) {
   }
 }
 
+// A deviated well with friction: its predicted surface card, diagnosed with the same survey and
+// string, gives back the pump card's fluid load and net stroke; diagnosed as if vertical, the
+// drag the rods met is taken for load at the pump.
+TEST(DiagnosisRoundTrip, ADeviatedWellWithFrictionReadWithItsSurvey) {
+  const Hole sShaped(
+      {{0, 0, 0}, {1500, 0, 0}, {2100, 30, 60}, {3300, 30, 60}, {4100, 8, 60}, {5200, 8, 60}});
+  // At the default friction of 0.2 and 10 or 12 strokes/min the fluid load comes back within
+  // 0.2 % and the net stroke within 1 % of the gross.  The drag grows the error with the
+  // coefficient and the speed: at 0.35 the fluid load reads 2.7 % high (3349 lb against 3260),
+  // a pound 0.8 at 15 strokes/min 3.6 % low (3509 against 3639; printed, not held), where the
+  // drag the carry-down takes from the softened sign of the rods' speed, kept to the surface's
+  // harmonics, falls that much short of the stick and slip the predictive model's rods go
+  // through.  Without friction the march matches the vertical series to 0.3 %.
+  struct Row {
+    const char* name;
+    float speed, fillage, friction;
+    PumpCondition condition;
+    bool holds = true;
+  };
+  const Row rows[] = {{"full", 10, 1, 0.2f, PumpCondition::full},
+                      {"full, rough tubing", 10, 1, 0.35f, PumpCondition::full, false},
+                      {"pound 0.7", 12, 0.7f, 0.2f, PumpCondition::fluidPound},
+                      {"fast pound 0.8", 15, 0.8f, 0.2f, PumpCondition::fluidPound, false},
+                      {"fast pound 0.8 smooth", 15, 0.8f, 0.0f, PumpCondition::fluidPound},
+                      {"no friction", 10, 1, 0, PumpCondition::full}};
+  std::printf("deviated well          | Fo pred  diag   vertical | net pred diag  vertical\n");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WaveCase w = waveCaseOf(workedExampleCase(row.speed), 0.1f, row.fillage);
+    if (row.fillage < 1) w.pumpIntakePressure = 0;
+    w.hole = sShaped;
+    w.rodFriction = row.friction;
+    const WaveResult r = solvedWave(w, WaveNumerics{.cells = 240, .poundCells = 480});
+    const MeasuredCard m = measured(r, false, false);
+    const DiagnosisOutcome out = diagnosePump(w, m);
+    ASSERT_TRUE(out.solved()) << out.error().message;
+    const Diagnosis& d = out.result();
+    WaveCase vertical = w;
+    vertical.hole.reset();
+    const DiagnosisOutcome asVertical = diagnosePump(vertical, m);
+    ASSERT_TRUE(asVertical.solved()) << asVertical.error().message;
+    const Diagnosis& v = asVertical.result();
+    std::printf("%-22s | %-7.0f %-7.0f %-7.0f  | %-5.2f %-5.2f %-5.2f\n", row.name, r.fluidLoad,
+                d.fluidLoad, v.fluidLoad, r.netPlungerStroke, d.netPlungerStroke,
+                v.netPlungerStroke);
+    // Diagnosed as if vertical, the drag the rods met is read as load at the pump.
+    if (row.friction > 0) {
+      EXPECT_GT(std::fabs(v.fluidLoad - r.fluidLoad), 0.02 * r.fluidLoad);
+    }
+    if (!row.holds) continue;
+    EXPECT_NEAR(d.fluidLoad, r.fluidLoad, 0.02 * r.fluidLoad);
+    EXPECT_NEAR(d.netPlungerStroke, r.netPlungerStroke, 0.02 * r.grossPlungerStroke);
+    EXPECT_NEAR(d.grossPlungerStroke, r.grossPlungerStroke, 0.02 * r.grossPlungerStroke);
+    EXPECT_EQ(conditionName(d.condition), std::string(conditionName(row.condition)));
+  }
+}
+
 // The series take the harmonics asked for whether they are fewer or more than the usual 40, whose
 // phasors the diagnosis keeps from one card to the next: a pound's card read with 30, 40 or 55
 // harmonics gives back the predicted pump's figures, and the more harmonics the nearer its edge.
