@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/survey_file.h"
+#include "rows/survey_file.h"
 #include "cards/card_files.h"
 #include "cards/card_sheet.h"
 #include "columns/well_columns.h"

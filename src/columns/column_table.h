@@ -211,15 +211,16 @@ inline constexpr InputColumnSpec inputColumns[] = {
      "from 1 (isothermal) to 1.67",
      "with --wave: n of p V^n, 1 to 1.67 (blank: 1)"},
     // The string as it was run and the hole it hangs in.
-    {"rod_string", Quantity::none, waveMode, 0, "the string of rod_number", anyNumber, "",
+    {"rod_string", Quantity::none, waveMode | diagnoseMode, 0, "the string of rod_number",
+     anyNumber, "",
      "with --wave: the tapers top down, each LENGTH DIAMETER\n[MATERIAL], separated by \";\" (ft, "
      "in; C, K, D, KD,\nHS:NNNNNN, sinker, fiberglass), adding up to pump_depth\nwithin 1 ft; the "
      "wave model takes it for rod_number's,\nwhich may then be blank (no RP 11L figures)"},
-    {"survey_file", Quantity::none, waveMode, 0, "a vertical hole", anyNumber, "",
+    {"survey_file", Quantity::none, waveMode | diagnoseMode, 0, "a vertical hole", anyNumber, "",
      "with --wave: the deviation survey, a CSV file of measured\ndepth (ft), inclination and "
      "azimuth (deg), read relative\nto FILE's folder; pump_depth and fluid_level are then\n"
      "measured depths"},
-    {"rod_friction", Quantity::none, waveMode, 0, "0.2", zeroOrAbove, "0 or above",
+    {"rod_friction", Quantity::none, waveMode | diagnoseMode, 0, "0.2", zeroOrAbove, "0 or above",
      "with --wave and a survey: the rods' Coulomb friction on\nthe tubing, 0 or above (blank: 0.2; "
      "0: none)"},
     // The diagnosis's own.

@@ -28,7 +28,9 @@
 #include "rows/batch_output.h"
 #include "rows/row_pipeline.h"
 #include "rows/run_report.h"
+#include "rows/survey_file.h"
 #include "text/visible_text.h"
+#include "wave/rod_string.h"
 #include "wave/wave_solver.h"
 
 namespace rodpump {
@@ -42,11 +44,17 @@ constexpr auto diagnoseColumns = inputColumnsOf<diagnoseMode>();
 constexpr std::size_t dampingColumn = batchInputCount;
 constexpr std::size_t pumpingUnitColumn = batchInputCount + 1;
 constexpr std::size_t crankHoleColumn = batchInputCount + 2;
-constexpr std::size_t cardFileColumn = batchInputCount + 3;
-static_assert(diagnoseColumns.size() == batchInputCount + 4);
+constexpr std::size_t rodStringColumn = batchInputCount + 3;
+constexpr std::size_t surveyFileColumn = batchInputCount + 4;
+constexpr std::size_t rodFrictionColumn = batchInputCount + 5;
+constexpr std::size_t cardFileColumn = batchInputCount + 6;
+static_assert(diagnoseColumns.size() == batchInputCount + 7);
 static_assert(diagnoseColumns[dampingColumn].name == "damping" &&
               diagnoseColumns[pumpingUnitColumn].name == "pumping_unit" &&
               diagnoseColumns[crankHoleColumn].name == "crank_hole" &&
+              diagnoseColumns[rodStringColumn].name == "rod_string" &&
+              diagnoseColumns[surveyFileColumn].name == "survey_file" &&
+              diagnoseColumns[rodFrictionColumn].name == "rod_friction" &&
               diagnoseColumns[cardFileColumn].name == "card_file");
 
 // The diagnosis's figures, in the order written.
@@ -317,7 +325,18 @@ class WellDiagnosis {
       writeRow(row, error_, nullptr, nullptr);
       return false;
     }
-    const DiagnosisOutcome outcome = diagnosePump(waveCaseOf(wellCase_, damping_), reading_.card);
+    WaveCase well = waveCaseOf(wellCase_, damping_);
+    well.rodString = rodString_;
+    well.rodFriction = rodFriction_;
+    if (!surveyName_.empty()) {
+      std::vector<SurveyStation> stations;
+      if (!readSurveyFile(cardFolder_, surveyName_, stations, error_)) {
+        writeRow(row, error_, nullptr, nullptr);
+        return false;
+      }
+      well.hole.emplace(std::move(stations));
+    }
+    const DiagnosisOutcome outcome = diagnosePump(well, reading_.card);
     if (!outcome.solved()) {
       describeFailure(cardName, outcome.error());
       writeRow(row, error_, nullptr, nullptr);
@@ -346,9 +365,34 @@ class WellDiagnosis {
       return false;
     UnitDefaults unitDefaults;
     if (unit_) unitDefaults = unitDefaultsOf(*unit_);
+    // The string as it was run needs no rod number.
+    const std::string_view rodString = trimBlanks(layout_.field(record, rodStringColumn));
+    unitDefaults.rodNumberMayBeBlank = !rodString.empty();
     wellCase_ = WellCase{};
-    if (!readWellCase(record, layout_, wellCase_, error_, unit_ ? &unitDefaults : nullptr))
+    if (!readWellCase(record, layout_, wellCase_, error_,
+                      unit_ || !rodString.empty() ? &unitDefaults : nullptr))
       return false;
+    rodString_.clear();
+    if (!rodString.empty()) {
+      std::variant<std::vector<Taper>, std::string> tapers = parseRodString(rodString);
+      if (const std::string* problem = std::get_if<std::string>(&tapers)) {
+        error_.assign("rod_string: ");
+        appendVisible(error_, *problem);
+        return false;
+      }
+      rodString_ = std::move(std::get<std::vector<Taper>>(tapers));
+    }
+    surveyName_ = trimBlanks(layout_.field(record, surveyFileColumn));
+    rodFriction_ = 0.2f;
+    const std::string_view friction = trimBlanks(layout_.field(record, rodFrictionColumn));
+    if (!friction.empty()) {
+      if (!readNumberField(friction, "rod_friction", rodFriction_, error_)) return false;
+      if (!(rodFriction_ >= 0)) {
+        error_.assign("rod_friction must be 0 or above: ");
+        appendVisible(error_, friction);
+        return false;
+      }
+    }
     if (unit_ && !agreesWithUnit(wellCase_, *unit_, crankHole_, error_)) return false;
     damping_ = defaultDamping;
     const std::string_view damping = layout_.field(record, dampingColumn);
@@ -446,6 +490,9 @@ class WellDiagnosis {
   std::optional<SurfaceUnit> unit_;  // the row's pumping unit: its kinematics time the readings
   int crankHole_ = 1;
   float damping_ = defaultDamping;
+  std::vector<Taper> rodString_;  // the string as run; empty: rod_number's
+  std::string_view surveyName_;   // the row's survey file; empty: a vertical hole
+  float rodFriction_ = 0.2f;
   CardFileReading reading_;
   std::string error_;
 };

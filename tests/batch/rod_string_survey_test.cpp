@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "batch/survey_file.h"
+#include "rows/survey_file.h"
 #include "csv_table.h"
 #include "temporary_directory.h"
 

@@ -1,4 +1,4 @@
-#include "batch/survey_file.h"
+#include "rows/survey_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
