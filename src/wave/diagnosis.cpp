@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -145,147 +146,143 @@ std::vector<double> synthesis(const HarmonicTable& table, const std::vector<Comp
   return x;
 }
 
-// The rods' displacement (ft down) and load (lb) at the pump over one stroke of `M` samples,
-// carried down from the surface's by finite differences of the string in the surveyed hole,
-//   m u_tt = EA u_xx - c m u_t + w cos(i) + q,   q = -mu N sign(u_t),
-// marched down the string: with R = m u_tt + c m u_t - w cos(i) - q, each node's next one below
-// is u_{i+1} = 2 u_i - u_{i-1} + dx^2 / EA R_i (time derivatives by central differences around
-// the periodic stroke), the first from the surface load u_1 = u_0 + dx F_0 / EA + dx^2 / (2 EA)
-// R_0, the load at a joint and at the pump F = EA (u_i - u_{i-1}) / dx + dx / 2 R_i.  Each taper's
-// cells are at least a wave's travel in a time step long (a dt / dx <= 1, for the march to stay
-// bounded).
+// The series of the rods' displacement (ft down) and load (lb) at the pump, carried down from the
+// surface's through the surveyed hole.  The string is cut into segments of at most 100 ft, and
+// across each, for harmonic k of the stroke (w = k omega), the damped wave equation with the drag
+// q as a load spread along it,
+//   EA U'' + EA kappa^2 U = -Q,   EA kappa^2 = m w (w - i c),
+// is solved exactly for the segment's drag Q_k: U = -Q / (EA kappa^2) + the free string's
+// transfer of what is left; the mean carries the buoyant weight along the hole, w cos(i), and
+// the mean drag.  Without drag this is the vertical carry-down segment by segment.
 //
-// The drag q is no function the march can take from the node it is marching: its step at each
-// reversal would feed back as a damping far beyond the string's own, which a march down the
-// string amplifies.  So the drag is found by iteration: the first march has none, and each next
-// one takes the drag of the string the one before found (the side load N of the predictive model,
-// wave/rod_grid.h, at the node's tension EA (u_i - u_{i-1}) / dx, its curvature averaged over the
-// node's length of string; sign(u_t) softened to u_t / max(|u_t|, v0), v0 a hundredth of the
-// surface's fastest speed; kept to the harmonics of the surface's series), until the pump load
-// moves by less than 0.1 % of its range.
+// The drag depends on the motion it shapes: it is found by iteration.  The first carry-down has
+// none; each next one takes, at every segment, the drag of the string the one before found:
+// -mu N sign(u_t) per foot at the segment's two ends, averaged, as series of the stroke's
+// harmonics, with N the predictive model's side load (wave/rod_grid.h) at the ends' tension,
+// the hole's curvature averaged over a segment's length about them, and sign(u_t) softened to
+// u_t / max(|u_t|, v0), v0 a hundredth of the surface's fastest speed.  The iteration ends when
+// the pump load moves by less than 0.1 % of its range.
 struct CarriedDown {
-  std::vector<double> displacement;  // ft down
-  std::vector<double> load;          // lb
+  std::vector<Complex> U;  // ft down
+  std::vector<Complex> F;  // lb
 };
 CarriedDown carryDownInHole(const std::vector<Taper>& tapers, const Hole& hole, double friction,
-                            double buoyancy, double c, double period, const HarmonicTable& table,
-                            int harmonics, const std::vector<double>& surfaceDown,
-                            const std::vector<double>& surfaceLoad) {
-  const int M = static_cast<int>(surfaceDown.size());
-  const double dt = period / M;
-  double fastest = 0;
-  for (int j = 0; j < M; ++j)
-    fastest = std::max(
-        fastest, std::fabs(surfaceDown[(j + 1) % M] - surfaceDown[(j + M - 1) % M]) / (2 * dt));
-  const double softening = std::max(0.01 * fastest, 1e-9);
-
-  // Every node of the march: where it is, its taper's properties, its hole.
-  struct Node {
-    double m, w, EA, dx;  // slug/ft, lb/ft along the hole, lb, ft
-    double a, b, cc;      // N^2 = a T^2 + 2 b T + cc
-    bool top;             // the first node of a taper: its load is known, not its cell above
+                            double buoyancy, double c, double omega, const HarmonicTable& table,
+                            const std::vector<Complex>& surfaceU,
+                            const std::vector<Complex>& surfaceF) {
+  const int K = static_cast<int>(surfaceU.size()) - 1;
+  const int M = table.samples();
+  // The end of a segment: the side load's terms there, N^2 = a T^2 + 2 b T + cc.
+  struct End {
+    double a, b, cc;
   };
-  std::vector<Node> nodes;
+  struct Segment {
+    const Taper* taper;
+    double length;  // ft
+    double weight;  // buoyant, along the hole, lb/ft
+    End top, bottom;
+  };
+  auto endAt = [&](double at, double span, double w) {
+    Vector3 k = {0, 0, 0}, across = {0, 0, 0};
+    constexpr int samples = 8;
+    for (int s = 0; s < samples; ++s) {
+      const HolePoint p = hole.at(at - span / 2 + span * (s + 0.5) / samples);
+      const Vector3& d = p.tangent;
+      const Vector3 off = {-d[2] * d[0], -d[2] * d[1], 1 - d[2] * d[2]};
+      for (int e = 0; e < 3; ++e) {
+        k[e] += p.curvature[e] / samples;
+        across[e] += off[e] / samples;
+      }
+    }
+    return End{k[0] * k[0] + k[1] * k[1] + k[2] * k[2],
+               w * (k[0] * across[0] + k[1] * across[1] + k[2] * across[2]),
+               w * w * (across[0] * across[0] + across[1] * across[1] + across[2] * across[2])};
+  };
+  std::vector<Segment> segments;
   double depth = 0;
   for (const Taper& t : tapers) {
     const double floated =
         t.density == steelDensity ? buoyancy : 1 - (1 - buoyancy) * steelDensity / t.density;
-    const int cells = std::max(1, static_cast<int>(std::floor(t.length / (t.waveSpeed * dt))));
-    const double dx = t.length / cells;
-    for (int i = 0; i <= cells; ++i) {
-      const double at = depth + i * dx;
-      Vector3 k = {0, 0, 0}, across = {0, 0, 0};
-      constexpr int samples = 8;
-      for (int s = 0; s < samples; ++s) {
-        const HolePoint p = hole.at(at - dx / 2 + dx * (s + 0.5) / samples);
-        const Vector3& d = p.tangent;
-        const Vector3 off = {-d[2] * d[0], -d[2] * d[1], 1 - d[2] * d[2]};
-        for (int e = 0; e < 3; ++e) {
-          k[e] += p.curvature[e] / samples;
-          across[e] += off[e] / samples;
-        }
-      }
-      const double w = floated * t.weightPerFoot;
-      Node n;
-      n.m = t.weightPerFoot / gravity;
-      n.w = w * hole.at(at).tangent[2];
-      n.EA = t.stiffness;
-      n.dx = dx;
-      n.a = k[0] * k[0] + k[1] * k[1] + k[2] * k[2];
-      n.b = w * (k[0] * across[0] + k[1] * across[1] + k[2] * across[2]);
-      n.cc = w * w * (across[0] * across[0] + across[1] * across[1] + across[2] * across[2]);
-      n.top = i == 0;
-      nodes.push_back(n);
+    const double w = floated * t.weightPerFoot;
+    const int count = std::max(1, static_cast<int>(std::ceil(t.length / 100)));
+    const double dx = t.length / count;
+    for (int i = 0; i < count; ++i) {
+      const double top = depth + i * dx;
+      // The weight along the hole, by the mean cosine over the segment.
+      double cosine = 0;
+      for (int s = 0; s < 8; ++s) cosine += hole.at(top + dx * (s + 0.5) / 8).tangent[2] / 8;
+      segments.push_back({&t, dx, w * cosine, endAt(top, dx, w), endAt(top + dx, dx, w)});
     }
     depth += t.length;
   }
 
-  // The drag per foot at every node and sample, lb/ft down; none in the first march.
-  std::vector<std::vector<double>> drag(nodes.size(), std::vector<double>(M, 0.0));
-  CarriedDown result;
-  for (int iteration = 0; iteration < 20; ++iteration) {
-    std::vector<double> before, now = surfaceDown, after(M), force = surfaceLoad, tension(M), R(M);
-    auto residual = [&](const Node& n, const std::vector<double>& u, std::size_t at) {
-      for (int j = 0; j < M; ++j) {
-        const double back = u[(j + M - 1) % M], ahead = u[(j + 1) % M];
-        R[j] = n.m * (ahead - 2 * u[j] + back) / (dt * dt) + c * n.m * (ahead - back) / (2 * dt) -
-               n.w - drag[at][j];
-      }
-    };
-    // The drag the next march takes, from this march's string.
-    auto nextDrag = [&](const Node& n, const std::vector<double>& u, std::vector<double>& q) {
-      for (int j = 0; j < M; ++j) {
-        const double velocity = (u[(j + 1) % M] - u[(j + M - 1) % M]) / (2 * dt);
-        const double T = tension[j];
-        const double N = std::sqrt(std::max(0.0, (n.a * T + 2 * n.b) * T + n.cc));
-        q[j] = -friction * N * velocity / std::max(std::fabs(velocity), softening);
-      }
-      // The drag's steps at the reversals as the surface's own harmonics hold them: what the
-      // series left out of the surface, a march down the string would only amplify.
-      std::vector<Complex> Q, unused;
-      seriesOfBoth(table, q, q, harmonics, Q, unused);
-      q = synthesis(table, Q);
-    };
-    std::vector<std::vector<double>> found(nodes.size(), std::vector<double>(M, 0.0));
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      const Node& n = nodes[i];
-      if (n.top) {
-        // A taper's top: the load there (the surface's, or the one the taper above left) starts
-        // its first cell.
-        for (int j = 0; j < M; ++j) tension[j] = force[j];
-        nextDrag(n, now, found[i]);
-        residual(n, now, i);
-        for (int j = 0; j < M; ++j)
-          after[j] = now[j] + n.dx * force[j] / n.EA + n.dx * n.dx / (2 * n.EA) * R[j];
-      } else {
-        // The tension at the node: the cell's above, less the half cell's inertia, damping,
-        // weight and drag below its middle.
-        residual(n, now, i);
-        for (int j = 0; j < M; ++j)
-          tension[j] = n.EA * (now[j] - before[j]) / n.dx + n.dx / 2 * R[j];
-        nextDrag(n, now, found[i]);
-        const bool bottom = i + 1 == nodes.size() || nodes[i + 1].top;
-        if (bottom) {
-          // The load at the taper's bottom, with the inertia, damping, weight and drag of the
-          // half cell above it: the next taper's top, or the pump's.
-          for (int j = 0; j < M; ++j) force[j] = tension[j];
-          if (i + 1 == nodes.size()) break;
-          continue;  // the next taper starts at this same node
-        }
-        for (int j = 0; j < M; ++j) after[j] = 2 * now[j] - before[j] + n.dx * n.dx / n.EA * R[j];
-      }
-      before = now;
-      now = after;
-    }
-    double low = force[0], high = force[0], moved = 0;
+  double fastest = 0;
+  {
+    std::vector<Complex> V(K + 1);
+    for (int k = 1; k <= K; ++k) V[k] = Complex(0, k * omega) * surfaceU[k];
+    for (double v : synthesis(table, V)) fastest = std::max(fastest, std::fabs(v));
+  }
+  const double softening = std::max(0.01 * fastest, 1e-9);
+  // The drag per foot at an end now, as samples of the stroke.
+  auto dragAt = [&](const End& e, const std::vector<Complex>& U, const std::vector<Complex>& F) {
+    std::vector<Complex> V(K + 1);
+    for (int k = 1; k <= K; ++k) V[k] = Complex(0, k * omega) * U[k];
+    const std::vector<double> velocity = synthesis(table, V);
+    const std::vector<double> tension = synthesis(table, F);
+    std::vector<double> q(M);
     for (int j = 0; j < M; ++j) {
-      low = std::min(low, force[j]);
-      high = std::max(high, force[j]);
-      if (!result.load.empty()) moved = std::max(moved, std::fabs(force[j] - result.load[j]));
+      const double T = tension[j];
+      const double N = std::sqrt(std::max(0.0, (e.a * T + 2 * e.b) * T + e.cc));
+      q[j] = -friction * N * velocity[j] / std::max(std::fabs(velocity[j]), softening);
     }
-    const bool settled = !result.load.empty() && moved < 1e-3 * (high - low);
-    result = {now, force};
-    if (friction == 0 || settled) break;
+    return q;
+  };
+
+  std::vector<std::vector<Complex>> drag(segments.size(), std::vector<Complex>(K + 1));
+  CarriedDown result;
+  std::vector<double> lastLoad;
+  for (int iteration = 0; iteration < 30; ++iteration) {
+    std::vector<Complex> U = surfaceU, F = surfaceF;
+    std::vector<std::vector<Complex>> found(segments.size());
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+      const Segment& g = segments[s];
+      const double EA = g.taper->stiffness;
+      const double m = g.taper->weightPerFoot / gravity;
+      const double x = g.length;
+      std::vector<double> topDrag;
+      if (friction > 0) topDrag = dragAt(g.top, U, F);
+      const std::vector<Complex>& Q = drag[s];
+      const double load = g.weight + Q[0].real();
+      U[0] += (F[0].real() * x - load * x * x / 2) / EA;
+      F[0] -= load * x;
+      for (int k = 1; k <= K; ++k) {
+        const double wk = k * omega;
+        const Complex kappa = std::sqrt(m * wk * Complex(wk, -c) / EA);
+        const Complex particular = -Q[k] / (EA * kappa * kappa);
+        const Complex cs = std::cos(kappa * x), sn = std::sin(kappa * x);
+        const Complex u0 = U[k] - particular, f0 = F[k];
+        U[k] = particular + u0 * cs + f0 / (EA * kappa) * sn;
+        F[k] = -EA * kappa * u0 * sn + f0 * cs;
+      }
+      if (friction > 0) {
+        const std::vector<double> bottomDrag = dragAt(g.bottom, U, F);
+        std::vector<double> mean(M);
+        for (int j = 0; j < M; ++j) mean[j] = (topDrag[j] + bottomDrag[j]) / 2;
+        std::vector<Complex> unused;
+        seriesOfBoth(table, mean, mean, K, found[s], unused);
+      }
+    }
+    result = {U, F};
+    if (friction == 0) break;
+    const std::vector<double> pumpLoad = synthesis(table, F);
+    const auto [low, high] = std::minmax_element(pumpLoad.begin(), pumpLoad.end());
+    double moved = std::numeric_limits<double>::infinity();
+    if (!lastLoad.empty()) {
+      moved = 0;
+      for (int j = 0; j < M; ++j) moved = std::max(moved, std::fabs(pumpLoad[j] - lastLoad[j]));
+    }
+    if (moved < 1e-3 * (*high - *low)) break;
+    lastLoad = pumpLoad;
     drag = std::move(found);
   }
   return result;
@@ -486,16 +483,12 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
 
   std::vector<double> height, pumpLoad;
   if (well.hole) {
-    // In a deviated hole the drag is no harmonic's: the surface's series, which leaves out the
-    // readings' noise, is carried down sample by sample instead.
-    const int dragHarmonics = K;
-    std::optional<HarmonicTable> dragOwn;
-    const HarmonicTable& dragTable = harmonicTableFor(dragHarmonics, dragOwn);
+    // In a deviated hole the rods' drag on the tubing joins the carry-down as a load spread
+    // along the string, found by iteration.
     const CarriedDown bottom =
-        carryDownInHole(tapers, *well.hole, well.rodFriction, buoyancy, c, 60 / N, dragTable,
-                        dragHarmonics, synthesis(table, U), synthesis(table, F));
-    height = bottom.displacement;
-    pumpLoad = bottom.load;
+        carryDownInHole(tapers, *well.hole, well.rodFriction, buoyancy, c, omega, table, U, F);
+    U = bottom.U;
+    F = bottom.F;
   }
 
   // Down every taper: the mean carries the buoyant weight below and stretches statically; each
@@ -519,10 +512,8 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
     }
   }
 
-  if (!well.hole) {
-    height = synthesis(table, U);
-    pumpLoad = synthesis(table, F);
-  }
+  height = synthesis(table, U);
+  pumpLoad = synthesis(table, F);
   for (double& h : height) h *= -12;
   const auto lowest = std::min_element(height.begin(), height.end());
   const auto highest = std::max_element(height.begin(), height.end());

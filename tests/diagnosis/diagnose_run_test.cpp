@@ -175,7 +175,7 @@ TEST(DiagnoseRun, ADeviatedWellIsReadWithItsSurveyAndString) {
   const std::string columns = std::string(wellColumns) + ",rod_string,survey_file";
   const std::string well =
       "dev,1,5000,4500,1.5,64,10,1,,D,,anchored,,,"
-      "2000 0.875 D; 2700 0.75 D; 300 1.5 sinker,survey.csv";
+      "1690 0.875 D; 3310 0.75 D,survey.csv";
   TextSource source(columns + "\n" + well + "\n");
   std::ostringstream out, err;
   BatchWaveOptions options{true, cards.folder().path().string()};

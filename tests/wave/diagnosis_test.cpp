@@ -13,6 +13,7 @@
 #include <random>
 
 #include "units/unit_catalog.h"
+#include "wave/rod_string.h"
 #include "wave_fixtures.h"
 
 namespace rodpump {
@@ -203,23 +204,27 @@ TEST(DiagnosisRoundTrip, ADeviatedWellWithFrictionReadWithItsSurvey) {
   const Hole sShaped(
       {{0, 0, 0}, {1500, 0, 0}, {2100, 30, 60}, {3300, 30, 60}, {4100, 8, 60}, {5200, 8, 60}});
   // At the default friction of 0.2 and 10 or 12 strokes/min the fluid load comes back within
-  // 0.2 % and the net stroke within 1 % of the gross.  The drag grows the error with the
-  // coefficient and the speed: at 0.35 the fluid load reads 2.7 % high (3349 lb against 3260),
-  // a pound 0.8 at 15 strokes/min 3.6 % low (3509 against 3639; printed, not held), where the
-  // drag the carry-down takes from the softened sign of the rods' speed, kept to the surface's
-  // harmonics, falls that much short of the stick and slip the predictive model's rods go
-  // through.  Without friction the march matches the vertical series to 0.3 %.
+  // 0.3 % and the net stroke within 1 % of the gross.  The error grows with the drag: at 0.35
+  // the fluid load reads 4.0 % high (3389 lb against 3260), a pound 0.8 at 15 strokes/min 3.8 %
+  // low (3501 against 3639), and the string of 3/4 in rods over sinker bars 2.8 % high (3352
+  // against 3260; all printed, not held): the drag the carry-down takes from the softened sign of
+  // the rods' speed, kept to the surface's harmonics, is that far from the stick and slip of the
+  // predictive model's rods.  Without friction the carry-down is the vertical one segment by
+  // segment.
   struct Row {
     const char* name;
     float speed, fillage, friction;
     PumpCondition condition;
     bool holds = true;
+    const char* rodString = nullptr;  // the string as run; none: rod 76's
   };
   const Row rows[] = {{"full", 10, 1, 0.2f, PumpCondition::full},
                       {"full, rough tubing", 10, 1, 0.35f, PumpCondition::full, false},
                       {"pound 0.7", 12, 0.7f, 0.2f, PumpCondition::fluidPound},
                       {"fast pound 0.8", 15, 0.8f, 0.2f, PumpCondition::fluidPound, false},
                       {"fast pound 0.8 smooth", 15, 0.8f, 0.0f, PumpCondition::fluidPound},
+                      {"sinker bars", 10, 1, 0.2f, PumpCondition::full, false,
+                       "2000 0.875 D; 2700 0.75 D; 300 1.5 sinker"},
                       {"no friction", 10, 1, 0, PumpCondition::full}};
   std::printf("deviated well          | Fo pred  diag   vertical | net pred diag  vertical\n");
   for (const Row& row : rows) {
@@ -228,6 +233,8 @@ TEST(DiagnosisRoundTrip, ADeviatedWellWithFrictionReadWithItsSurvey) {
     if (row.fillage < 1) w.pumpIntakePressure = 0;
     w.hole = sShaped;
     w.rodFriction = row.friction;
+    if (row.rodString != nullptr)
+      w.rodString = std::get<std::vector<Taper>>(parseRodString(row.rodString));
     const WaveResult r = solvedWave(w, WaveNumerics{.cells = 240, .poundCells = 480});
     const MeasuredCard m = measured(r, false, false);
     const DiagnosisOutcome out = diagnosePump(w, m);
