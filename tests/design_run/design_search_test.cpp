@@ -911,6 +911,36 @@ TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
 
 // Only the required columns, in another order and case, without an id: the
 // defaults apply and the wells are named by their row numbers.
+// The design rows carry batch mode's flags for inputs no well has: the
+// well's own (its specific gravity, its unit type) on every design, the
+// speeds of the grid on the designs that run them.
+TEST(DesignSearch, DesignsOfInputsOutsideAnyWellAreFlagged) {
+  Well w = smallGridWell();
+  w.specificGravity = "0.4";
+  w.unitType = "3";
+  w.minSpm = "38";
+  w.maxSpm = "42";
+  w.spmStep = "1";
+  w.allowMills = "true";
+  w.top = "100000";
+  w.targetProduction = "1";
+  const RunOutput r = designRun(designFile({w}));
+  ASSERT_EQ(r.status, batchEveryRowComputed) << r.err;
+  const CsvTable table = parseCsvTable(r.out);
+  ASSERT_FALSE(table.rows.empty());
+  bool sawFast = false, sawSlow = false;
+  for (const Row& row : table.rows) {
+    const std::string& warnings = row.at("warnings");
+    EXPECT_NE(warnings.find("specific_gravity_out_of_range"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("unknown_unit_type"), std::string::npos) << warnings;
+    const bool fast = std::stof(row.at("strokes_per_minute")) > 40;
+    (fast ? sawFast : sawSlow) = true;
+    EXPECT_EQ(warnings.find("speed_out_of_range") != std::string::npos, fast)
+        << row.at("strokes_per_minute") << ": " << warnings;
+  }
+  EXPECT_TRUE(sawFast && sawSlow) << "designs on both sides of 40 strokes/min";
+}
+
 TEST(DesignSearch, OptionalColumnsMayBeLeftOut) {
   const RunOutput run = designRun(
       "TARGET_PRODUCTION,rod_type,tubing,specific_gravity,fluid_level,pump_depth,unit_type\n"
