@@ -1,11 +1,13 @@
 #include "cards/card_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "text/visible_text.h"
@@ -40,6 +42,21 @@ bool writeAndClose(int fd, std::string_view content, int& error) {
   return written;
 }
 
+// Takes the folder's lock, trying again now and then for `wait`: a run that
+// is just ending lets go in a moment.  False only when another holder keeps
+// it; a filesystem that has no such locks leaves the folder unlocked.
+bool lockFolder(int fd, std::chrono::milliseconds wait) {
+  constexpr std::chrono::milliseconds retry{50};
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(retry);
+  }
+}
+
 }  // namespace
 
 StagedCard::~StagedCard() {
@@ -69,7 +86,8 @@ CardFolder::~CardFolder() {
   ::close(fd_);
 }
 
-bool CardFolder::open(const std::string& path, std::string& problem) {
+bool CardFolder::open(const std::string& path, std::string& problem,
+                      std::chrono::milliseconds lockWait) {
   shownPath_ = visible(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0 || ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
@@ -77,6 +95,15 @@ bool CardFolder::open(const std::string& path, std::string& problem) {
     if (fd >= 0) ::close(fd);
     problem.assign("cannot write the cards into ").append(shownPath_).append(": ");
     problem.append(std::strerror(error));
+    return false;
+  }
+  if (!lockFolder(fd, lockWait)) {
+    ::close(fd);
+    problem.assign("cannot write the cards into ")
+        .append(shownPath_)
+        .append(
+            ": another run is writing cards there (give another folder, or wait for that run "
+            "to end)");
     return false;
   }
   if (fd_ >= 0) ::close(fd_);

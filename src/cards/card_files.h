@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -56,8 +57,14 @@ class CardFolder {
   CardFolder& operator=(const CardFolder&) = delete;
 
   // Opens the folder at `path`, which must exist and be writable; false with
-  // the reason otherwise.
-  bool open(const std::string& path, std::string& problem);
+  // the reason otherwise.  One run at a time writes into a folder: the open
+  // folder holds an exclusive advisory lock (flock) until it is closed, so
+  // that two runs never leave a sheet of one beside the points of the other.
+  // A folder another run holds is waited for up to `lockWait`, then refused.
+  // A filesystem without such locks (some network ones) is written unlocked.
+  bool open(const std::string& path, std::string& problem,
+            std::chrono::milliseconds lockWait = defaultLockWait);
+  static constexpr std::chrono::milliseconds defaultLockWait{2000};
   bool isOpen() const { return fd_ >= 0; }
 
   // Writes `content` to a new file for the card `name` of input row `row`;

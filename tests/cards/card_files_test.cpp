@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temporary_directory.h"
@@ -184,6 +186,63 @@ TEST(CardFolder, AKilledRunLeavesNoTemporaryFile) {
     ++cardsSeen;
   }
   EXPECT_GT(cardsSeen, 0u);
+}
+
+// Two processes into one folder: the second waits while the first holds it,
+// is refused with the reason once the wait is over, and takes the folder when
+// the first lets go within the wait.
+TEST(CardFolder, OneRunAtATimeWritesIntoAFolder) {
+  TemporaryDirectory folder;
+  int held[2], release[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(held[0]);
+    ::close(release[1]);
+    CardFolder cards;
+    std::string problem;
+    const char opened = cards.open(folder.path().string(), problem) ? 'y' : 'n';
+    if (::write(held[1], &opened, 1) != 1) ::_exit(1);
+    char byte;
+    while (::read(release[0], &byte, 1) > 0) {
+    }
+    ::_exit(0);  // the folder is let go as the process ends
+  }
+  ::close(held[1]);
+  ::close(release[0]);
+  char opened = 0;
+  ASSERT_EQ(::read(held[0], &opened, 1), 1);
+  ASSERT_EQ(opened, 'y') << "the first run opens the folder";
+
+  CardFolder second;
+  std::string problem;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(second.open(folder.path().string(), problem, std::chrono::milliseconds(300)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300))
+      << "the second run waits a moment first";
+  EXPECT_EQ(problem, "cannot write the cards into " + folder.path().string() +
+                         ": another run is writing cards there (give another folder, or wait "
+                         "for that run to end)");
+  EXPECT_FALSE(second.isOpen());
+
+  // The first run ends while a third waits: the third takes the folder.
+  std::thread ending([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::close(release[1]);
+  });
+  CardFolder third;
+  EXPECT_TRUE(third.open(folder.path().string(), problem, std::chrono::seconds(10))) << problem;
+  ending.join();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(held[0]);
+
+  // And holds it: another open of the same folder is refused, even in this process.
+  CardFolder fourth;
+  EXPECT_FALSE(fourth.open(folder.path().string(), problem, std::chrono::milliseconds(0)));
 }
 
 TEST(CardFolder, AFolderThatCannotTakeCardsIsRefusedWithTheReason) {
