@@ -150,7 +150,7 @@ constexpr std::string_view afterDiagnosisColumns =
     "at strokes_per_minute]; without either, the angles at which the row's\n"
     "pumping_unit (else simple harmonic motion) puts the rod at each position.\n"
     "At least 50 readings in the last stroke, any spacing, one stroke or more, at\n"
-    "most 100000 readings; other columns are ignored.\n"
+    "most 100000 readings in at most 64 MiB; other columns are ignored.\n"
     "Diagnosis output, one row per well: id, the input columns as read, error\n"
     "(\"line N: \" and the reason; a card file's own problems name the file and\n"
     "its line), diag_fluidLoad [lb], diag_grossPlungerStroke,\n"

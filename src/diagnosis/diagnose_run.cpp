@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -67,21 +68,43 @@ constexpr DiagnosisColumn diagnosisColumns[] = {
 };
 static_assert(outputColumnsFrom("diag_fluidLoad", diagnosisColumns));
 
-// Bytes straight from a card file's descriptor.
+// A card file read past its byte limit.
+struct CardFileTooLarge {};
+
+// Bytes straight from a card file's descriptor, up to the limit.
 class CardFileSource final : public ByteSource {
  public:
-  explicit CardFileSource(int fd) : fd_(fd) {}
+  CardFileSource(int fd, std::uint64_t limit) : fd_(fd), left_(limit) {}
   std::size_t read(char* buffer, std::size_t capacity) override {
+    // One byte beyond the limit is asked for, to tell a file of the limit
+    // exactly from a longer one.
+    const std::size_t asked =
+        static_cast<std::size_t>(std::min<std::uint64_t>(capacity, left_ + 1));
     for (;;) {
-      const ssize_t got = ::read(fd_, buffer, capacity);
-      if (got >= 0) return static_cast<std::size_t>(got);
+      const ssize_t got = ::read(fd_, buffer, asked);
+      if (got >= 0) {
+        if (static_cast<std::uint64_t>(got) > left_) throw CardFileTooLarge{};
+        left_ -= static_cast<std::uint64_t>(got);
+        return static_cast<std::size_t>(got);
+      }
       if (errno != EINTR) throw InputReadError(std::strerror(errno));
     }
   }
 
  private:
   int fd_;
+  std::uint64_t left_;
 };
+
+// "larger than 64 MiB (67108864 bytes), the most ...": the limit in words.
+std::string tooLargeReason(std::uint64_t limit) {
+  std::string text("larger than ");
+  if (limit >= (std::uint64_t{1} << 20) && limit % (std::uint64_t{1} << 20) == 0)
+    text.append(std::to_string(limit >> 20)).append(" MiB (");
+  text.append(std::to_string(limit)).append(" bytes");
+  if (limit >= (std::uint64_t{1} << 20) && limit % (std::uint64_t{1} << 20) == 0) text += ')';
+  return text.append(", the most a card file may hold");
+}
 
 struct Descriptor {
   int fd;
@@ -232,7 +255,8 @@ bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerM
 }  // namespace
 
 bool readCardFile(int folder, std::string_view name, float strokesPerMinute,
-                  const UnitKinematics* unit, CardFileReading& reading, std::string& error) {
+                  const UnitKinematics* unit, CardFileReading& reading, std::string& error,
+                  std::uint64_t byteLimit) {
   reading = CardFileReading{};
   if (name.find('\0') != std::string_view::npos) {
     error = cardFileLead(name) + "the name holds a NUL byte";
@@ -251,12 +275,21 @@ bool readCardFile(int folder, std::string_view name, float strokesPerMinute,
     error = cardFileLead(name) + "not a regular file";
     return false;
   }
+  if (static_cast<std::uint64_t>(status.st_size) > byteLimit) {
+    error = cardFileLead(name) + tooLargeReason(byteLimit);
+    return false;
+  }
   try {
-    CardFileSource source(file.fd);
+    CardFileSource source(file.fd, byteLimit);
     CsvReader reader(source);
     return readCardRecords(reader, name, strokesPerMinute, unit, reading, error);
   } catch (const InputReadError& e) {
     error = cardFileLead(name) + "cannot read it: " + e.what();
+    return false;
+  } catch (const CardFileTooLarge&) {
+    // The file grew while it was read.
+    reading = CardFileReading{};
+    error = cardFileLead(name) + tooLargeReason(byteLimit);
     return false;
   }
 }

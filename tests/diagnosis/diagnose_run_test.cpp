@@ -430,6 +430,48 @@ TEST(DiagnoseRun, ACardItCannotReadIsAnErrorRowNamingTheFileAndLine) {
       << diagnosed.err;
 }
 
+// A card file is read up to its byte limit and no further: blank lines past
+// it (which hold no reading to count) make it an error row, as does a file
+// whose size alone passes it, refused before a byte is read.
+TEST(DiagnoseRun, ACardFileBeyondItsByteLimitIsAnErrorRow) {
+  CardFolderFixture cards;
+  const Outcome predicted =
+      predict(std::string(wellColumns) + "\n" + wellRow("w", "15", "anchored", "") + "\n",
+              cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const std::string card = fileContent(cards.folder() / "w.csv") + std::string(5000, '\n');
+  writeFile(cards.folder() / "padded.csv", card);
+  writeFile(cards.folder() / "longer.csv", card + "\n");
+  CardFileReading reading;
+  std::string error;
+  EXPECT_TRUE(readCardFile(cards.fd(), "padded.csv", 15, nullptr, reading, error, card.size()))
+      << error;
+  EXPECT_EQ(reading.card.position.size(), 360u);
+  EXPECT_FALSE(readCardFile(cards.fd(), "longer.csv", 15, nullptr, reading, error, card.size()));
+  EXPECT_EQ(error, "card file \"longer.csv\": larger than " + std::to_string(card.size()) +
+                       " bytes, the most a card file may hold");
+  EXPECT_TRUE(reading.card.position.empty()) << "nothing of the card is kept";
+
+  // Through a run, at the limit of every run: a sparse file one byte beyond 64 MiB.
+  const int huge =
+      ::open((cards.folder() / "huge.csv").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(huge, 0);
+  EXPECT_EQ(::ftruncate(huge, static_cast<off_t>(maximumCardFileBytes + 1)), 0);
+  ::close(huge);
+  const Outcome diagnosed =
+      diagnose(std::string(wellColumns) + ",card_file\n" + wellRow("huge", "15", "anchored", "") +
+                   ",huge.csv\n" + wellRow("w", "15", "anchored", "") + ",w.csv\n",
+               cards.fd());
+  EXPECT_EQ(diagnosed.status, batchSomeRowFailed) << diagnosed.err;
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.rows[0].at("error"),
+            "line 2: card file \"huge.csv\": larger than 64 MiB (67108864 bytes), the most a card "
+            "file may hold");
+  EXPECT_EQ(table.rows[0].at("diag_fluidLoad"), "");
+  EXPECT_EQ(table.rows[1].at("error"), "") << "the next well is diagnosed";
+}
+
 // The well's own columns are batch mode's: a row they do not read is an error row before any
 // card is opened; a header without card_file, or with a near miss of it, runs nothing.
 TEST(DiagnoseRun, TheWellColumnsAreReadAsInBatchMode) {
