@@ -58,6 +58,13 @@ void writeHeader(std::string& text, const DesignLayout& layout, bool wave) {
 }
 
 constexpr std::string_view waveErrorLead = "wave model: ";
+// The reason of the designs ranked below those the wave model solves.
+std::string beyondWaveLimit() {
+  return std::string(waveErrorLead)
+      .append("not solved below rank ")
+      .append(std::to_string(maximumWaveDesigns))
+      .append(", the most designs of one well it solves");
+}
 
 // A design's card by the wave model, its rods driven by the linkage of its
 // unit on the crank hole that gives its stroke, the unit in balance.
@@ -140,6 +147,7 @@ class WellWriter {
       return false;
     }
     std::uint64_t rank = 0;
+    std::string beyondLimit;
     CsvWriter writer(output);
     writer.scaleFigures(figureScales_);
     for (const RankedDesign& design : result.designs) {
@@ -147,6 +155,14 @@ class WellWriter {
       if (!wave_) {
         writer.empty();  // no error
         writeResultColumns(writer, design.outcome, design.records);
+        writer.endRecord();
+        continue;
+      }
+      if (rank > maximumWaveDesigns) {
+        if (beyondLimit.empty()) beyondLimit = beyondWaveLimit();
+        writeErrorColumn(writer, well.record, beyondLimit);
+        writeResultColumns(writer, design.outcome, design.records);
+        writeEmptyWaveColumns(writer);
         writer.endRecord();
         continue;
       }

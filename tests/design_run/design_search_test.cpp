@@ -1043,6 +1043,43 @@ namespace rodpump {
 // crank hole of its stroke: the rows are the search's, with the wave columns
 // after them, and wave_over_rating exactly where the wave card asks more
 // torque or load than the unit is rated for.
+// A long list solves only its first designs by the wave model: those below
+// keep their RP 11L figures, have their wave columns empty and say why.
+TEST(DesignSearchWave, TheWaveModelSolvesTheFirstDesignsOfAWellOnly) {
+  Well w = smallGridWell();
+  w.tubingSize = "2.875";
+  w.allowMills = "true";
+  w.spmStep = "1";
+  const std::string input = designFile({w});
+  const CsvTable plain = parseCsvTable(designRun(input).out);
+  ASSERT_GT(plain.rows.size(), maximumWaveDesigns) << "a list longer than the wave model solves";
+  TextSource source(input);
+  std::ostringstream out, err;
+  ASSERT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {}, true),
+            batchEveryRowComputed)
+      << err.str();
+  const CsvTable wave = parseCsvTable(out.str());
+  ASSERT_EQ(wave.rows.size(), plain.rows.size());
+  for (std::size_t i = 0; i < wave.rows.size(); ++i) {
+    const Row& row = wave.rows[i];
+    SCOPED_TRACE("rank " + row.at("rank"));
+    EXPECT_EQ(row.at("rank"), std::to_string(i + 1));
+    EXPECT_EQ(row.at("peakTorque"), plain.rows[i].at("peakTorque"));
+    if (i < maximumWaveDesigns) {
+      EXPECT_FALSE(row.at("wave_peakLoad").empty());
+      EXPECT_EQ(row.at("error").find("not solved"), std::string::npos) << row.at("error");
+    } else {
+      EXPECT_EQ(row.at("wave_peakLoad"), "");
+      EXPECT_EQ(row.at("wave_peakTorque"), "");
+      EXPECT_EQ(row.at("error"),
+                "line 2: wave model: not solved below rank 100, the most designs of one well it "
+                "solves");
+      EXPECT_EQ(row.at("warnings"), plain.rows[i].at("warnings"))
+          << "no wave_over_rating without a wave card";
+    }
+  }
+}
+
 TEST(DesignSearchWave, ListedDesignsCarryTheWaveColumnsAndAreFlaggedOverTheirRating) {
   Well w;
   w.pumpDepth = "2500";
