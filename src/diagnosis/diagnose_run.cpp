@@ -275,6 +275,8 @@ bool readCardFile(int folder, std::string_view name, float strokesPerMinute,
     error = cardFileLead(name) + "not a regular file";
     return false;
   }
+  reading.file = {static_cast<std::uint64_t>(status.st_dev),
+                  static_cast<std::uint64_t>(status.st_ino)};
   if (static_cast<std::uint64_t>(status.st_size) > byteLimit) {
     error = cardFileLead(name) + tooLargeReason(byteLimit);
     return false;
@@ -288,7 +290,8 @@ bool readCardFile(int folder, std::string_view name, float strokesPerMinute,
     return false;
   } catch (const CardFileTooLarge&) {
     // The file grew while it was read.
-    reading = CardFileReading{};
+    reading.card = MeasuredCard{};
+    reading.lines.clear();
     error = cardFileLead(name) + tooLargeReason(byteLimit);
     return false;
   }
@@ -349,6 +352,22 @@ class WellDiagnosis {
                       error_)) {
       writeRow(row, error_, nullptr, nullptr);
       return false;
+    }
+    if (cards_ != nullptr) {
+      // No sheet goes over the card, and no sheet of this run is taken for one.
+      if (cards_->wrote(reading_.file)) {
+        writeRow(row,
+                 cardFileLead(cardName) +
+                     "a file this run wrote into the --cards folder, not a measured card",
+                 nullptr, nullptr);
+        return false;
+      }
+      std::string description("the card file \"");
+      appendVisible(description, cardName);
+      description.append("\" of line ")
+          .append(std::to_string(row.record.line()))
+          .append(", which this run reads");
+      cards_->protect({reading_.file, std::move(description)});
     }
     const DiagnosisOutcome outcome = diagnosePump(waveCaseOf(wellCase_, damping_), reading_.card);
     if (!outcome.solved()) {
@@ -420,6 +439,15 @@ class WellDiagnosis {
     const bool hasId = layout_.idOf(row.record, id) && !trimBlanks(id).empty();
     const std::string name = hasId ? std::string(id) : std::to_string(row.rowNumber);
     const std::string stem = safeFileName(name);
+    // The sheet and points go together or not at all: neither replaces a
+    // file the run reads, the well's own card among them.
+    for (const std::string_view extension : {".svg", ".csv"}) {
+      std::string problem;
+      if (!cards_->refusal(stem + std::string(extension), problem)) continue;
+      if (row.cardFailures == 0) row.firstCardFailure = problem;
+      row.cardFailures += 2;
+      return;
+    }
     const std::string sheet = composeDiagnosisSheet(name, reading_.card, d);
     const std::string points = composeDiagnosisCsv(reading_.card, d);
     const std::pair<std::string_view, const std::string&> files[] = {{".svg", sheet},
@@ -601,6 +629,7 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
         diagnostics << "rodpump: " << problem << '\n';
         return batchCannotRun;
       }
+      for (const ProtectedFile& file : options.runFiles) cards.protect(file);
     }
     CsvReader reader(input);
     CsvRecord header;
@@ -651,8 +680,10 @@ int runDiagnosisOnFile(std::string_view path, std::ostream& out, std::ostream& d
   }
   return runOnInputFile(
       path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
+        DiagnoseOptions withFiles = options;
+        if (!withFiles.cardDirectory.empty()) withFiles.runFiles = runFilesOf(path);
         return runDiagnosis(input, inputName, path == "-" ? AT_FDCWD : cardFolder.fd, out,
-                            diagnostics, options);
+                            diagnostics, withFiles);
       });
 }
 

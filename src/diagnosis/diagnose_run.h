@@ -5,7 +5,9 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cards/card_files.h"
 #include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "rows/run_report.h"
@@ -36,6 +38,7 @@ inline constexpr std::uint64_t maximumCardFileBytes = std::uint64_t{64} << 20;
 struct CardFileReading {
   MeasuredCard card;
   std::vector<std::uint64_t> lines;  // per reading
+  FileIdentity file;                 // the file read
 };
 
 // Reads the card file `name`, opened relative to the folder `folder` (a
@@ -61,6 +64,10 @@ struct DiagnoseOptions {
   unsigned workers = 0;  // calculating threads; 0: one per processor
   // The units of the wells' figures in and out (the card files say their own).
   UnitSystem units = UnitSystem::imperial;
+  // The files the run reads and writes besides the card files and its
+  // sheets (the wells' file, the output): no sheet is put over one of them,
+  // nor over a card file a well of the run has read (cards/card_files.h).
+  std::vector<ProtectedFile> runFiles = {};
 };
 
 // Reads the wells from `input` and writes their diagnoses to `out`; card

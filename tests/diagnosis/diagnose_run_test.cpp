@@ -472,6 +472,46 @@ TEST(DiagnoseRun, ACardFileBeyondItsByteLimitIsAnErrorRow) {
   EXPECT_EQ(table.rows[1].at("error"), "") << "the next well is diagnosed";
 }
 
+// Sheets into the folder of the measured cards: a well whose card is under
+// its sheet's points name is diagnosed, but neither of its files is written
+// (a 100000-reading card would otherwise be cut to the 361 lines of the
+// points, and a second run diagnose those); the other wells' sheets are.
+TEST(DiagnoseRun, ASheetNeverReplacesTheCardItDiagnoses) {
+  TemporaryDirectory folder;
+  const Outcome predicted =
+      predict(std::string(wellColumns) + "\n" + wellRow("m1", "15", "anchored", "") + "\n" +
+                  wellRow("p", "12", "anchored", "") + "\n",
+              folder.path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const std::string card = fileContent(folder.path() / "m1.csv");
+  std::filesystem::rename(folder.path() / "p.csv", folder.path() / "card-of-m2.csv");
+  std::filesystem::remove(folder.path() / "m1.svg");
+  std::filesystem::remove(folder.path() / "p.svg");
+  const std::string wells = std::string(wellColumns) + ",card_file\n" +
+                            wellRow("m1", "15", "anchored", "") + ",m1.csv\n" +
+                            wellRow("m2", "12", "anchored", "") + ",card-of-m2.csv\n";
+  writeFile(folder.path() / "measured.csv", wells);
+  std::ostringstream out, err;
+  const int status = runDiagnosisOnFile(folder / "measured.csv", out, err,
+                                        DiagnoseOptions{folder.path().string()});
+  EXPECT_EQ(status, batchCannotRun);
+  EXPECT_TRUE(err.str().ends_with(
+      "\nrodpump: " + (folder / "measured.csv") +
+      ": 2 card files not written; the first: not writing the card file " + (folder / "m1.csv") +
+      ": it is the card file \"m1.csv\" of line 2, which this run reads\n"))
+      << err.str();
+  EXPECT_EQ(fileContent(folder.path() / "m1.csv"), card) << "the measured card is kept";
+  const CsvTable table = parseCsvTable(out.str());
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.rows[0].at("error"), "");
+  EXPECT_EQ(table.rows[0].at("diag_condition"), "full") << "the well keeps its diagnosis";
+  EXPECT_EQ(table.rows[0].at("sheet_file"), "");
+  EXPECT_EQ(table.rows[1].at("sheet_file"), "m2");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "m1.svg"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "m2.svg"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "m2.csv"));
+}
+
 // The well's own columns are batch mode's: a row they do not read is an error row before any
 // card is opened; a header without card_file, or with a near miss of it, runs nothing.
 TEST(DiagnoseRun, TheWellColumnsAreReadAsInBatchMode) {
