@@ -502,8 +502,11 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
                                     : std::span<const InputColumn>(wellCaseColumns),
                        wave.enabled ? std::span<const InputColumn>() : waveOnlyColumns);
     layout.setUnits(units);
+    layout.setOutput(wave.enabled ? waveMode : batchMode, cardFolder.isOpen());
     std::string problem;
     if (!headerProblem(header, layout, wave.enabled, problem)) return fail(problem);
+    if (layout.describeReplaced(problem))
+      diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
     if (layout.describePassedThrough(problem))
       diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
     {

@@ -250,6 +250,8 @@ bool DesignLayout::readHeader(const CsvRecord& header, std::string& problem) {
       if (std::any_of(designChoiceNames.begin(), designChoiceNames.end(),
                       [&](std::string_view choice) { return equalIgnoringCase(name, choice); }))
         problems.refused.push_back(name);
+      else if (outputColumnNamed(name) != nullptr)
+        problems.written.push_back(name);  // the search reads no output back
       else if (const std::string_view meant = resembledName(name, known); !meant.empty())
         problems.nearMisses.emplace_back(name, meant);
       else

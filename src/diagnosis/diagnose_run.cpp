@@ -637,9 +637,12 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
       return fail("no header line (the input is empty)");
     BatchLayout layout(diagnoseColumns);
     layout.setUnits(options.units);
+    layout.setOutput(diagnoseMode, cards.isOpen());
     std::vector<double> scales;  // of the figures, with --metric
     std::string problem;
     if (!readHeaderOf(header, layout, problem)) return fail(problem);
+    if (layout.describeReplaced(problem))
+      diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
     if (layout.describePassedThrough(problem))
       diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
     {

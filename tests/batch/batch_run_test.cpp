@@ -999,6 +999,51 @@ TEST(BatchRun, InputsOutsideAnyWellAreFlaggedAndStillCalculated) {
   EXPECT_NE(warnings.find("negative_allowable_stress"), std::string::npos) << warnings;
 }
 
+// Batch output read back by batch mode: every column it writes is written
+// once, recalculated from the inputs as the file now gives them, one line on
+// standard error says which were replaced, and reading the output back again
+// gives it unchanged.
+TEST(BatchRun, ItsOwnOutputReadBackIsRecalculatedWithEachColumnOnce) {
+  const std::string notes = ",notes";
+  auto wells = [&](const char* speed) {
+    return std::string(inputHeader) + notes + "\nW,1,5000,4500,1.5,64," + speed +
+           ",1,76,D,,anchored,kept\n";
+  };
+  const BatchOutcome first = run(wells("15"));
+  ASSERT_EQ(first.status, batchEveryRowComputed) << first.err;
+  // The speed changed in the output, its figures left as they were.
+  std::string edited = first.out;
+  const std::size_t at = edited.find("1.5,64,15,");
+  ASSERT_NE(at, std::string::npos);
+  edited.replace(at, 10, "1.5,64,12,");
+  const BatchOutcome again = run(edited);
+  ASSERT_EQ(again.status, batchEveryRowComputed) << again.err;
+  EXPECT_EQ(again.out, run(wells("12")).out) << "recalculated, each column once, in its place";
+  // One line for the columns replaced, then the usual one for the file's own.
+  const std::string err = again.err;
+  const std::string replaced = err.substr(0, err.find('\n') + 1);
+  EXPECT_TRUE(
+      replaced.starts_with("rodpump: wells.csv: line 1: rodpump's own output read back: "
+                           "its columns \"error\", \"warnings\", \"in_range\", "))
+      << err;
+  EXPECT_TRUE(
+      replaced.ends_with(" and \"stressWarning\" are written anew by this run, each "
+                         "once, in their places\n"))
+      << err;
+  EXPECT_EQ(err.substr(replaced.size()),
+            "rodpump: wells.csv: line 1: column passed through unread: \"notes\"\n");
+  EXPECT_EQ(run(first.out).out, first.out) << "read back unchanged, it comes out unchanged";
+
+  // Without every result column it is a file of the user's own: refused.
+  const BatchOutcome own =
+      run(std::string(inputHeader) + ",error\nW,1,5000,4500,1.5,64,15,1,76,D,,anchored,x\n");
+  EXPECT_EQ(own.status, batchCannotRun);
+  EXPECT_EQ(own.out, "");
+  EXPECT_EQ(own.err,
+            "rodpump: wells.csv: line 1: \"error\" is a column rodpump writes itself; rename it "
+            "(say \"error_given\")\n");
+}
+
 TEST(BatchRun, ResultRowsRepeatTheirInputsAsRead) {
   // Columns in an order and spelling of the file's own; fields with blanks,
   // signs, quotes and bytes a terminal would obey.  Each comes back as read,

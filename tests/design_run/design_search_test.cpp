@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <set>
@@ -900,6 +901,10 @@ TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
       {"id,\"unit_type\"x\n",
        "rodpump: wells.csv: line 1: the header line is malformed: text after the closing quote "
        "of a field\n"},
+      // Columns of the file's own named like the output's would be written twice.
+      {std::string(designHeader) + ",Rank,notes,wave_peakLoad\n",
+       "rodpump: wells.csv: line 1: \"Rank\" and \"wave_peakLoad\" are columns rodpump writes "
+       "itself; rename them (say \"Rank_given\")\n"},
   };
   for (const Case& c : cases) {
     const RunOutput run = designRun(c.input);
@@ -1076,6 +1081,61 @@ TEST(DesignSearchWave, TheWaveModelSolvesTheFirstDesignsOfAWellOnly) {
                 "solves");
       EXPECT_EQ(row.at("warnings"), plain.rows[i].at("warnings"))
           << "no wave_over_rating without a wave card";
+    }
+  }
+}
+
+// Design rows read back by batch mode, the well's columns joined to them:
+// batch mode recalculates each design to the figures the search gave it,
+// each column once; the design's rank, unit and loadings pass on.  With the
+// wave model the row's unit drives the rods, in balance, as in the search.
+TEST(DesignSearchWave, DesignRowsReadBackByBatchModeGiveTheirOwnFigures) {
+  Well w = smallGridWell();
+  w.top = "6";
+  const std::string input = designFile({w});
+  for (const bool wave : {false, true}) {
+    SCOPED_TRACE(wave ? "with the wave model" : "RP 11L");
+    TextSource source(input);
+    std::ostringstream out, err;
+    ASSERT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {}, wave),
+              batchEveryRowComputed)
+        << err.str();
+    const std::string designs = out.str();
+    // The well's columns joined to every design row.
+    std::string joined;
+    std::stringstream lines(designs);
+    bool first = true;
+    for (std::string line; std::getline(lines, line); first = false)
+      joined += line +
+                (first ? ",unit_type,pump_depth,fluid_level,specific_gravity,rod_type,"
+                         "tensile_strength,tubing"
+                       : "," + w.unitType + "," + w.pumpDepth + "," + w.fluidLevel + "," +
+                             w.specificGravity + "," + w.rodType + ",," + w.tubing) +
+                "\n";
+    TextSource back(joined);
+    std::ostringstream batchOut, batchErr;
+    ASSERT_EQ(runBatch(back, "designs.csv", batchOut, batchErr, strictFoSkrLimit, {},
+                       BatchWaveOptions{wave, ""}),
+              batchEveryRowComputed)
+        << batchErr.str();
+    EXPECT_NE(batchErr.str().find("rodpump's own output read back"), std::string::npos);
+    const CsvTable design = parseCsvTable(designs);
+    const CsvTable batch = parseCsvTable(batchOut.str());
+    ASSERT_EQ(batch.rows.size(), design.rows.size());
+    ASSERT_FALSE(batch.rows.empty());
+    std::set<std::string> names(batch.names.begin(), batch.names.end());
+    EXPECT_EQ(names.size(), batch.names.size()) << "each column once";
+    for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+      for (const std::string& name : design.names) {
+        if (name == "error") continue;
+        std::string expected = design.rows[i].at(name);
+        // The search's own flag, which batch mode has no rating to raise against.
+        if (name == "warnings")
+          for (const char* flag : {";wave_over_rating", "wave_over_rating"})
+            if (const std::size_t at = expected.find(flag); at != std::string::npos)
+              expected.erase(at, std::strlen(flag));
+        EXPECT_EQ(batch.rows[i].at(name), expected) << name << " of design " << i;
+      }
     }
   }
 }

@@ -512,6 +512,33 @@ TEST(DiagnoseRun, ASheetNeverReplacesTheCardItDiagnoses) {
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "m2.csv"));
 }
 
+// Batch rows with their cards read by the diagnosis: its error column is
+// written once, in its place, the batch figures pass on beside the diagnosis.
+TEST(DiagnoseRun, BatchRowsWithTheirCardsAreDiagnosedWithOneErrorColumn) {
+  CardFolderFixture cards;
+  const Outcome predicted =
+      predict(std::string(wellColumns) + "\n" + wellRow("w", "15", "anchored", "") + "\n",
+              cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  // card_file names the cards without their extension: the points under that name.
+  writeFile(cards.folder() / "w", fileContent(cards.folder() / "w.csv"));
+  const Outcome diagnosed = diagnose(predicted.out, cards.fd());
+  ASSERT_EQ(diagnosed.status, batchEveryRowComputed) << diagnosed.err;
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  EXPECT_EQ(std::count(table.names.begin(), table.names.end(), "error"), 1);
+  EXPECT_EQ(std::count(table.names.begin(), table.names.end(), "card_file"), 1);
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.rows[0].at("error"), "");
+  EXPECT_EQ(table.rows[0].at("diag_condition"), "full");
+  EXPECT_EQ(table.rows[0].at("wave_peakLoad"),
+            parseCsvTable(predicted.out).rows[0].at("wave_peakLoad"))
+      << "the prediction passes on beside the diagnosis";
+  EXPECT_TRUE(diagnosed.err.starts_with(
+      "rodpump: wells.csv: line 1: rodpump's own output read back: its column \"error\" is "
+      "written anew by this run, once, in its place\n"))
+      << diagnosed.err;
+}
+
 // The well's own columns are batch mode's: a row they do not read is an error row before any
 // card is opened; a header without card_file, or with a near miss of it, runs nothing.
 TEST(DiagnoseRun, TheWellColumnsAreReadAsInBatchMode) {
