@@ -1000,6 +1000,50 @@ TEST(DesignSearch, OutputDoesNotDependOnThreadsOrShares) {
   }
 }
 
+// With the wave model the first designs of each well are solved by units of
+// their own on the calculating threads: the output is still that of one
+// thread and one share, however many of either, and however the input comes.
+TEST(DesignSearchWave, OutputDoesNotDependOnThreadsOrShares) {
+  std::vector<Well> wells;
+  for (int i = 0; i < 4; ++i) {
+    Well w = smallGridWell();
+    w.id = "w" + std::to_string(i);
+    w.targetProduction = std::to_string(80 + 60 * i);
+    w.top = std::to_string(2 + 9 * i);
+    w.rankBy = rankKeyNames[static_cast<std::size_t>(i) % rankKeyNames.size()];
+    wells.push_back(w);
+  }
+  wells[1].targetProduction = "100000";  // no design
+  wells[2].spmStep = "0";                // bad data
+  const std::string input = designFile(wells);
+  auto run = [&](DesignParallelism parallelism, std::size_t chunk) {
+    TextSource source(input, chunk);
+    std::ostringstream out, err;
+    const int status =
+        runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, parallelism, true);
+    return RunOutput{status, out.str(), err.str()};
+  };
+  const RunOutput reference = run({1, 1}, std::string::npos);
+  EXPECT_EQ(reference.status, batchSomeRowFailed);
+  EXPECT_NE(reference.out.find("wave_over_rating"), std::string::npos)
+      << "some design with wave figures";
+  const struct {
+    DesignParallelism parallelism;
+    std::size_t chunk;
+  } settings[] = {{{1, 7}, std::string::npos},
+                  {{3, 1}, 7},
+                  {{4, 3}, std::string::npos},
+                  {{2, 1000}, 7},
+                  {{}, 7}};
+  for (const auto& k : settings) {
+    const RunOutput other = run(k.parallelism, k.chunk);
+    EXPECT_EQ(other.status, reference.status);
+    EXPECT_EQ(other.out, reference.out)
+        << k.parallelism.workers << " workers, " << k.parallelism.gridShares << " shares";
+    EXPECT_EQ(other.err, reference.err);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The grid a request describes.
 
