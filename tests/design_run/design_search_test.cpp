@@ -905,6 +905,10 @@ TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
       {std::string(designHeader) + ",Rank,notes,wave_peakLoad\n",
        "rodpump: wells.csv: line 1: \"Rank\" and \"wave_peakLoad\" are columns rodpump writes "
        "itself; rename them (say \"Rank_given\")\n"},
+      {std::string(designHeader) + ",error,rod_number\n",
+       "rodpump: wells.csv: line 1: unknown column \"rod_number\" (the search chooses "
+       "plunger_diameter, rod_number, stroke_length and strokes_per_minute itself); \"error\" is "
+       "a column rodpump writes itself; rename it (say \"error_given\")\n"},
   };
   for (const Case& c : cases) {
     const RunOutput run = designRun(c.input);
