@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "rows/survey_file.h"
 #include "cards/card_files.h"
 #include "cards/card_sheet.h"
 #include "columns/well_columns.h"
@@ -27,6 +26,7 @@
 #include "rows/batch_output.h"
 #include "rows/row_pipeline.h"
 #include "rows/run_report.h"
+#include "rows/survey_file.h"
 #include "text/shortest_float.h"
 #include "text/visible_text.h"
 #include "wave/rod_string.h"
@@ -95,8 +95,9 @@ struct BlockCards {
   std::uint64_t failures = 0;
   std::string firstFailure;
 
-  void fail(const std::string& reason) {
-    if (failures++ == 0) firstFailure = reason;
+  void fail(const std::string& reason, std::uint64_t files = 1) {
+    if (failures == 0) firstFailure = reason;
+    failures += files;
   }
   void clear() {
     staged.clear();
@@ -221,6 +222,14 @@ class CaseRows {
                                  ? std::string(id.text)
                                  : std::to_string(id.rowNumber);
     const std::string stem = safeFileName(name);
+    // The sheet and points go together or not at all: neither replaces a
+    // file the run reads.
+    std::string problem;
+    for (const std::string_view extension : {".svg", ".csv"}) {
+      if (!settings_.cards->refusal(stem + std::string(extension), problem)) continue;
+      cards.fail(problem, 2);
+      return;
+    }
     const std::string sheet = composeCardSheet(name, cardCaptionOf(records_.wellCase, waveCase_),
                                                waveCase_, wave, records_.results);
     const std::string points =
@@ -230,7 +239,6 @@ class CaseRows {
     bool staged = true;
     for (const auto& [extension, content] : files) {
       StagedCard card;
-      std::string problem;
       if (settings_.cards->stage(stem + std::string(extension), content, id.rowNumber, card,
                                  problem)) {
         cards.staged.push_back(std::move(card));
@@ -518,6 +526,7 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
         diagnostics << "rodpump: " << problem << '\n';
         return batchCannotRun;
       }
+      for (const ProtectedFile& file : wave.runFiles) cardFolder.protect(file);
     }
     CsvReader reader(input);
     CsvRecord header;
@@ -528,8 +537,11 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
                                     : std::span<const InputColumn>(wellCaseColumns),
                        wave.enabled ? std::span<const InputColumn>() : waveOnlyColumns);
     layout.setUnits(units);
+    layout.setOutput(wave.enabled ? waveMode : batchMode, cardFolder.isOpen());
     std::string problem;
     if (!headerProblem(header, layout, wave.enabled, problem)) return fail(problem);
+    if (layout.describeReplaced(problem))
+      diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
     if (layout.describePassedThrough(problem))
       diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
     {
@@ -575,6 +587,7 @@ int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagn
   options.surveyFolder = surveyFolder >= 0 ? surveyFolder : AT_FDCWD;
   const int status = runOnInputFile(
       path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
+        if (options.enabled && !options.cardDirectory.empty()) options.runFiles = runFilesOf(path);
         return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, options, units);
       });
   if (surveyFolder >= 0) ::close(surveyFolder);

@@ -4,7 +4,9 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cards/card_files.h"
 #include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "design/range_handling.h"
@@ -36,6 +38,9 @@ struct BatchWaveOptions {
   // Where the rows' survey files are read: a folder's descriptor, or AT_FDCWD (-100) for the
   // current one.
   int surveyFolder = -100;
+  // The files the run reads and writes besides its cards (its input, its
+  // output): no card is put over one of them (cards/card_files.h).
+  std::vector<ProtectedFile> runFiles = {};
 };
 
 // Reads the cases from `input` and writes the results to `out`.  Problems of
