@@ -560,14 +560,22 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   const Plot torque("torque-curve", 110, 600, 1030, 250, Axis{0, 360, 30},
                     niceAxis(lowTorque, highTorque));
 
+  // A well in a surveyed hole has a fourth panel under the torque: the side load along the
+  // string, the hole's inclination beside it; the caption moves below it.
+  const bool hole = !r.sideLoads.empty();
+  const double below = hole ? 320 : 0;
+  const std::string height = hole ? "1300" : "980";
+
   // A sheet comes to some 50 thousand bytes, most of them the cards' points.
   svg.clear();
   svg.reserve(64 * 1024);
   svg +=
       "<?xml version='1.0' encoding='UTF-8'?>\n"
-      "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='980' viewBox='0 0 1200 980' "
-      "font-family='DejaVu Sans, Arial, sans-serif' font-size='13'>\n"
-      "<rect width='1200' height='980' fill='white'/>\n";
+      "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='" +
+      height + "' viewBox='0 0 1200 " + height +
+      "' font-family='DejaVu Sans, Arial, sans-serif' font-size='13'>\n"
+      "<rect width='1200' height='" +
+      height + "' fill='white'/>\n";
   std::string title = "Well ";
   title += xmlText(visible(id));
   title += ": predicted dynamometer cards";
@@ -715,8 +723,40 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   line2 += xmlText(caption.tubing);
   line2 += "; specific gravity " + shortest(wave.specificGravity) + "; damping " +
            shortest(wave.damping) + "; pump fillage " + shortest(wave.pumpFillage);
-  layout.labels.push_back(makeLabel(std::move(line1), 600, 935, "middle", "caption"));
-  layout.labels.push_back(makeLabel(std::move(line2), 600, 957, "middle", "caption"));
+  if (hole) {
+    // The largest side load at each node over the stroke against its measured depth, solid;
+    // the inclination there dashed, on its own scale at the right.
+    double most = 0, steepest = 0;
+    for (const SideLoadPoint& p : r.sideLoads) {
+      most = std::max(most, static_cast<double>(p.sideLoad));
+      steepest = std::max(steepest, static_cast<double>(p.inclination));
+    }
+    const Axis loads = niceAxis(0, std::max(most, 0.1));
+    const Axis angles = niceAxis(0, std::max(steepest, 1.0));
+    const Plot side("side-load", 110, 940, 1030, 220, niceAxis(0, r.sideLoads.back().measuredDepth),
+                    loads);
+    side.frame(svg, layout, "Side load on the tubing (solid) and the hole's inclination (dashed)",
+               "Measured depth (ft)", "Side load (lb/ft)");
+    const auto angleAt = [&](double degrees) {
+      return loads.low +
+             (degrees - angles.low) / (angles.high - angles.low) * (loads.high - loads.low);
+    };
+    svg += "<g class='side-load'>\n<polyline class='side-load' fill='none' stroke='" +
+           std::string(cardColour) + "' stroke-width='2' stroke-linejoin='round' points='";
+    for (const SideLoadPoint& p : r.sideLoads)
+      svg += fixed(side.px(p.measuredDepth), 1) + "," + fixed(side.py(p.sideLoad), 1) + " ";
+    svg += "'/>\n<polyline class='inclination' fill='none' stroke='" + std::string(levelColour) +
+           "' stroke-width='1.5' stroke-dasharray='6 4' points='";
+    for (const SideLoadPoint& p : r.sideLoads)
+      svg += fixed(side.px(p.measuredDepth), 1) + "," + fixed(side.py(angleAt(p.inclination)), 1) +
+             " ";
+    svg += "'/>\n</g>\n";
+    for (double a = angles.low; a <= angles.high + angles.step / 2; a += angles.step)
+      layout.labels.push_back(makeLabel(tickText(a, angles.step) + "\u00b0", 1148,
+                                        side.py(angleAt(a)) + 4, "start", "tick"));
+  }
+  layout.labels.push_back(makeLabel(std::move(line1), 600, 935 + below, "middle", "caption"));
+  layout.labels.push_back(makeLabel(std::move(line2), 600, 957 + below, "middle", "caption"));
 
   for (const SheetLabel& label : layout.labels) writeLabel(svg, label);
   svg += "</svg>\n";
