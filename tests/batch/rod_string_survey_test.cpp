@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "rows/survey_file.h"
 #include "csv_table.h"
 #include "temporary_directory.h"
 
