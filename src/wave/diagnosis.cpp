@@ -460,7 +460,7 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
     for (Taper& t : tapers) t.length *= scale;
   }
   if (well.hole && !(well.hole->deepest() >= L))
-    return DiagnosisError{DiagnosisFault::well, "the survey stops above the pump"};
+    return DiagnosisError{DiagnosisFault::well, "survey_file: the survey stops above the pump"};
   double travelTime = 0;
   for (const Taper& t : tapers) travelTime += t.length / t.waveSpeed;
   const double c = well.damping * std::numbers::pi * (L / travelTime) / (2 * L);

@@ -123,9 +123,9 @@ std::optional<WaveError> checkCase(const WaveCase& w, const WaveNumerics& numeri
                      "the tapers of rod_string add up to " + feet(stringLength(w.rodString)) +
                          ", not the pump depth of " + feet(w.pumpDepth) + " (within 1 ft)"};
   if (w.hole && !(w.hole->deepest() >= w.pumpDepth))
-    return WaveError{WaveFault::survey, "the survey stops at " + feet(w.hole->deepest()) +
-                                            " measured depth, above the pump at " +
-                                            feet(w.pumpDepth)};
+    return WaveError{WaveFault::survey,
+                     "survey_file: the survey stops at " + feet(w.hole->deepest()) +
+                         " measured depth, above the pump at " + feet(w.pumpDepth)};
   if (!(w.rodFriction >= 0.0f && std::isfinite(w.rodFriction)))
     return WaveError{WaveFault::rodFriction, "the rod friction coefficient must be 0 or positive"};
   if (numerics.cells < 2 || numerics.poundCells < 2 || numerics.maxCycles < 2 ||
