@@ -21,9 +21,12 @@ inline constexpr double sinkerBarModulus = 30.0e6;  // psi
 inline constexpr double smallestSinkerBar = 1.0;    // in
 inline constexpr double largestSinkerBar = 2.5;     // in
 
-// Fiberglass rods of the API 11C sizes: E = 7.2e6 psi and the weight per foot of the rod as the
-// makers' API 11C tables give it (body and its steel end fittings spread over the rod's length);
-// the fittings' own stiffness is left out, a few inches of steel in 37.5 ft of rod.  The rods
+// Fiberglass rods of the API 11C sizes (3/4, 7/8, 1 and 1-1/4 in, the sizes makers list): E =
+// 7.2e6 psi and the weight per foot of the rod as rod-pumping texts tabulate it from the makers'
+// API 11C sheets (body and its steel end fittings spread over the rod's length; these figures
+// were not checked against a maker's sheet here: about 0.83 lb/ft per square inch of body, a
+// specific gravity near 1.9); the fittings' own stiffness is left out, a few inches of steel in
+// 37.5 ft of rod.  The rods
 // displace the fluid of their weight at that density (some 120 lb/ft^3, so a buoyancy factor of
 // about 1 - 0.52 G against steel's 1 - 0.128 G).
 inline constexpr double fiberglassModulus = 7.2e6;  // psi
