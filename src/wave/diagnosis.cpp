@@ -167,11 +167,14 @@ struct CarriedDown {
   std::vector<Complex> F;  // lb
 };
 CarriedDown carryDownInHole(const std::vector<Taper>& tapers, const Hole& hole, double friction,
-                            double buoyancy, double c, double omega, const HarmonicTable& table,
+                            double buoyancy, double c, double omega,
                             const std::vector<Complex>& surfaceU,
                             const std::vector<Complex>& surfaceF) {
   const int K = static_cast<int>(surfaceU.size()) - 1;
-  const int M = table.samples();
+  // The drag is worked out on a sample a degree: its series keeps no more harmonics than the
+  // surface's, which a degree resolves many times over.
+  const int M = 360;
+  const HarmonicTable table(K, M);
   // The end of a segment: the side load's terms there, N^2 = a T^2 + 2 b T + cc.
   struct End {
     double a, b, cc;
@@ -244,13 +247,17 @@ CarriedDown carryDownInHole(const std::vector<Taper>& tapers, const Hole& hole, 
   for (int iteration = 0; iteration < 30; ++iteration) {
     std::vector<Complex> U = surfaceU, F = surfaceF;
     std::vector<std::vector<Complex>> found(segments.size());
+    std::vector<double> bottomDrag;
     for (std::size_t s = 0; s < segments.size(); ++s) {
       const Segment& g = segments[s];
       const double EA = g.taper->stiffness;
       const double m = g.taper->weightPerFoot / gravity;
       const double x = g.length;
+      // Within a taper a segment's top is the one above's bottom, where its drag was just found.
       std::vector<double> topDrag;
-      if (friction > 0) topDrag = dragAt(g.top, U, F);
+      if (friction > 0)
+        topDrag =
+            s > 0 && segments[s - 1].taper == g.taper ? std::move(bottomDrag) : dragAt(g.top, U, F);
       const std::vector<Complex>& Q = drag[s];
       const double load = g.weight + Q[0].real();
       U[0] += (F[0].real() * x - load * x * x / 2) / EA;
@@ -265,7 +272,7 @@ CarriedDown carryDownInHole(const std::vector<Taper>& tapers, const Hole& hole, 
         F[k] = -EA * kappa * u0 * sn + f0 * cs;
       }
       if (friction > 0) {
-        const std::vector<double> bottomDrag = dragAt(g.bottom, U, F);
+        bottomDrag = dragAt(g.bottom, U, F);
         std::vector<double> mean(M);
         for (int j = 0; j < M; ++j) mean[j] = (topDrag[j] + bottomDrag[j]) / 2;
         std::vector<Complex> unused;
@@ -486,7 +493,7 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
     // In a deviated hole the rods' drag on the tubing joins the carry-down as a load spread
     // along the string, found by iteration.
     const CarriedDown bottom =
-        carryDownInHole(tapers, *well.hole, well.rodFriction, buoyancy, c, omega, table, U, F);
+        carryDownInHole(tapers, *well.hole, well.rodFriction, buoyancy, c, omega, U, F);
     U = bottom.U;
     F = bottom.F;
   }

@@ -205,8 +205,8 @@ TEST(DiagnosisRoundTrip, ADeviatedWellWithFrictionReadWithItsSurvey) {
       {{0, 0, 0}, {1500, 0, 0}, {2100, 30, 60}, {3300, 30, 60}, {4100, 8, 60}, {5200, 8, 60}});
   // At the default friction of 0.2 and 10 or 12 strokes/min the fluid load comes back within
   // 0.3 % and the net stroke within 1 % of the gross.  The error grows with the drag: at 0.35
-  // the fluid load reads 4.0 % high (3389 lb against 3260), a pound 0.8 at 15 strokes/min 3.8 %
-  // low (3501 against 3639), and the string of 3/4 in rods over sinker bars 2.8 % high (3352
+  // the fluid load reads 4.0 % high (3389 lb against 3260), a pound 0.8 at 15 strokes/min 3.5 %
+  // low (3510 against 3639), and the string of 3/4 in rods over sinker bars 2.8 % high (3352
   // against 3260; all printed, not held): the drag the carry-down takes from the softened sign of
   // the rods' speed, kept to the surface's harmonics, is that far from the stick and slip of the
   // predictive model's rods.  Without friction the carry-down is the vertical one segment by
