@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -253,6 +254,44 @@ class CaseRows {
   FigureMemo figureMemo_;
 };
 
+// Rows of a block, calculated and whole: their output, their cards and their
+// tally.  A block's rows pass through three of these: the ones being
+// calculated, the ones handed over while the writer waits, and the ones the
+// writer took to write.
+struct BlockPart {
+  std::string output;
+  std::size_t rows = 0;
+  std::uint64_t failedRows = 0;
+  std::uint64_t firstFailedLine = 0;  // the input line of the first failed row
+  std::uint64_t nextRow = 0;          // the input row after the last whole one
+  BlockCards cards;  // staged for the rows before nextRow, and perhaps for the one at it
+
+  bool empty() const { return rows == 0; }
+  void clear() {
+    output.clear();
+    rows = 0;
+    failedRows = 0;
+    cards.clear();
+  }
+  // Moves `other`'s rows after these, leaving it empty.
+  void take(BlockPart& other) {
+    if (empty()) {
+      std::swap(*this, other);
+      other.nextRow = nextRow;
+    } else {
+      output.append(other.output);
+      rows += other.rows;
+      nextRow = other.nextRow;
+      if (failedRows == 0) firstFailedLine = other.firstFailedLine;
+      failedRows += other.failedRows;
+      if (cards.failures == 0) cards.firstFailure = other.cards.firstFailure;
+      cards.failures += other.cards.failures;
+      for (StagedCard& card : other.cards.staged) cards.staged.push_back(std::move(card));
+    }
+    other.clear();
+  }
+};
+
 // A run of consecutive input records and, once calculated, their output.
 struct Block {
   std::vector<CsvRecord> records;  // kept between uses, their storage trimmed
@@ -260,50 +299,50 @@ struct Block {
   std::size_t contentSize = 0;  // of the records, as CsvRecord::contentSize counts
   std::uint64_t firstRow = 0;
   std::chrono::steady_clock::time_point started;
-  std::string output;
-  std::size_t completeRows = 0;   // rows whose output is whole
-  std::size_t completeBytes = 0;  // the output of those rows
-  std::uint64_t failedRows = 0;
-  std::uint64_t firstFailedLine = 0;  // the input line of the first failed row
-  BlockCards cards;
+  BlockPart done;      // the calculating thread's row, until the block is done
+  std::mutex handing;  // guards `handed` while the block is calculated
+  BlockPart handed;    // the rows finished so far, handed over row by row
+  BlockPart taken;     // the writer's, being written
   StopReason failure;  // the block could not be finished
 };
 
-void noteFailedRow(Block& block, const CsvRecord& record) {
-  if (block.failedRows++ == 0) block.firstFailedLine = record.line();
+void noteFailedRow(BlockPart& part, const CsvRecord& record) {
+  if (part.failedRows++ == 0) part.firstFailedLine = record.line();
 }
 
 constexpr std::string_view rowOutOfMemory =
     "out of memory while calculating this row; the other rows go on";
 
-// Calculates a block on the calling thread.  A row whose calculation runs
-// out of memory is an error row of its own; a failure beyond that (no memory
-// even for the error row) keeps the rows finished before it and says why the
-// rest is missing.
-void calculateBlock(Block& block, CaseRows& rows) {
-  block.completeRows = 0;
-  block.completeBytes = 0;
-  block.failedRows = 0;
+// Calculates a block on the calling thread, calling `afterRow` after each
+// row.  A row whose calculation runs out of memory is an error row of its
+// own; a failure beyond that (no memory even for the error row) keeps the
+// rows finished before it and says why the rest is missing.
+template <class AfterRow>
+void calculateBlock(Block& block, CaseRows& rows, AfterRow afterRow) {
+  BlockPart& done = block.done;
+  done.clear();
+  done.nextRow = block.firstRow;
   block.failure = StopReason();
   try {
-    block.output.clear();
-    block.cards.clear();
-    CsvWriter writer(block.output, rows.figureMemo());
+    CsvWriter writer(done.output, rows.figureMemo());
     writer.scaleFigures(rows.figureScales());
     for (std::size_t i = 0; i < block.count; ++i) {
       const std::uint64_t row = block.firstRow + i;
+      const std::size_t completeBytes = done.output.size();
       try {
-        if (!rows.write(block.records[i], row, writer, block.cards))
-          noteFailedRow(block, block.records[i]);
+        if (!rows.write(block.records[i], row, writer, done.cards))
+          noteFailedRow(done, block.records[i]);
       } catch (const std::bad_alloc&) {
         // The row is left mid-record: the error row starts afresh.
-        block.output.resize(block.completeBytes);
+        done.output.resize(completeBytes);
         writer.dropRecord();
-        rows.writeError(block.records[i], row, writer, block.cards, rowOutOfMemory);
-        noteFailedRow(block, block.records[i]);
+        rows.writeError(block.records[i], row, writer, done.cards, rowOutOfMemory);
+        noteFailedRow(done, block.records[i]);
       }
-      ++block.completeRows;
-      block.completeBytes = block.output.size();
+      ++done.rows;
+      done.nextRow = row + 1;
+      // The writer holds every record whole, so the output may change hands here.
+      afterRow();
     }
   } catch (const std::exception& e) {
     block.failure.set(e);
@@ -374,11 +413,19 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
  private:
   class Worker final : public RowPipeline::Worker {
    public:
-    Worker(BatchRows& rows) : blocks_(rows.blocks_), rows_(rows.layout_, rows.settings_) {}
-    void calculate(std::size_t slot) override { calculateBlock(blocks_[slot], rows_); }
+    Worker(BatchRows& rows) : owner_(rows), rows_(rows.layout_, rows.settings_) {}
+    void calculate(std::size_t slot) override {
+      Block& block = owner_.blocks_[slot];
+      // Each row is handed over as soon as it is whole: a slow row after it
+      // then holds it back no longer than the writer's patience.
+      calculateBlock(block, rows_, [&block] {
+        const std::lock_guard lock(block.handing);
+        block.handed.take(block.done);
+      });
+    }
 
    private:
-    std::vector<Block>& blocks_;
+    BatchRows& owner_;
     CaseRows rows_;
   };
   std::unique_ptr<RowPipeline::Worker> makeWorker() override {
@@ -406,32 +453,58 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
     pipeline_.writeFinished();
   }
 
-  void write(std::size_t slot) override {
+  void beforeWaiting() override {
+    if (output_.unflushed()) output_.flush();
+  }
+  void writePart(std::size_t slot) override {
     Block& block = blocks_[slot];
-    // After a block that could not be finished nothing more is written, so
-    // the output stays the input's rows in order, only cut short.
-    settleCards(block, !gap_);
-    if (!gap_) {
-      output_.write(std::string_view(block.output).substr(0, block.completeBytes));
-      tally_.written += block.completeRows;
-      if (tally_.failed == 0) tally_.firstFailedLine = block.firstFailedLine;
-      tally_.failed += block.failedRows;
-      if (block.failure) {
-        gap_ = true;
-        tally_.stopReason = block.failure;
+    try {
+      {
+        const std::lock_guard lock(block.handing);
+        block.taken.take(block.handed);
       }
+      writeRows(block.taken);
+    } catch (const std::exception& e) {
+      // No memory to write them: the output ends with the rows before.
+      gap_ = true;
+      tally_.stopReason.set(e);
     }
-    for (std::size_t i = 0; i < block.count; ++i) block.records[i].trimStorage();
-    if (block.output.capacity() > 4 * blockContentLimit) std::string().swap(block.output);
   }
 
-  // Renames the cards of the block's written rows over their names, and
-  // removes the rest.
-  void settleCards(Block& block, bool written) {
+  void write(std::size_t slot) override {
+    Block& block = blocks_[slot];
+    writeRows(block.handed);
+    writeRows(block.done);
+    // After a block that could not be finished nothing more is written, so
+    // the output stays the input's rows in order, only cut short.
+    if (!gap_ && block.failure) {
+      gap_ = true;
+      tally_.stopReason = block.failure;
+    }
+    for (std::size_t i = 0; i < block.count; ++i) block.records[i].trimStorage();
+    for (BlockPart* part : {&block.done, &block.handed, &block.taken})
+      if (part->output.capacity() > 4 * blockContentLimit) std::string().swap(part->output);
+  }
+
+  // Writes whole rows of a block, and puts the cards of those rows under
+  // their names; after a gap the rows are dropped and their cards removed.
+  void writeRows(BlockPart& part) {
+    if (!gap_) {
+      output_.write(part.output);
+      tally_.written += part.rows;
+      if (tally_.failed == 0) tally_.firstFailedLine = part.firstFailedLine;
+      tally_.failed += part.failedRows;
+    }
+    settleCards(part.cards, !gap_, part.nextRow);
+    part.clear();
+  }
+
+  // Renames the cards of written rows (those before `end`) over their names,
+  // and removes the rest.
+  void settleCards(BlockCards& cards, bool written, std::uint64_t end) {
     if (cardFolder_ == nullptr) return;
-    const std::uint64_t end = block.firstRow + block.completeRows;
-    if (written) noteCardFailures(block.cards.failures, block.cards.firstFailure);
-    for (const StagedCard& card : block.cards.staged) {
+    if (written) noteCardFailures(cards.failures, cards.firstFailure);
+    for (const StagedCard& card : cards.staged) {
       if (!written || card.row >= end) {
         cardFolder_->discard(card);
         continue;
@@ -439,7 +512,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
       std::string problem;
       if (!cardFolder_->commit(card, problem)) noteCardFailures(1, problem);
     }
-    block.cards.clear();
+    cards.clear();
   }
 
   void noteCardFailures(std::uint64_t count, const std::string& first) {

@@ -132,15 +132,22 @@ class WellWriter {
     writer.endRecord();
   }
 
-  // False when the well has no design (its row then gives the reason).
-  bool writeDesigns(std::string& output, const WellSlot& well,
+  // Writes the well's designs to `output`, through `text`, a piece at a
+  // time, so that a long list never stands whole in memory; with the wave
+  // model, each design's row goes out as soon as it is solved.  False when
+  // the well has no design (its row then gives the reason).
+  bool writeDesigns(PipelineOutput& output, std::string& text, const WellSlot& well,
                     const DesignSearchResult& result) const {
+    text.clear();
     if (result.designs.empty()) {
-      writeError(output, well, noDesignReason(result));
+      writeError(text, well, noDesignReason(result));
+      output.write(text);
       return false;
     }
+    // The wave solves take a while: the wells before this one go out first.
+    if (wave_ && output.unflushed()) output.flush();
     std::uint64_t rank = 0;
-    CsvWriter writer(output);
+    CsvWriter writer(text);
     writer.scaleFigures(figureScales_);
     for (const RankedDesign& design : result.designs) {
       writeLead(writer, well, &design, ++rank);
@@ -148,6 +155,10 @@ class WellWriter {
         writer.empty();  // no error
         writeResultColumns(writer, design.outcome, design.records);
         writer.endRecord();
+        if (text.size() >= pieceSize) {
+          output.write(text);
+          text.clear();
+        }
         continue;
       }
       const DesignWave wave = solveDesignWave(design);
@@ -159,9 +170,19 @@ class WellWriter {
       else
         writeEmptyWaveColumns(writer);
       writer.endRecord();
+      output.write(text);
+      output.flush();
+      text.clear();
+      if (output.failed()) break;
     }
+    writer.flush();
+    output.write(text);
+    text.clear();
     return true;
   }
+
+  // The most bytes of a well's rows held before they are written.
+  static constexpr std::size_t pieceSize = std::size_t{64} << 10;
 
  private:
   // The id, the fields passed through, the rank, the design's inputs and its
@@ -320,6 +341,10 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     return std::make_unique<Worker>(*this);
   }
 
+  void beforeWaiting() override {
+    if (output_.unflushed()) output_.flush();
+  }
+
   void write(std::size_t slot) override {
     Share& share = shares_[slot];
     WellSlot& well = *share.well;
@@ -338,15 +363,14 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
       if (share.index + 1 != share.count) return;
       text_.clear();
       bool designed = false;
-      if (!well.error.empty())
-        writer_.writeError(text_, well, well.error);
-      else if (well.outOfMemory)
-        writer_.writeError(text_, well, wellOutOfMemory);
-      else
-        designed = writer_.writeDesigns(text_, well, well.merged);
+      if (!well.error.empty() || well.outOfMemory) {
+        writer_.writeError(text_, well,
+                           !well.error.empty() ? std::string_view(well.error) : wellOutOfMemory);
+        output_.write(text_);
+      } else {
+        designed = writer_.writeDesigns(output_, text_, well, well.merged);
+      }
       well.merged = DesignSearchResult{};
-      output_.write(text_);
-      if (text_.capacity() > shareMemoryBudget) std::string().swap(text_);
       ++tally_.written;
       if (!designed && tally_.failed++ == 0) tally_.firstFailedLine = well.record.line();
     } catch (const std::exception& e) {
@@ -365,7 +389,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   std::vector<Share> shares_;
   std::vector<WellSlot> wells_;
   std::size_t nextWell_ = 0;
-  std::string text_;      // the rows of the well being written
+  std::string text_;      // the rows of the well being written, a piece at a time
   RunTally tally_;        // what the run has come to so far
   RowPipeline pipeline_;  // after the shares and wells: its threads end before they go
   const std::size_t gridShares_;

@@ -512,6 +512,10 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
     return std::make_unique<Worker>(*this);
   }
 
+  void beforeWaiting() override {
+    if (output_.unflushed()) output_.flush();
+  }
+
   void write(std::size_t slot) override {
     WellRow& row = rows_[slot];
     if (tally_.stopReason) {

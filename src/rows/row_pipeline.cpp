@@ -93,7 +93,14 @@ void RowPipeline::writeOldest() {
   {
     std::unique_lock lock(mutex_);
     waitingFor_ = slot;
-    unitDone_.wait(lock, [&] { return done_[slot] != 0; });
+    // A slow unit: what was written before it goes out now, and so do its
+    // own rows as they are finished.
+    while (!unitDone_.wait_for(lock, patience, [&] { return done_[slot] != 0; })) {
+      lock.unlock();
+      stages_.writePart(slot);
+      stages_.beforeWaiting();
+      lock.lock();
+    }
     waitingFor_ = noSlot;
   }
   --inFlight_;

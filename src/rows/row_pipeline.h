@@ -41,9 +41,19 @@ class RowPipeline {
     // A worker, made on the thread that builds the pipeline.
     virtual std::unique_ptr<Worker> makeWorker() = 0;
     // Writes the calculated unit in `slot`, on the thread that fills the
-    // slots, in the order they were filled.  An exception goes to the caller
-    // of the pipeline's function that wrote it, the slot counted as written.
+    // slots, in the order they were filled, after any parts of it written
+    // before.  An exception goes to the caller of the pipeline's function
+    // that wrote it, the slot counted as written.
     virtual void write(std::size_t slot) = 0;
+    // While the writer waits for the unit in `slot` (every `patience`): a
+    // unit of several rows writes the rows it has finished, so that a slow
+    // row holds back no row before it (the mode's worker hands them over as
+    // it goes, under a lock of the mode's).  It must not throw; a failure
+    // is for write() to report.
+    virtual void writePart(std::size_t slot) { static_cast<void>(slot); }
+    // The writer waits for a unit still being calculated: what was written
+    // so far should reach the reader of the output now.
+    virtual void beforeWaiting() {}
 
    protected:
     ~Stages() = default;
@@ -77,6 +87,12 @@ class RowPipeline {
   void writeFinished();
   // Writes every unit in flight, waiting for their calculation.
   void writeAll();
+
+  // How long the writer waits for the oldest unit between two calls of
+  // writePart and beforeWaiting: short beside a reader's patience, long
+  // beside the rows of a block of quick rows, so that those are written as
+  // one.
+  static constexpr std::chrono::milliseconds patience{5};
 
  private:
   std::size_t oldest() const { return (next_ + slotCount() - inFlight_) % slotCount(); }
@@ -128,6 +144,8 @@ class PipelineOutput {
   void flushNowAndThen(std::chrono::milliseconds every);
 
   bool failed() const { return !failure_.empty(); }
+  // Whether something was written since the last flush.
+  bool unflushed() const { return unflushed_; }
   // Why the output failed; empty while it works.
   const std::string& failure() const { return failure_; }
 
