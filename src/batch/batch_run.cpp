@@ -360,7 +360,7 @@ constexpr std::size_t blockContentLimit = CsvReader::maximumRecordSize;
 class BatchRows final : public ReadWaits, RowPipeline::Stages {
  public:
   BatchRows(PipelineOutput& output, const BatchLayout& layout, const RowSettings& settings,
-            BatchParallelism parallelism)
+            BatchParallelism parallelism, const RunInterruption* interruption)
       : output_(output),
         layout_(layout),
         settings_(settings),
@@ -372,6 +372,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
         blocks_(2 * RowPipeline::workerCount(parallelism.workers) + 2),
         pipeline_(*this, blocks_.size(), parallelism.workers) {
     for (Block& block : blocks_) block.records.resize(rowsPerBlock_);
+    pipeline_.setInterruption(interruption);
   }
 
   // Whether to read on: the output works and nothing has failed.
@@ -391,6 +392,14 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
   // The reading side failed: no more rows are read, but every row read so
   // far is still calculated and written.
   void stop(const std::exception& e) { tally_.stopReason.set(e); }
+  // The run was interrupted: no block in flight is written, and the cards
+  // of their rows are removed.
+  void abandon() {
+    pipeline_.abandon();
+    gap_ = true;
+    for (Block& block : blocks_)
+      for (BlockPart* part : {&block.done, &block.handed, &block.taken}) writeRows(*part);
+  }
   // Hands over the rows read so far and writes every block, in order.
   void finish() {
     handOver();
@@ -538,7 +547,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
 
 int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
              std::ostream& diagnostics, float foSkrLimit, BatchParallelism parallelism,
-             const BatchWaveOptions& wave, UnitSystem units) {
+             const BatchWaveOptions& wave, UnitSystem units, const RunInterruption* interruption) {
   const std::string name = visible(inputName);
   auto fail = [&](std::string_view reason) {
     diagnostics << "rodpump: " << name << ": " << reason << '\n';
@@ -584,8 +593,8 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
 
     const RowSettings settings{foSkrLimit, wave.enabled,
                                cardFolder.isOpen() ? &cardFolder : nullptr, scales};
-    BatchRows pipeline(output, layout, settings, parallelism);
-    feedRecords(reader, pipeline, tally);
+    BatchRows pipeline(output, layout, settings, parallelism, interruption);
+    feedRecords(reader, pipeline, tally, interruption);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
   } catch (const std::exception& e) {
@@ -598,10 +607,17 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                    float foSkrLimit, const BatchWaveOptions& wave, UnitSystem units) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
-  return runOnInputFile(
-      path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
-        return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units);
-      });
+  RunInterruption interruption;
+  const int status = runOnInputFile(
+      path, diagnostics, batchCannotRun,
+      [&](ByteSource& input, std::string_view inputName) {
+        return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units,
+                        &interruption);
+      },
+      interruption.wakeDescriptor());
+  out.flush();
+  interruption.endBySignal();
+  return status;
 }
 
 }  // namespace rodpump

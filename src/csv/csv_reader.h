@@ -38,6 +38,13 @@ class InputReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Reading stopped because the run was told to stop (a signal), not for a
+// fault of the input.
+class InputInterrupted : public std::runtime_error {
+ public:
+  InputInterrupted() : std::runtime_error("reading stopped by a signal") {}
+};
+
 // Told each time the reader needs more bytes, before it blocks for them, so
 // that whoever holds records read earlier can pass them on first: with a
 // pipe that pauses, those records would otherwise wait for the next bytes.

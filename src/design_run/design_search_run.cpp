@@ -255,7 +255,8 @@ std::size_t shareCount(const DesignRequest& request, std::size_t gridShares) {
 class DesignRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DesignRows(PipelineOutput& output, const DesignLayout& layout, float foSkrLimit,
-             DesignParallelism parallelism, bool wave, std::span<const double> figureScales)
+             DesignParallelism parallelism, bool wave, std::span<const double> figureScales,
+             const RunInterruption* interruption)
       : output_(output),
         writer_(layout, wave, figureScales),
         layout_(layout),
@@ -267,7 +268,9 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
         pipeline_(*this, shares_.size(), parallelism.workers),
         gridShares_(parallelism.gridShares != 0
                         ? parallelism.gridShares
-                        : std::max<std::size_t>(1, pipeline_.threadCount())) {}
+                        : std::max<std::size_t>(1, pipeline_.threadCount())) {
+    pipeline_.setInterruption(interruption);
+  }
 
   bool accepting() const { return !tally_.stopReason && !output_.failed(); }
   // The well to read into next.
@@ -307,6 +310,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     pipeline_.writeAll();
     output_.flush();
   }
+  // The run was interrupted: no well in flight is written.
+  void abandon() { pipeline_.abandon(); }
 
   void beforeBlockingRead(bool inputPaused) override {
     writeBeforeWaiting(pipeline_, output_, inputPaused);
@@ -399,7 +404,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
 
 int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream& out,
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism,
-                    bool wave, UnitSystem units) {
+                    bool wave, UnitSystem units, const RunInterruption* interruption) {
   // The name comes from the command line: shown with its control characters visible.
   const std::string inputName = visible(inputPath);
   auto fail = [&](std::string_view reason) {
@@ -430,8 +435,8 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
       output.flush();
     }
 
-    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales);
-    feedRecords(reader, pipeline, tally);
+    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales, interruption);
+    feedRecords(reader, pipeline, tally, interruption);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
   } catch (const std::exception& e) {
@@ -445,10 +450,17 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                           float foSkrLimit, bool wave, UnitSystem units) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
-  return runOnInputFile(
-      path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
-        return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units);
-      });
+  RunInterruption interruption;
+  const int status = runOnInputFile(
+      path, diagnostics, batchCannotRun,
+      [&](ByteSource& input, std::string_view inputName) {
+        return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units,
+                               &interruption);
+      },
+      interruption.wakeDescriptor());
+  out.flush();
+  interruption.endBySignal();
+  return status;
 }
 
 }  // namespace rodpump

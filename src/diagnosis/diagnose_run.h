@@ -7,6 +7,7 @@
 
 #include "columns/column_table.h"
 #include "csv/csv_reader.h"
+#include "rows/run_interruption.h"
 #include "rows/run_report.h"
 #include "wave/diagnosis.h"
 
@@ -49,6 +50,8 @@ struct DiagnoseOptions {
   unsigned workers = 0;  // calculating threads; 0: one per processor
   // The units of the wells' figures in and out (the card files say their own).
   UnitSystem units = UnitSystem::imperial;
+  // Stops the run as batch mode's does (batch/batch_run.h); null for none.
+  const RunInterruption* interruption = nullptr;
 };
 
 // Reads the wells from `input` and writes their diagnoses to `out`; card
@@ -61,6 +64,7 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
 
 // The same on a file, or on standard input when `path` is "-": card files
 // are then read relative to the file's folder, or to the current one.
+// SIGINT and SIGTERM stop the run, and then end the process by the signal.
 int runDiagnosisOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                        const DiagnoseOptions& options = {});
 

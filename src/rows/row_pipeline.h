@@ -16,6 +16,8 @@
 
 namespace rodpump {
 
+class RunInterruption;
+
 // The pipeline of the CSV modes: units of work (a block of rows, a share of
 // a well's grid) are filled in input order into a fixed ring of slots,
 // calculated side by side by the workers and written in the same order, so
@@ -88,6 +90,14 @@ class RowPipeline {
   // Writes every unit in flight, waiting for their calculation.
   void writeAll();
 
+  // From now on a wait for a unit throws RunInterrupted once `interruption`
+  // is requested (checked every `patience`); null for never.
+  void setInterruption(const RunInterruption* interruption) { interruption_ = interruption; }
+  // Gives up the units in flight: those no worker has begun are never
+  // calculated, the others are finished, and none is written; the threads
+  // end.  The slots are then the mode's again, to clean up.
+  void abandon();
+
   // How long the writer waits for the oldest unit between two calls of
   // writePart and beforeWaiting: short beside a reader's patience, long
   // beside the rows of a block of quick rows, so that those are written as
@@ -113,6 +123,7 @@ class RowPipeline {
   std::size_t next_ = 0;             // the slot claim() gives next
   std::size_t inFlight_ = 0;         // claimed and not written, the claimed one included
   bool claimed_ = false;
+  const RunInterruption* interruption_ = nullptr;
   std::unique_ptr<Worker> ownWorker_;  // with no thread: the filling thread's
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::thread> threads_;  // last: started once the rest exists
