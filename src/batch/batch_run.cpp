@@ -292,11 +292,10 @@ struct BlockPart {
   }
 };
 
-// A run of consecutive input records and, once calculated, their output.
+// A run of consecutive input records, as the input has them, and once
+// calculated their output.
 struct Block {
-  std::vector<CsvRecord> records;  // kept between uses, their storage trimmed
-  std::size_t count = 0;
-  std::size_t contentSize = 0;  // of the records, as CsvRecord::contentSize counts
+  CsvLines lines;  // split into fields by the calculating thread
   std::uint64_t firstRow = 0;
   std::chrono::steady_clock::time_point started;
   BlockPart done;      // the calculating thread's row, until the block is done
@@ -318,7 +317,7 @@ constexpr std::string_view rowOutOfMemory =
 // own; a failure beyond that (no memory even for the error row) keeps the
 // rows finished before it and says why the rest is missing.
 template <class AfterRow>
-void calculateBlock(Block& block, CaseRows& rows, AfterRow afterRow) {
+void calculateBlock(Block& block, CsvRecord& record, CaseRows& rows, AfterRow afterRow) {
   BlockPart& done = block.done;
   done.clear();
   done.nextRow = block.firstRow;
@@ -326,18 +325,24 @@ void calculateBlock(Block& block, CaseRows& rows, AfterRow afterRow) {
   try {
     CsvWriter writer(done.output, rows.figureMemo());
     writer.scaleFigures(rows.figureScales());
-    for (std::size_t i = 0; i < block.count; ++i) {
+    CsvReader reader(block.lines);
+    const std::size_t count = block.lines.count();
+    for (std::size_t i = 0; i < count; ++i) {
       const std::uint64_t row = block.firstRow + i;
+      if (i < block.lines.records) {
+        if (!reader.next(record)) break;  // not so: the lines hold their count
+      } else {
+        CsvReader::tooLongRecord(record, block.lines.tooLongLine);
+      }
       const std::size_t completeBytes = done.output.size();
       try {
-        if (!rows.write(block.records[i], row, writer, done.cards))
-          noteFailedRow(done, block.records[i]);
+        if (!rows.write(record, row, writer, done.cards)) noteFailedRow(done, record);
       } catch (const std::bad_alloc&) {
         // The row is left mid-record: the error row starts afresh.
         done.output.resize(completeBytes);
         writer.dropRecord();
-        rows.writeError(block.records[i], row, writer, done.cards, rowOutOfMemory);
-        noteFailedRow(done, block.records[i]);
+        rows.writeError(record, row, writer, done.cards, rowOutOfMemory);
+        noteFailedRow(done, record);
       }
       ++done.rows;
       done.nextRow = row + 1;
@@ -357,7 +362,7 @@ constexpr std::size_t blockContentLimit = CsvReader::maximumRecordSize;
 // the blocks calculated by the workers and written in input order.  A fixed
 // number of blocks of bounded content are in flight, so memory does not grow
 // with the input, nor with the width of its rows.
-class BatchRows final : public ReadWaits, RowPipeline::Stages {
+class BatchRows final : public RowPipeline::Stages {
  public:
   BatchRows(PipelineOutput& output, const BatchLayout& layout, const RowSettings& settings,
             BatchParallelism parallelism, const RunInterruption* interruption)
@@ -371,24 +376,28 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
         // Enough blocks to keep every worker busy while the oldest is written.
         blocks_(2 * RowPipeline::workerCount(parallelism.workers) + 2),
         pipeline_(*this, blocks_.size(), parallelism.workers) {
-    for (Block& block : blocks_) block.records.resize(rowsPerBlock_);
     pipeline_.setInterruption(interruption);
   }
 
   // Whether to read on: the output works and nothing has failed.
   bool accepting() const { return !tally_.stopReason && !output_.failed(); }
-  // The record to read into; add() takes it into the current block, giving
-  // its old storage in exchange.
-  CsvRecord& incoming() { return incoming_; }
-  void add() {
-    Block& block = current();
-    std::swap(block.records[block.count], incoming_);
-    block.contentSize += block.records[block.count].contentSize();
-    ++block.count;
-    ++tally_.records;
-    if (block.count == rowsPerBlock_ || block.contentSize >= blockContentLimit) handOver();
-  }
+  // The lines of the current block, for the reader to add to; handOver()
+  // passes them on.
+  CsvLines& incomingLines() { return current().lines; }
+  std::size_t recordsPerUnit() const { return rowsPerBlock_; }
+  static constexpr std::size_t bytesPerUnit() { return blockContentLimit; }
 
+  // Hands over the block being filled.  A block with no rows, or read after a block that could not
+  // be finished, stays claimed, to be filled again.
+  void handOver() {
+    Block* block = current_;
+    current_ = nullptr;
+    if (block == nullptr) return;
+    tally_.records += block->lines.count();
+    if (block->lines.count() == 0 || gap_) return;
+    pipeline_.submit();
+    pipeline_.writeFinished();
+  }
   // The reading side failed: no more rows are read, but every row read so
   // far is still calculated and written.
   void stop(const std::exception& e) { tally_.stopReason.set(e); }
@@ -410,7 +419,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
   // The rows of a pausing input are handed over, written and flushed before
   // the reader waits; rows that trickle in are written at least every
   // longestHold.
-  void beforeBlockingRead(bool inputPaused) override {
+  void beforeBlockingRead(bool inputPaused) {
     if (inputPaused || (current_ != nullptr &&
                         std::chrono::steady_clock::now() - current_->started >= longestHold))
       handOver();
@@ -422,12 +431,15 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
  private:
   class Worker final : public RowPipeline::Worker {
    public:
-    Worker(BatchRows& rows) : owner_(rows), rows_(rows.layout_, rows.settings_) {}
+    explicit Worker(BatchRows& rows) : owner_(rows), rows_(rows.layout_, rows.settings_) {
+      // Splitting an ordinary row then takes no memory of its own.
+      record_.reserveStorage();
+    }
     void calculate(std::size_t slot) override {
       Block& block = owner_.blocks_[slot];
       // Each row is handed over as soon as it is whole: a slow row after it
       // then holds it back no longer than the writer's patience.
-      calculateBlock(block, rows_, [&block] {
+      calculateBlock(block, record_, rows_, [&block] {
         const std::lock_guard lock(block.handing);
         block.handed.take(block.done);
       });
@@ -436,6 +448,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
    private:
     BatchRows& owner_;
     CaseRows rows_;
+    CsvRecord record_;  // the row being calculated
   };
   std::unique_ptr<RowPipeline::Worker> makeWorker() override {
     return std::make_unique<Worker>(*this);
@@ -444,22 +457,11 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
   Block& current() {
     if (current_ == nullptr) {
       current_ = &blocks_[pipeline_.claim()];
-      current_->count = 0;
-      current_->contentSize = 0;
+      current_->lines.clear();
       current_->firstRow = tally_.records + 1;
       current_->started = std::chrono::steady_clock::now();
     }
     return *current_;
-  }
-
-  // A block with no rows, or read after a block that could not be finished,
-  // stays claimed, to be filled again.
-  void handOver() {
-    Block* block = current_;
-    current_ = nullptr;
-    if (block == nullptr || block->count == 0 || gap_) return;
-    pipeline_.submit();
-    pipeline_.writeFinished();
   }
 
   void beforeWaiting() override {
@@ -490,7 +492,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
       gap_ = true;
       tally_.stopReason = block.failure;
     }
-    for (std::size_t i = 0; i < block.count; ++i) block.records[i].trimStorage();
+    if (block.lines.bytes.capacity() > 4 * blockContentLimit) std::string().swap(block.lines.bytes);
     for (BlockPart* part : {&block.done, &block.handed, &block.taken})
       if (part->output.capacity() > 4 * blockContentLimit) std::string().swap(part->output);
   }
@@ -537,7 +539,6 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
   const std::size_t rowsPerBlock_;
   std::vector<Block> blocks_;
   Block* current_ = nullptr;
-  CsvRecord incoming_;
   RunTally tally_;        // what the run has come to so far
   bool gap_ = false;      // a block is missing rows: none after it may be written
   RowPipeline pipeline_;  // last: its threads end before the blocks go
@@ -594,7 +595,7 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
     const RowSettings settings{foSkrLimit, wave.enabled,
                                cardFolder.isOpen() ? &cardFolder : nullptr, scales};
     BatchRows pipeline(output, layout, settings, parallelism, interruption);
-    feedRecords(reader, pipeline, tally, interruption);
+    feedLines(reader, pipeline, tally, interruption);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
   } catch (const std::exception& e) {

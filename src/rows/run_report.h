@@ -57,6 +57,24 @@ bool readHeaderOf(const CsvRecord& header, Layout& layout, std::string& problem)
 // it can.
 bool recordShapeError(const CsvRecord& record, std::size_t fieldCount, std::string& error);
 
+// The end of feeding a mode's stages: every unit in flight written, or with
+// the run interrupted, abandoned; then the tally.
+template <class Rows>
+void endFeeding(Rows& rows, RunTally& tally, bool interrupted, std::string readError,
+                const RunInterruption* interruption) {
+  if (!interrupted) {
+    try {
+      rows.finish();
+    } catch (const RunInterrupted&) {
+      interrupted = true;
+    }
+  }
+  if (interrupted) rows.abandon();
+  rows.tallyInto(tally);
+  tally.readError = std::move(readError);
+  if (interrupted && interruption != nullptr) tally.interruptedBy = interruption->signal();
+}
+
 // Feeds the records of `reader` to a mode's stages of the row pipeline, lets
 // them write every unit in flight, and tallies what the run came to.  A read
 // that fails ends the input (what was read before still goes out); anything
@@ -82,17 +100,38 @@ void feedRecords(CsvReader& reader, Rows& rows, RunTally& tally,
     rows.stop(e);
   }
   reader.setReadWaits(nullptr);
-  if (!interrupted) {
-    try {
-      rows.finish();
-    } catch (const RunInterrupted&) {
-      interrupted = true;
+  endFeeding(rows, tally, interrupted, std::move(readError), interruption);
+}
+
+// The same with the records passed on as the input has them (CsvLines), a
+// unit at a time: the stages give the lines to fill and how many records
+// and bytes a unit takes, and split the fields on the calculating threads.
+template <class Rows>
+void feedLines(CsvReader& reader, Rows& rows, RunTally& tally,
+               const RunInterruption* interruption = nullptr) {
+  std::string readError;
+  bool interrupted = false;
+  try {
+    while (rows.accepting()) {
+      bool inputPaused = false;
+      const CsvReader::LinesResult result = reader.nextLines(
+          rows.incomingLines(), rows.recordsPerUnit(), rows.bytesPerUnit(), inputPaused);
+      if (result == CsvReader::LinesResult::ended) break;
+      if (result == CsvReader::LinesResult::full)
+        rows.handOver();
+      else
+        rows.beforeBlockingRead(inputPaused);
     }
+  } catch (const InputInterrupted&) {
+    interrupted = true;
+  } catch (const RunInterrupted&) {
+    interrupted = true;
+  } catch (const InputReadError& e) {
+    readError = e.what();
+  } catch (const std::exception& e) {
+    rows.stop(e);
   }
-  if (interrupted) rows.abandon();
-  rows.tallyInto(tally);
-  tally.readError = std::move(readError);
-  if (interrupted && interruption != nullptr) tally.interruptedBy = interruption->signal();
+  endFeeding(rows, tally, interrupted, std::move(readError), interruption);
 }
 
 // How a mode names what it writes in the closing messages.
