@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -1092,4 +1094,62 @@ TEST(DesignSearchWave, ListedDesignsCarryTheWaveColumnsAndAreFlaggedOverTheirRat
   EXPECT_EQ(none.rows[0].at("wave_peakTorque"), "");
 }
 
+}  // namespace rodpump
+
+namespace rodpump {
+namespace {
+
+// An output that records, at each flush, how many bytes had reached it and
+// when: what a reader at the other end of a pipe has seen by then.
+class FlushTimes final : public std::stringbuf {
+ public:
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<std::size_t, double>> flushes;  // bytes, milliseconds from the start
+
+ protected:
+  int sync() override {
+    flushes.emplace_back(str().size(),
+                         std::chrono::duration<double, std::milli>(Clock::now() - start_).count());
+    return 0;
+  }
+
+ private:
+  Clock::time_point start_ = Clock::now();
+};
+
+TEST(DesignSearchWave, RowsGoOutAsSoonAsTheyAndTheRowsBeforeThemAreDone) {
+  // Twenty quick wells, then one whose 400 designs each take a wave solve:
+  // the quick wells' rows are flushed at once, long before that well is
+  // done, and its own rows go out as they are solved, not all at the end.
+  std::string wells =
+      "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,"
+      "top,stroke_lengths,min_spm,max_spm,spm_step,allow_mills\n";
+  for (int i = 0; i < 20; ++i)
+    wells += "q" + std::to_string(i) + ",1,5000,4500,1,anchored,D,150,1,55.5,12,18,2,false\n";
+  wells += "slow,1,3000,2500,1,anchored,D,10,400,20;30;40;50;60;70;80,2,30,0.2,true\n";
+  TextSource source(wells);
+  FlushTimes times;
+  std::ostream out(&times);
+  std::ostringstream err;
+  ASSERT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {2, 1}, true),
+            batchEveryRowComputed)
+      << err.str();
+  const std::string text = times.str();
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 20 + 400);
+  const std::size_t quickEnd = text.find("\nslow,") + 1;  // the bytes up to the slow well's rows
+  const std::size_t firstSlowEnd = text.find('\n', quickEnd) + 1;
+  ASSERT_FALSE(times.flushes.empty());
+  const double end = times.flushes.back().second;
+  auto firstFlushWith = [&](std::size_t bytes) {
+    for (const auto& [flushed, at] : times.flushes)
+      if (flushed >= bytes) return at;
+    return end;
+  };
+  // The slow well takes a while: the test means something only then.
+  ASSERT_GE(end, 300) << "the slow well was quick";
+  EXPECT_LT(firstFlushWith(quickEnd), end / 2) << "the quick wells waited for the slow one";
+  EXPECT_LT(firstFlushWith(firstSlowEnd), end / 2) << "the slow well's rows came out at its end";
+}
+
+}  // namespace
 }  // namespace rodpump
