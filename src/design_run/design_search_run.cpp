@@ -119,8 +119,9 @@ struct Share {
 
 class WellWriter {
  public:
-  WellWriter(const DesignLayout& layout, bool wave, std::span<const double> figureScales)
-      : layout_(layout), wave_(wave), figureScales_(figureScales) {}
+  WellWriter(const DesignLayout& layout, bool wave, std::span<const double> figureScales,
+             const RunInterruption* interruption)
+      : layout_(layout), wave_(wave), figureScales_(figureScales), interruption_(interruption) {}
 
   void writeError(std::string& output, const WellSlot& well, std::string_view error) const {
     CsvWriter writer(output);
@@ -161,6 +162,8 @@ class WellWriter {
         }
         continue;
       }
+      // A long list takes long: an interruption need not wait for its end.
+      if (interruption_ != nullptr && interruption_->requested()) throw RunInterrupted();
       const DesignWave wave = solveDesignWave(design);
       writeErrorColumn(writer, well.record, wave.error);
       writeResultColumns(writer, design.outcome, design.records,
@@ -215,6 +218,7 @@ class WellWriter {
   const DesignLayout& layout_;
   const bool wave_;
   const std::span<const double> figureScales_;  // per output field; empty: as calculated
+  const RunInterruption* interruption_;
 };
 
 // Why a record gives no request, or false when it gives one.
@@ -258,7 +262,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
              DesignParallelism parallelism, bool wave, std::span<const double> figureScales,
              const RunInterruption* interruption)
       : output_(output),
-        writer_(layout, wave, figureScales),
+        writer_(layout, wave, figureScales, interruption),
         layout_(layout),
         foSkrLimit_(foSkrLimit),
         // Enough shares to keep every worker busy while the oldest is written.
@@ -378,6 +382,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
       well.merged = DesignSearchResult{};
       ++tally_.written;
       if (!designed && tally_.failed++ == 0) tally_.firstFailedLine = well.record.line();
+    } catch (const RunInterrupted&) {
+      throw;  // for the run to abandon the rest
     } catch (const std::exception& e) {
       // No memory even to merge or to write the well: the output ends with
       // the wells before it.

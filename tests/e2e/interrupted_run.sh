@@ -56,11 +56,32 @@ for signal in TERM INT; do
   # The card files are those the card_file column names, two of each, and nothing else.
   awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "card_file") c = i; next }
            $c != "" { print $c ".csv"; print $c ".svg" }' "$out" | sort >"$d/named"
-  (cd "$cards" && ls -A | sort) >"$d/present"
+  find "$cards" -mindepth 1 -printf '%f\n' | sort >"$d/present"
   test "$(wc -l <"$d/named")" -eq $((2 * written)) || fail "SIG$signal: rows without cards"
   cmp -s "$d/named" "$d/present" ||
     fail "SIG$signal: cards not those of the rows written: $(diff "$d/named" "$d/present" | head -5)"
 done
+
+# A design run with the wave model, in the middle of one well's long list:
+# the rows of its designs solved so far, whole.
+{
+  echo id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,top,stroke_lengths,min_spm,max_spm,spm_step,allow_mills
+  echo long,1,3000,2500,1,anchored,D,10,20000,"20;30;40;50;60;70;80",2,30,0.2,true
+} >"$d/wells-design.csv"
+"$program" --design --wave "$d/wells-design.csv" >"$d/out-design" 2>"$d/err-design" &
+pid=$!
+for _ in $(seq 100); do
+  [ "$(wc -l <"$d/out-design")" -gt 20 ] && break
+  sleep 0.1
+done
+kill -s TERM "$pid"
+wait "$pid"
+status=$?
+pid=""
+test "$status" -eq 143 || fail "--design --wave: status $status"
+test "$(wc -l <"$d/out-design")" -lt 20001 || fail "--design --wave: the run was not stopped"
+whole_rows "$d/out-design" "--design --wave"
+grep -q "stopped by SIGTERM" "$d/err-design" || fail "--design --wave: $(cat "$d/err-design")"
 
 # The reader waits for more rows on a pipe that stays open: the signal still
 # ends the run at once.
