@@ -35,6 +35,7 @@ for signal in TERM INT; do
   number=$(kill -l "$signal")
   cards=$d/cards-$signal out=$d/out-$signal err=$d/err-$signal
   mkdir "$cards"
+  : >"$out"  # there before the program opens it, for the loop below
   env --default-signal="$signal" "$program" --batch --wave --cards "$cards" "$d/wells.csv" \
     >"$out" 2>"$err" &
   pid=$!
@@ -68,6 +69,7 @@ done
   echo id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,top,stroke_lengths,min_spm,max_spm,spm_step,allow_mills
   echo long,1,3000,2500,1,anchored,D,10,20000,"20;30;40;50;60;70;80",2,30,0.2,true
 } >"$d/wells-design.csv"
+: >"$d/out-design"
 "$program" --design --wave "$d/wells-design.csv" >"$d/out-design" 2>"$d/err-design" &
 pid=$!
 for _ in $(seq 100); do
@@ -86,6 +88,7 @@ grep -q "stopped by SIGTERM" "$d/err-design" || fail "--design --wave: $(cat "$d
 # The reader waits for more rows on a pipe that stays open: the signal still
 # ends the run at once.
 mkfifo "$d/pipe"
+: >"$d/out"
 "$program" --batch "$d/pipe" >"$d/out" 2>"$d/err" &
 pid=$!
 exec 3>"$d/pipe"
