@@ -330,7 +330,7 @@ void calculateBlock(Block& block, CsvRecord& record, CaseRows& rows, AfterRow af
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint64_t row = block.firstRow + i;
       if (i < block.lines.records) {
-        if (!reader.next(record)) break;  // not so: the lines hold their count
+        if (!reader.next(record)) break;  // never: the lines hold the records they count
       } else {
         CsvReader::tooLongRecord(record, block.lines.tooLongLine);
       }
