@@ -437,8 +437,14 @@ class BatchRows final : public RowPipeline::Stages {
     }
     void calculate(std::size_t slot) override {
       Block& block = owner_.blocks_[slot];
-      // Each row is handed over as soon as it is whole: a slow row after it
-      // then holds it back no longer than the writer's patience.
+      // With the wave model a row may take long (a card slow to settle), so
+      // each is handed over as soon as it is whole: a slow row after it then
+      // holds it back no longer than the writer's patience.  Without it a
+      // row takes microseconds, and so does a block.
+      if (!owner_.settings_.wave) {
+        calculateBlock(block, record_, rows_, [] {});
+        return;
+      }
       calculateBlock(block, record_, rows_, [&block] {
         const std::lock_guard lock(block.handing);
         block.handed.take(block.done);
