@@ -157,8 +157,9 @@ void solveFirstDesigns(const std::vector<DesignSearchResult>& searched, std::siz
 
 class WellWriter {
  public:
-  WellWriter(const DesignLayout& layout, bool wave, std::span<const double> figureScales)
-      : layout_(layout), wave_(wave), figureScales_(figureScales) {}
+  WellWriter(const DesignLayout& layout, bool wave, std::span<const double> figureScales,
+             const RunInterruption* interruption)
+      : layout_(layout), wave_(wave), figureScales_(figureScales), interruption_(interruption) {}
 
   void writeError(std::string& output, const WellSlot& well, std::string_view error) const {
     CsvWriter writer(output);
@@ -170,17 +171,21 @@ class WellWriter {
     writer.endRecord();
   }
 
-  // False when the well has no design (its row then gives the reason).
-  // With the wave model the first designs' solves are the well's `waves`.
-  bool writeDesigns(std::string& output, const WellSlot& well,
+  // Writes the well's designs to `output`, through `text`, a piece at a
+  // time, so that a long list never stands whole in memory.  With the wave
+  // model the first designs' solves are the well's `waves`.  False when the
+  // well has no design (its row then gives the reason).
+  bool writeDesigns(PipelineOutput& output, std::string& text, const WellSlot& well,
                     const DesignSearchResult& result) const {
+    text.clear();
     if (result.designs.empty()) {
-      writeError(output, well, noDesignReason(result));
+      writeError(text, well, noDesignReason(result));
+      output.write(text);
       return false;
     }
     std::uint64_t rank = 0;
     std::string beyondLimit;
-    CsvWriter writer(output);
+    CsvWriter writer(text);
     writer.scaleFigures(figureScales_);
     for (const RankedDesign& design : result.designs) {
       writeLead(writer, well, &design, ++rank);
@@ -188,6 +193,10 @@ class WellWriter {
         writer.empty();  // no error
         writeResultColumns(writer, design.outcome, design.records);
         writer.endRecord();
+        if (text.size() >= pieceSize) {
+          output.write(text);
+          text.clear();
+        }
         continue;
       }
       if (rank > maximumWaveDesigns) {
@@ -196,8 +205,14 @@ class WellWriter {
         writeResultColumns(writer, design.outcome, design.records);
         writeEmptyWaveColumns(writer);
         writer.endRecord();
+        if (text.size() >= pieceSize) {
+          output.write(text);
+          text.clear();
+        }
         continue;
       }
+      // A long list takes long: an interruption need not wait for its end.
+      if (interruption_ != nullptr && interruption_->requested()) throw RunInterrupted();
       const DesignWave& wave = well.waves[rank - 1];
       writeErrorColumn(writer, well.record, wave.error);
       writeResultColumns(writer, design.outcome, design.records,
@@ -207,9 +222,20 @@ class WellWriter {
       else
         writeEmptyWaveColumns(writer);
       writer.endRecord();
+      if (text.size() >= pieceSize) {
+        output.write(text);
+        text.clear();
+        if (output.failed()) break;
+      }
     }
+    writer.flush();
+    output.write(text);
+    text.clear();
     return true;
   }
+
+  // The most bytes of a well's rows held before they are written.
+  static constexpr std::size_t pieceSize = std::size_t{64} << 10;
 
  private:
   // The id, the fields passed through, the rank, the design's inputs and its
@@ -242,6 +268,7 @@ class WellWriter {
   const DesignLayout& layout_;
   const bool wave_;
   const std::span<const double> figureScales_;  // per output field; empty: as calculated
+  const RunInterruption* interruption_;
 };
 
 // Why a record gives no request, or false when it gives one.
@@ -282,10 +309,11 @@ std::size_t shareCount(const DesignRequest& request, std::size_t gridShares) {
 class DesignRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DesignRows(PipelineOutput& output, const DesignLayout& layout, float foSkrLimit,
-             DesignParallelism parallelism, bool wave, std::span<const double> figureScales)
+             DesignParallelism parallelism, bool wave, std::span<const double> figureScales,
+             const RunInterruption* interruption)
       : wave_(wave),
         output_(output),
-        writer_(layout, wave, figureScales),
+        writer_(layout, wave, figureScales, interruption),
         layout_(layout),
         foSkrLimit_(foSkrLimit),
         // Enough shares to keep every worker busy while the oldest is written.
@@ -295,7 +323,9 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
         pipeline_(*this, shares_.size(), parallelism.workers),
         gridShares_(parallelism.gridShares != 0
                         ? parallelism.gridShares
-                        : std::max<std::size_t>(1, pipeline_.threadCount())) {}
+                        : std::max<std::size_t>(1, pipeline_.threadCount())) {
+    pipeline_.setInterruption(interruption);
+  }
 
   bool accepting() const { return !tally_.stopReason && !output_.failed(); }
   // The well to read into next.
@@ -339,6 +369,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     pipeline_.writeAll();
     output_.flush();
   }
+  // The run was interrupted: no well in flight is written.
+  void abandon() { pipeline_.abandon(); }
 
   void beforeBlockingRead(bool inputPaused) override {
     writeBeforeWaiting(pipeline_, output_, inputPaused);
@@ -403,6 +435,10 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     share.last = last;
   }
 
+  void beforeWaiting() override {
+    if (output_.unflushed()) output_.flush();
+  }
+
   // A well is written with its last unit, when every unit of it is done.
   void write(std::size_t slot) override {
     const Share& share = shares_[slot];
@@ -413,21 +449,24 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
       bool designed = false;
       if (!well.error.empty()) {
         writer_.writeError(text_, well, well.error);
+        output_.write(text_);
       } else if (well.outOfMemory.load(std::memory_order_relaxed)) {
         writer_.writeError(text_, well, wellOutOfMemory);
+        output_.write(text_);
       } else {
         DesignSearchResult merged = std::move(well.searched.front());
         for (std::size_t i = 1; i < well.searched.size(); ++i)
           mergeSearch(merged, std::move(well.searched[i]), well.request.top);
         well.searched.clear();
-        designed = writer_.writeDesigns(text_, well, merged);
+        designed = writer_.writeDesigns(output_, text_, well, merged);
       }
       well.searched.clear();
       well.waves.clear();
-      output_.write(text_);
       if (text_.capacity() > shareMemoryBudget) std::string().swap(text_);
       ++tally_.written;
       if (!designed && tally_.failed++ == 0) tally_.firstFailedLine = well.record.line();
+    } catch (const RunInterrupted&) {
+      throw;  // for the run to abandon the rest
     } catch (const std::exception& e) {
       // No memory even to merge or to write the well: the output ends with
       // the wells before it.
@@ -445,7 +484,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   std::vector<Share> shares_;
   std::vector<WellSlot> wells_;
   std::size_t nextWell_ = 0;
-  std::string text_;      // the rows of the well being written
+  std::string text_;      // the rows of the well being written, a piece at a time
   RunTally tally_;        // what the run has come to so far
   RowPipeline pipeline_;  // after the shares and wells: its threads end before they go
   const std::size_t gridShares_;
@@ -455,7 +494,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
 
 int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream& out,
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism,
-                    bool wave, UnitSystem units) {
+                    bool wave, UnitSystem units, const RunInterruption* interruption) {
   // The name comes from the command line: shown with its control characters visible.
   const std::string inputName = visible(inputPath);
   auto fail = [&](std::string_view reason) {
@@ -486,8 +525,8 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
       output.flush();
     }
 
-    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales);
-    feedRecords(reader, pipeline, tally);
+    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales, interruption);
+    feedRecords(reader, pipeline, tally, interruption);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
   } catch (const std::exception& e) {
@@ -501,10 +540,17 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                           float foSkrLimit, bool wave, UnitSystem units) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
-  return runOnInputFile(
-      path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
-        return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units);
-      });
+  RunInterruption interruption;
+  const int status = runOnInputFile(
+      path, diagnostics, batchCannotRun,
+      [&](ByteSource& input, std::string_view inputName) {
+        return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units,
+                               &interruption);
+      },
+      interruption.wakeDescriptor());
+  out.flush();
+  interruption.endBySignal();
+  return status;
 }
 
 }  // namespace rodpump

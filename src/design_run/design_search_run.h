@@ -6,6 +6,7 @@
 
 #include "columns/column_table.h"
 #include "csv/csv_reader.h"
+#include "rows/run_interruption.h"
 
 namespace rodpump {
 
@@ -36,12 +37,15 @@ struct DesignParallelism {
 
 // Reads the wells from `input` and writes their designs to `out`.  Problems
 // of the whole run go to `diagnostics` as "rodpump: <inputName>: <reason>";
-// problems of one well go to its error column.
+// problems of one well go to its error column.  `interruption` stops the run
+// as batch mode's does (batch_run.h).
 int runDesignSearch(ByteSource& input, std::string_view inputName, std::ostream& out,
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism = {},
-                    bool wave = false, UnitSystem units = UnitSystem::imperial);
+                    bool wave = false, UnitSystem units = UnitSystem::imperial,
+                    const RunInterruption* interruption = nullptr);
 
-// The same on a file, or on standard input when `path` is "-".
+// The same on a file, or on standard input when `path` is "-"; SIGINT and
+// SIGTERM stop the run, and then end the process by the signal.
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                           float foSkrLimit, bool wave = false,
                           UnitSystem units = UnitSystem::imperial);

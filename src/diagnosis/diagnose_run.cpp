@@ -574,14 +574,17 @@ void writeHeader(std::string& text, const BatchLayout& layout, bool sheetColumn)
 class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DiagnosisRows(PipelineOutput& output, const BatchLayout& layout, int cardFolder,
-                const CardFolder* cards, unsigned workers, std::span<const double> figureScales)
+                const CardFolder* cards, unsigned workers, std::span<const double> figureScales,
+                const RunInterruption* interruption)
       : output_(output),
         layout_(layout),
         figureScales_(figureScales),
         cardFolder_(cardFolder),
         cards_(cards),
         rows_(2 * RowPipeline::workerCount(workers) + 2),
-        pipeline_(*this, rows_.size(), workers) {}
+        pipeline_(*this, rows_.size(), workers) {
+    pipeline_.setInterruption(interruption);
+  }
 
   bool accepting() const { return !tally_.stopReason && !output_.failed(); }
   CsvRecord& incoming() { return incoming_; }
@@ -596,6 +599,15 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
   void finish() {
     pipeline_.writeAll();
     output_.flush();
+  }
+  // The run was interrupted: no well in flight is written, and its cards are removed.
+  void abandon() {
+    pipeline_.abandon();
+    for (WellRow& row : rows_) {
+      if (cards_ != nullptr)
+        for (const StagedCard& card : row.staged) cards_->discard(card);
+      row.staged.clear();
+    }
   }
 
   void beforeBlockingRead(bool inputPaused) override {
@@ -618,6 +630,10 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
   };
   std::unique_ptr<RowPipeline::Worker> makeWorker() override {
     return std::make_unique<Worker>(*this);
+  }
+
+  void beforeWaiting() override {
+    if (output_.unflushed()) output_.flush();
   }
 
   void write(std::size_t slot) override {
@@ -700,8 +716,8 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
       output.flush();
     }
     DiagnosisRows pipeline(output, layout, cardFolder, cards.isOpen() ? &cards : nullptr,
-                           options.workers, scales);
-    feedRecords(reader, pipeline, tally);
+                           options.workers, scales, options.interruption);
+    feedRecords(reader, pipeline, tally, options.interruption);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
   } catch (const std::exception& e) {
@@ -728,13 +744,21 @@ int runDiagnosisOnFile(std::string_view path, std::ostream& out, std::ostream& d
                 << ": its folder: " << std::strerror(errno) << '\n';
     return batchCannotRun;
   }
-  return runOnInputFile(
-      path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
-        DiagnoseOptions withFiles = options;
+  RunInterruption interruption;
+  DiagnoseOptions interruptible = options;
+  interruptible.interruption = &interruption;
+  const int status = runOnInputFile(
+      path, diagnostics, batchCannotRun,
+      [&](ByteSource& input, std::string_view inputName) {
+        DiagnoseOptions withFiles = interruptible;
         if (!withFiles.cardDirectory.empty()) withFiles.runFiles = runFilesOf(path);
         return runDiagnosis(input, inputName, path == "-" ? AT_FDCWD : cardFolder.fd, out,
                             diagnostics, withFiles);
-      });
+      },
+      interruption.wakeDescriptor());
+  out.flush();
+  interruption.endBySignal();
+  return status;
 }
 
 }  // namespace rodpump

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -998,7 +1000,7 @@ TEST(DesignSearch, OptionalColumnsMayBeLeftOut) {
 // grid whole or cut into shares, the input read in small pieces.
 TEST(DesignSearch, OutputDoesNotDependOnThreadsOrShares) {
   std::vector<Well> wells;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 12; ++i) {
     Well w = smallGridWell();
     w.id = "w" + std::to_string(i);
     w.targetProduction = std::to_string(80 + 60 * i);
@@ -1287,4 +1289,65 @@ TEST(DesignSearchWave, ListedDesignsCarryTheWaveColumnsAndAreFlaggedOverTheirRat
   EXPECT_EQ(none.rows[0].at("wave_peakTorque"), "");
 }
 
+}  // namespace rodpump
+
+namespace rodpump {
+namespace {
+
+// An output that records, at each flush, how many bytes had reached it and
+// when: what a reader at the other end of a pipe has seen by then.
+class FlushTimes final : public std::stringbuf {
+ public:
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<std::size_t, double>> flushes;  // bytes, milliseconds from the start
+
+ protected:
+  int sync() override {
+    flushes.emplace_back(str().size(),
+                         std::chrono::duration<double, std::milli>(Clock::now() - start_).count());
+    return 0;
+  }
+
+ private:
+  Clock::time_point start_ = Clock::now();
+};
+
+TEST(DesignSearchWave, RowsGoOutAsSoonAsTheyAndTheRowsBeforeThemAreDone) {
+  // Twenty quick wells, then twelve whose 100 designs each take a wave solve:
+  // the quick wells' rows are flushed at once, long before the slow ones are
+  // done, and each slow well's rows go out when it is done, not all at the end.
+  std::string wells =
+      "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,"
+      "top,stroke_lengths,min_spm,max_spm,spm_step,allow_mills\n";
+  for (int i = 0; i < 20; ++i)
+    wells += "q" + std::to_string(i) + ",1,5000,4500,1,anchored,D,150,1,55.5,12,18,2,false\n";
+  for (int i = 0; i < 12; ++i)
+    wells += "slow" + std::to_string(i) +
+             ",1,3000,2500,1,anchored,D,10,100,20;30;40;50;60;70;80,2,30,0.2,true\n";
+  TextSource source(wells);
+  FlushTimes times;
+  std::ostream out(&times);
+  std::ostringstream err;
+  ASSERT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {2, 1}, true),
+            batchEveryRowComputed)
+      << err.str();
+  const std::string text = times.str();
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 20 + 12 * 100);
+  const std::size_t quickEnd = text.find("\nslow0,") + 1;  // the bytes up to the slow wells' rows
+  const std::size_t firstSlowEnd = text.find("\nslow1,") + 1;
+  ASSERT_FALSE(times.flushes.empty());
+  const double end = times.flushes.back().second;
+  auto firstFlushWith = [&](std::size_t bytes) {
+    for (const auto& [flushed, at] : times.flushes)
+      if (flushed >= bytes) return at;
+    return end;
+  };
+  // The slow well takes a while: the test means something only then.
+  ASSERT_GE(end, 300) << "the slow wells were quick";
+  EXPECT_LT(firstFlushWith(quickEnd), end / 2) << "the quick wells waited for the slow one";
+  EXPECT_LT(firstFlushWith(firstSlowEnd), end / 2)
+      << "the first slow well's rows came out at the end";
+}
+
+}  // namespace
 }  // namespace rodpump
