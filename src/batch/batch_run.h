@@ -9,6 +9,7 @@
 #include "csv/csv_reader.h"
 #include "design/range_handling.h"
 #include "rows/run_report.h"
+#include "units/unit_catalog.h"
 
 namespace rodpump {
 
@@ -33,6 +34,8 @@ struct BatchWaveOptions {
   // With `enabled`: the folder that receives each solved case's card sheet
   // (SVG) and card points (CSV); empty for none.  It must exist.
   std::string cardDirectory;
+  // The units a row's pumping_unit names; null for the built-in catalog.
+  const UnitCatalog* catalog = nullptr;
 };
 
 // Reads the cases from `input` and writes the results to `out`.  Problems of

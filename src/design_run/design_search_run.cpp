@@ -69,11 +69,12 @@ struct DesignWave {
   const WaveResult* result() const { return error.empty() ? &outcome->result() : nullptr; }
 };
 
-DesignWave solveDesignWave(const RankedDesign& design) {
+DesignWave solveDesignWave(const RankedDesign& design, const UnitCatalog& catalog,
+                           std::optional<Rotation> rotation) {
   DesignWave wave;
   WaveCase waveCase = waveCaseOf(design.records.wellCase);
   const UnitsOutcome<SurfaceUnit> unit =
-      surfaceUnitOf(design.unit.designation, design.unit.crankHole);
+      catalog.surfaceUnit(design.unit.designation, design.unit.crankHole, rotation);
   if (!unit.ok()) {
     wave.error.assign(waveErrorLead).append(unit.error().message);
     return wave;
@@ -100,8 +101,9 @@ struct WellSlot {
   CsvRecord record;
   std::uint64_t rowNumber = 0;
   DesignRequest request;
-  std::string error;          // the row gives no request: why
-  DesignSearchResult merged;  // of the shares written so far
+  std::optional<Rotation> rotation;  // of the units its designs turn; none: each unit's usual
+  std::string error;                 // the row gives no request: why
+  DesignSearchResult merged;         // of the shares written so far
   // Set by the first share that accepts a design: the others need not count
   // their limits for a reason the well will not give.
   std::atomic<bool> designed{false};
@@ -119,8 +121,9 @@ struct Share {
 
 class WellWriter {
  public:
-  WellWriter(const DesignLayout& layout, bool wave, std::span<const double> figureScales)
-      : layout_(layout), wave_(wave), figureScales_(figureScales) {}
+  WellWriter(const DesignLayout& layout, bool wave, std::span<const double> figureScales,
+             const UnitCatalog& catalog)
+      : layout_(layout), wave_(wave), figureScales_(figureScales), catalog_(catalog) {}
 
   void writeError(std::string& output, const WellSlot& well, std::string_view error) const {
     CsvWriter writer(output);
@@ -150,7 +153,7 @@ class WellWriter {
         writer.endRecord();
         continue;
       }
-      const DesignWave wave = solveDesignWave(design);
+      const DesignWave wave = solveDesignWave(design, catalog_, well.rotation);
       writeErrorColumn(writer, well.record, wave.error);
       writeResultColumns(writer, design.outcome, design.records,
                          wave.overRating ? "wave_over_rating" : "");
@@ -194,14 +197,16 @@ class WellWriter {
   const DesignLayout& layout_;
   const bool wave_;
   const std::span<const double> figureScales_;  // per output field; empty: as calculated
+  const UnitCatalog& catalog_;                  // the units the designs are installed with
 };
 
 // Why a record gives no request, or false when it gives one.
 bool readError(const CsvRecord& record, const DesignLayout& layout,
                std::span<const PumpingUnitRating> catalog, DesignRequest& request,
-               std::string& error) {
+               std::optional<Rotation>& rotation, std::string& error) {
   if (recordShapeError(record, layout.fieldCount(), error)) return true;
   if (!readDesignRequest(record, layout, catalog, request, error)) return true;
+  if (!readDesignRotation(record, layout, rotation, error)) return true;
   if (request.top > maximumTop) {
     error.assign("top is more than ")
         .append(std::to_string(maximumTop))
@@ -234,10 +239,13 @@ std::size_t shareCount(const DesignRequest& request, std::size_t gridShares) {
 class DesignRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DesignRows(PipelineOutput& output, const DesignLayout& layout, float foSkrLimit,
-             DesignParallelism parallelism, bool wave, std::span<const double> figureScales)
+             DesignParallelism parallelism, bool wave, std::span<const double> figureScales,
+             const UnitCatalog& catalog)
       : output_(output),
-        writer_(layout, wave, figureScales),
+        writer_(layout, wave, figureScales, catalog),
         layout_(layout),
+        // The catalog's units all read and turn: it takes none that does not.
+        catalog_(unitRatingsOf(catalog.units()).value()),
         foSkrLimit_(foSkrLimit),
         // Enough shares to keep every worker busy while the oldest is written.
         shares_(2 * RowPipeline::workerCount(parallelism.workers) + 2),
@@ -259,7 +267,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     well.merged = DesignSearchResult{};
     well.outOfMemory = false;
     well.designed.store(false, std::memory_order_relaxed);
-    if (readError(well.record, layout_, catalog_, well.request, well.error)) {
+    if (readError(well.record, layout_, catalog_, well.request, well.rotation, well.error)) {
       Share& share = shares_[pipeline_.claim()];
       share.well = &well;
       share.index = 0;
@@ -360,7 +368,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   const WellWriter writer_;
   const DesignLayout& layout_;
   // Worked out once from the units' linkages: every well chooses from it.
-  const std::vector<PumpingUnitRating> catalog_ = catalogUnitRatings();
+  const std::vector<PumpingUnitRating> catalog_;
   const float foSkrLimit_;
   std::vector<Share> shares_;
   std::vector<WellSlot> wells_;
@@ -375,7 +383,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
 
 int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream& out,
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism,
-                    bool wave, UnitSystem units) {
+                    bool wave, UnitSystem units, const UnitCatalog* catalog) {
   // The name comes from the command line: shown with its control characters visible.
   const std::string inputName = visible(inputPath);
   auto fail = [&](std::string_view reason) {
@@ -406,7 +414,9 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
       output.flush();
     }
 
-    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales);
+    const UnitCatalog builtIn;
+    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales,
+                        catalog != nullptr ? *catalog : builtIn);
     feedRecords(reader, pipeline, tally);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
@@ -419,12 +429,14 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
 }
 
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                          float foSkrLimit, bool wave, UnitSystem units) {
+                          float foSkrLimit, bool wave, UnitSystem units,
+                          const UnitCatalog* catalog) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
-  return runOnInputFile(
-      path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
-        return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units);
-      });
+  return runOnInputFile(path, diagnostics, batchCannotRun,
+                        [&](ByteSource& input, std::string_view inputName) {
+                          return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {},
+                                                 wave, units, catalog);
+                        });
 }
 
 }  // namespace rodpump

@@ -5,6 +5,7 @@
 
 #include "columns/column_table.h"
 #include "csv/csv_reader.h"
+#include "units/unit_catalog.h"
 
 namespace rodpump {
 
@@ -26,16 +27,19 @@ struct DesignParallelism {
   unsigned gridShares = 0;  // shares of each well's grid; 0: one per worker
 };
 
-// Reads the wells from `input` and writes their designs to `out`.  Problems
+// Reads the wells from `input` and writes their designs to `out`, installing
+// them with the units of `catalog` (null: the built-in catalog).  Problems
 // of the whole run go to `diagnostics` as "rodpump: <inputName>: <reason>";
 // problems of one well go to its error column.
 int runDesignSearch(ByteSource& input, std::string_view inputName, std::ostream& out,
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism = {},
-                    bool wave = false, UnitSystem units = UnitSystem::imperial);
+                    bool wave = false, UnitSystem units = UnitSystem::imperial,
+                    const UnitCatalog* catalog = nullptr);
 
 // The same on a file, or on standard input when `path` is "-".
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                           float foSkrLimit, bool wave = false,
-                          UnitSystem units = UnitSystem::imperial);
+                          UnitSystem units = UnitSystem::imperial,
+                          const UnitCatalog* catalog = nullptr);
 
 }  // namespace rodpump

@@ -8,6 +8,7 @@
 #include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "rows/run_report.h"
+#include "units/unit_catalog.h"
 #include "wave/diagnosis.h"
 
 namespace rodpump {
@@ -49,6 +50,8 @@ struct DiagnoseOptions {
   unsigned workers = 0;  // calculating threads; 0: one per processor
   // The units of the wells' figures in and out (the card files say their own).
   UnitSystem units = UnitSystem::imperial;
+  // The units a row's pumping_unit names; null for the built-in catalog.
+  const UnitCatalog* catalog = nullptr;
 };
 
 // Reads the wells from `input` and writes their diagnoses to `out`; card

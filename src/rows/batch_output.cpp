@@ -144,6 +144,8 @@ constexpr Warning warnings[] = {
     // A damping factor above 1: no rod string in a well is damped that much,
     // so the wave model's figures describe no real well.
     {"damping_above_one", [](const CalculatedCase& c) { return c.wave.dampingAboveOne; }},
+    // The wave model's peak net torque or peak load is above the unit's rating.
+    {"wave_over_rating", [](const CalculatedCase& c) { return c.wave.overRating; }},
 };
 
 // Every flag at once, with the separators between them.

@@ -180,8 +180,18 @@ TEST(BatchWaveUnit, UnitRowsHaveTheSolversFiguresAndTheRp11lFiguresOfTheUnitsStr
         parseCsvTable(run(std::string(wellHeader) + "\nU," + typed.wellFields() + "\n", false).out);
     ASSERT_EQ(plain.rows.size(), 1u);
     ASSERT_EQ(plain.rows[0].at("error"), "");
+    // Its warnings, and wave_over_rating after them where the wave card asks more torque or
+    // load than the unit's designation is rated for.
+    std::string warnings = plain.rows[0].at("warnings");
+    if (!row.unit.empty()) {
+      const Designation rated = parseDesignation(row.unit).value();
+      if (expected.result().peakTorque > rated.gearboxRating() ||
+          expected.result().peakLoad > rated.structureRating())
+        warnings.append(warnings.empty() ? "" : ";").append("wave_over_rating");
+    }
+    EXPECT_EQ(got.at("warnings"), warnings);
     for (const auto& [name, value] : plain.rows[0])
-      if (name != "unit_type" && name != "stroke_length") {
+      if (name != "unit_type" && name != "stroke_length" && name != "warnings") {
         EXPECT_EQ(got.at(name), value) << name;
       }
     EXPECT_EQ(got.at("stroke_length"), row.stroke) << "the input is echoed as read";
@@ -245,8 +255,14 @@ TEST(BatchWaveUnit, BadUnitAndPumpInputsAreErrorRowsNamingTheColumn) {
          r.hole = "3";
        }),
        "crank_hole: C-25D-67-30 has crank holes 1 to 2, not 3", false},
-      {with([](UnitRow& r) { r.hole = "4"; }), "crank_hole must be 1, 2 or 3: 4", false},
-      {with([](UnitRow& r) { r.hole = "1.5"; }), "crank_hole must be 1, 2 or 3: 1.5", false},
+      {with([](UnitRow& r) { r.hole = "5"; }),
+       "crank_hole: C-114D-133-54 has crank holes 1 to 4, not 5", false},
+      {with([](UnitRow& r) { r.hole = "6"; }), "crank_hole must be a whole number from 1 to 5: 6",
+       false},
+      {with([](UnitRow& r) { r.hole = "0"; }), "crank_hole must be a whole number from 1 to 5: 0",
+       false},
+      {with([](UnitRow& r) { r.hole = "1.5"; }),
+       "crank_hole must be a whole number from 1 to 5: 1.5", false},
       {with([](UnitRow& r) { r.hole = "first"; }), "crank_hole is not a number: first", false},
       {with([](UnitRow& r) {
          r.unit = "";
@@ -331,7 +347,12 @@ TEST(BatchWaveUnit, DampingAboveOneIsFlaggedExactlyAboveOne) {
       const Outcome r = run(std::string(header) + "\nD," + row.fields() + "\n");
       const CsvTable table = parseCsvTable(r.out);
       ASSERT_EQ(table.rows.size(), 1u);
-      EXPECT_EQ(table.rows[0].at("warnings"), k.warnings) << unit;
+      // This small unit is overloaded at these speeds; that flag comes last.
+      std::string warnings = k.warnings;
+      if (!unit.empty() && (csvFloat(table.rows[0].at("wave_peakLoad")) > 13300 ||
+                            csvFloat(table.rows[0].at("wave_peakTorque")) > 114000))
+        warnings.append(warnings.empty() ? "" : ";").append("wave_over_rating");
+      EXPECT_EQ(table.rows[0].at("warnings"), warnings) << unit;
       EXPECT_EQ(table.rows[0].at("error"), "") << unit;
     }
   }
