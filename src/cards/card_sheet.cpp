@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -823,22 +824,27 @@ std::vector<CardPoint> cardAtWholeDegrees(const std::vector<CardPoint>& card) {
 }
 
 std::string composeCardCsv(const WaveResult& r) {
-  std::string csv =
+  constexpr std::string_view header =
       "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load,"
       "torque_factor,net_torque\n";
   const std::vector<CardPoint> points = cardAtWholeDegrees(r.card);
-  // Seven figures of at most some 15 characters a point.
-  csv.reserve(csv.size() + points.size() * 7 * 16);
+  // The figures are written straight into one buffer with room for the longest text of each and
+  // its separator, which no figure's text reaches past, then copied out once: appending some
+  // 2,500 short texts to a string one by one cost a third as much again as writing them.
+  constexpr std::size_t figures = 7;
+  const std::size_t room = header.size() + points.size() * figures * (shortestFloatMaxLength + 1);
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(room);
+  char* at = std::copy(header.begin(), header.end(), buffer.get());
   for (const CardPoint& p : points) {
     for (const float figure : {p.crankAngle, p.polishedRodPosition, p.polishedRodLoad,
                                p.plungerPosition, p.pumpLoad, p.torqueFactor}) {
-      appendShortestFloat(csv, figure);
-      csv += ',';
+      at = writeShortestFloat(at, figure);
+      *at++ = ',';
     }
-    appendShortestFloat(csv, p.netTorque);
-    csv += '\n';
+    at = writeShortestFloat(at, p.netTorque);
+    *at++ = '\n';
   }
-  return csv;
+  return std::string(buffer.get(), at);
 }
 
 std::string safeFileName(std::string_view id) {
