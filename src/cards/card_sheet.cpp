@@ -180,9 +180,10 @@ class Obstacles {
     if (cellStart_.empty() || indexed_ != segments_.size()) index();
     for (const int i : anywhere_)
       if (crosses(segments_[i], room)) return false;
-    const int lastColumn = column(room.right), lastRow = row(room.bottom);
-    for (int r = row(room.top); r <= lastRow; ++r)
-      for (int c = column(room.left); c <= lastColumn; ++c)
+    const int firstColumn = column(room.left), lastColumn = column(room.right);
+    const int firstRow = row(room.top), lastRow = row(room.bottom);
+    for (int r = firstRow; r <= lastRow; ++r)
+      for (int c = firstColumn; c <= lastColumn; ++c)
         for (int k = cellStart_[cell(c, r)]; k < cellStart_[cell(c, r) + 1]; ++k)
           if (crosses(segments_[cellSegments_[k]], room)) return false;
     return true;
@@ -221,30 +222,40 @@ class Obstacles {
             std::max(s.first.x, s.second.x), std::max(s.first.y, s.second.y)};
   }
 
+  // The cells a box reaches: its first and last column and row.
+  struct CellSpan {
+    int firstColumn, lastColumn, firstRow, lastRow;
+  };
+  static CellSpan spanOf(const SheetBox& e) {
+    return {column(e.left), column(e.right), row(e.top), row(e.bottom)};
+  }
+
   // Every segment under each cell its extent reaches, the cells' lists one after the other:
-  // counted, then filled.
+  // counted, then filled.  Each segment's cells are worked out once, for both passes.
   void index() const {
     cellStart_.assign(static_cast<std::size_t>(columns) * rows + 1, 0);
     anywhere_.clear();
-    auto eachCell = [](const SheetBox& e, auto&& visit) {
-      for (int r = row(e.top); r <= row(e.bottom); ++r)
-        for (int c = column(e.left); c <= column(e.right); ++c) visit(cell(c, r));
+    std::vector<CellSpan> spans(segments_.size());
+    auto eachCell = [](const CellSpan& span, auto&& visit) {
+      for (int r = span.firstRow; r <= span.lastRow; ++r)
+        for (int c = span.firstColumn; c <= span.lastColumn; ++c) visit(cell(c, r));
     };
-    for (const Segment& s : segments_) {
-      const SheetBox e = extent(s);
-      if (isFinite(e)) eachCell(e, [&](std::size_t k) { ++cellStart_[k + 1]; });
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+      const SheetBox e = extent(segments_[i]);
+      if (!isFinite(e)) {
+        // No cell: such a segment is tested against every box.
+        spans[i] = {0, -1, 0, -1};
+        anywhere_.push_back(static_cast<int>(i));
+        continue;
+      }
+      spans[i] = spanOf(e);
+      eachCell(spans[i], [&](std::size_t k) { ++cellStart_[k + 1]; });
     }
     for (std::size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
     cellSegments_.resize(static_cast<std::size_t>(cellStart_.back()));
     std::vector<int> filled(cellStart_.begin(), cellStart_.end() - 1);
-    for (std::size_t i = 0; i < segments_.size(); ++i) {
-      const SheetBox e = extent(segments_[i]);
-      if (!isFinite(e)) {
-        anywhere_.push_back(static_cast<int>(i));
-        continue;
-      }
-      eachCell(e, [&](std::size_t k) { cellSegments_[filled[k]++] = static_cast<int>(i); });
-    }
+    for (std::size_t i = 0; i < segments_.size(); ++i)
+      eachCell(spans[i], [&](std::size_t k) { cellSegments_[filled[k]++] = static_cast<int>(i); });
     indexed_ = segments_.size();
   }
 
