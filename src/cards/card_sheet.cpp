@@ -21,13 +21,23 @@ using sheet_text::fixed;
 using sheet_text::shortest;
 
 // Points of a curve as SVG writes them, "x,y " each, one decimal.
+// They are written into a block on the stack, with room for the longest pair, and the block
+// appended whenever it is nearly full: hundreds of points a curve.
 void appendPoints(std::string& svg, const std::vector<std::pair<double, double>>& points) {
+  constexpr std::size_t pairRoom = 2 * sheet_text::fixedRoom + 2;
+  char block[8 * pairRoom];
+  char* at = block;
   for (const auto& [x, y] : points) {
-    appendFixed(svg, x, 1);
-    svg += ',';
-    appendFixed(svg, y, 1);
-    svg += ' ';
+    if (static_cast<std::size_t>(block + sizeof block - at) < pairRoom) {
+      svg.append(block, at);
+      at = block;
+    }
+    at = sheet_text::writeFixed(at, x, 1);
+    *at++ = ',';
+    at = sheet_text::writeFixed(at, y, 1);
+    *at++ = ' ';
   }
+  svg.append(block, at);
 }
 
 // A whole number with thousands separated by commas, for the title and the tick labels.
