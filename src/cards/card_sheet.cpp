@@ -850,10 +850,12 @@ std::string composeCardCsv(const WaveResult& r) {
       "torque_factor,net_torque\n";
   const std::vector<CardPoint> points = cardAtWholeDegrees(r.card);
   // The figures are written straight into one buffer with room for the longest text of each and
-  // its separator, which no figure's text reaches past, then copied out once: appending some
+  // its separator, and for the last one's wide stores, then copied out once: appending some
   // 2,500 short texts to a string one by one cost a third as much again as writing them.
   constexpr std::size_t figures = 7;
-  const std::size_t room = header.size() + points.size() * figures * (shortestFloatMaxLength + 1);
+  const std::size_t room = header.size() +
+                           points.size() * figures * (shortestFloatLongestText + 1) +
+                           shortestFloatMaxLength;
   const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(room);
   char* at = std::copy(header.begin(), header.end(), buffer.get());
   for (const CardPoint& p : points) {
