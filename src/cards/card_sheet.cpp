@@ -581,9 +581,12 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   const Plot torque("torque-curve", 110, 600, 1030, 250, Axis{0, 360, 30},
                     niceAxis(lowTorque, highTorque));
 
-  // A sheet comes to some 50 thousand bytes, most of them the cards' points.
+  // A sheet comes to some 16 thousand bytes of frames, ticks and labels and 12 bytes a point of
+  // each of its three curves, 29 thousand for a card of 360 points.  Reserving no more than that
+  // keeps a card's buffers small enough that the heap keeps their pages from card to card
+  // instead of giving them back and faulting them in again.
   svg.clear();
-  svg.reserve(64 * 1024);
+  svg.reserve(20 * 1024 + 40 * r.card.size());
   svg +=
       "<?xml version='1.0' encoding='UTF-8'?>\n"
       "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='980' viewBox='0 0 1200 980' "
