@@ -85,7 +85,16 @@ struct RowSettings {
   const CardFolder* cards;               // where the card files go; null for none
   int surveyFolder;                      // where survey files are read: a descriptor or AT_FDCWD
   std::span<const double> figureScales;  // per output field; empty: as calculated
+  const UnitCatalog* catalog;            // the units rows may name
 };
+
+// Whether the wave model's card asks more of the unit than it is rated for: a peak net
+// torque above the gearbox rating or a peak load above the structure's.  A unit without
+// ratings is never over them.
+bool overRating(const SurfaceUnit& unit, const WaveResult& wave) {
+  return (unit.gearboxRating && double{wave.peakTorque} > *unit.gearboxRating) ||
+         (unit.structureRating && double{wave.peakLoad} > *unit.structureRating);
+}
 
 // The card files of a block's rows: written under temporary names by the
 // calculating thread, renamed over their names when the block is written,
@@ -211,6 +220,9 @@ class CaseRows {
           .append("the figures of this case lie outside the range of the calculation");
       return nullptr;
     }
+    // The RP 11L figures stand on their own; the wave card may ask more of the unit than its
+    // ratings allow, as a design's does.
+    if (unit_) waveFlags_.overRating = overRating(*unit_, wave_->result());
     return &wave_->result();
   }
 
@@ -262,7 +274,8 @@ class CaseRows {
     UnitDefaults unitDefaults;
     const UnitDefaults* blanks = nullptr;
     if (settings_.wave) {
-      if (!readPumpingUnit(record, layout_, unit_, crankHole_, error_)) return false;
+      if (!readPumpingUnit(record, layout_, *settings_.catalog, unit_, crankHole_, error_))
+        return false;
       if (unit_) {
         unitDefaults = unitDefaultsOf(*unit_);
         blanks = &unitDefaults;
@@ -645,9 +658,10 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
       output.flush();
     }
 
-    const RowSettings settings{foSkrLimit, wave.enabled,
-                               cardFolder.isOpen() ? &cardFolder : nullptr, wave.surveyFolder,
-                               scales};
+    const UnitCatalog builtIn;
+    const RowSettings settings{
+        foSkrLimit,        wave.enabled, cardFolder.isOpen() ? &cardFolder : nullptr,
+        wave.surveyFolder, scales,       wave.catalog != nullptr ? wave.catalog : &builtIn};
     BatchRows pipeline(output, layout, settings, parallelism, interruption);
     feedLines(reader, pipeline, tally, interruption);
   } catch (const InputReadError& e) {
@@ -678,7 +692,10 @@ int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagn
       [&](ByteSource& input, std::string_view inputName) {
         BatchWaveOptions options = wave;
         options.surveyFolder = surveyFolder >= 0 ? surveyFolder : AT_FDCWD;
-        if (options.enabled && !options.cardDirectory.empty()) options.runFiles = runFilesOf(path);
+        if (options.enabled && !options.cardDirectory.empty()) {
+          std::vector<ProtectedFile> files = runFilesOf(path);
+          options.runFiles.insert(options.runFiles.end(), files.begin(), files.end());
+        }
         return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, options, units,
                         &interruption);
       },

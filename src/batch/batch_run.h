@@ -12,6 +12,7 @@
 #include "design/range_handling.h"
 #include "rows/run_interruption.h"
 #include "rows/run_report.h"
+#include "units/unit_catalog.h"
 
 namespace rodpump {
 
@@ -42,6 +43,8 @@ struct BatchWaveOptions {
   // The files the run reads and writes besides its cards (its input, its
   // output): no card is put over one of them (cards/card_files.h).
   std::vector<ProtectedFile> runFiles = {};
+  // The units a row's pumping_unit names; null for the built-in catalog.
+  const UnitCatalog* catalog = nullptr;
 };
 
 // Reads the cases from `input` and writes the results to `out`.  Problems of

@@ -78,11 +78,12 @@ struct DesignWave {
   const WaveResult* result() const { return figures ? &*figures : nullptr; }
 };
 
-DesignWave solveDesignWave(const RankedDesign& design) {
+DesignWave solveDesignWave(const RankedDesign& design, const UnitCatalog& catalog,
+                           std::optional<Rotation> rotation) {
   DesignWave wave;
   WaveCase waveCase = waveCaseOf(design.records.wellCase);
   const UnitsOutcome<SurfaceUnit> unit =
-      surfaceUnitOf(design.unit.designation, design.unit.crankHole);
+      catalog.surfaceUnit(design.unit.designation, design.unit.crankHole, rotation);
   if (!unit.ok()) {
     wave.error.assign(waveErrorLead).append(unit.error().message);
     return wave;
@@ -112,7 +113,9 @@ struct WellSlot {
   CsvRecord record;
   std::uint64_t rowNumber = 0;
   DesignRequest request;
-  std::string error;  // the row gives no request: why
+  std::optional<Rotation> rotation;    // of the units its designs turn; none: each unit's usual
+  const UnitCatalog* units = nullptr;  // the units its designs are installed with
+  std::string error;                   // the row gives no request: why
   // Each share's search, in the order of the grid, kept until the well is
   // written, so that its wave units may read them meanwhile.
   std::vector<DesignSearchResult> searched;
@@ -139,7 +142,8 @@ struct Share {
 // The first `end` designs of a well's shares merged in rank order, the
 // ranking a total order: those from `begin` on solved into `waves`.
 void solveFirstDesigns(const std::vector<DesignSearchResult>& searched, std::size_t begin,
-                       std::size_t end, std::vector<DesignWave>& waves) {
+                       std::size_t end, const UnitCatalog& catalog,
+                       std::optional<Rotation> rotation, std::vector<DesignWave>& waves) {
   std::vector<std::size_t> next(searched.size(), 0);
   for (std::size_t rank = 0; rank < end; ++rank) {
     std::size_t best = searched.size();
@@ -150,7 +154,8 @@ void solveFirstDesigns(const std::vector<DesignSearchResult>& searched, std::siz
         best = s;
     }
     if (best == searched.size()) return;
-    if (rank >= begin) waves[rank] = solveDesignWave(searched[best].designs[next[best]]);
+    if (rank >= begin)
+      waves[rank] = solveDesignWave(searched[best].designs[next[best]], catalog, rotation);
     ++next[best];
   }
 }
@@ -274,9 +279,10 @@ class WellWriter {
 // Why a record gives no request, or false when it gives one.
 bool readError(const CsvRecord& record, const DesignLayout& layout,
                std::span<const PumpingUnitRating> catalog, DesignRequest& request,
-               std::string& error) {
+               std::optional<Rotation>& rotation, std::string& error) {
   if (recordShapeError(record, layout.fieldCount(), error)) return true;
   if (!readDesignRequest(record, layout, catalog, request, error)) return true;
+  if (!readDesignRotation(record, layout, rotation, error)) return true;
   if (request.top > maximumTop) {
     error.assign("top is more than ")
         .append(std::to_string(maximumTop))
@@ -310,11 +316,14 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DesignRows(PipelineOutput& output, const DesignLayout& layout, float foSkrLimit,
              DesignParallelism parallelism, bool wave, std::span<const double> figureScales,
-             const RunInterruption* interruption)
+             const UnitCatalog& catalog, const RunInterruption* interruption)
       : wave_(wave),
         output_(output),
         writer_(layout, wave, figureScales, interruption),
+        units_(catalog),
         layout_(layout),
+        // The catalog's units all read and turn: it takes none that does not.
+        catalog_(unitRatingsOf(catalog.units()).value()),
         foSkrLimit_(foSkrLimit),
         // Enough shares to keep every worker busy while the oldest is written.
         shares_(2 * RowPipeline::workerCount(parallelism.workers) + 2),
@@ -337,7 +346,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     well.rowNumber = ++tally_.records;
     well.outOfMemory.store(false, std::memory_order_relaxed);
     well.designed.store(false, std::memory_order_relaxed);
-    if (readError(well.record, layout_, catalog_, well.request, well.error)) {
+    well.units = &units_;
+    if (readError(well.record, layout_, catalog_, well.request, well.rotation, well.error)) {
       claimUnit(well, false, 0, 1, true);
       pipeline_.submitCalculated();
     } else {
@@ -414,7 +424,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
       const std::size_t solved = well.waves.size();
       try {
         solveFirstDesigns(well.searched, solved * share.index / share.count,
-                          solved * (share.index + 1) / share.count, well.waves);
+                          solved * (share.index + 1) / share.count, *well.units, well.rotation,
+                          well.waves);
       } catch (const std::bad_alloc&) {
         well.outOfMemory.store(true, std::memory_order_relaxed);
       }
@@ -478,8 +489,9 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   PipelineOutput& output_;
   const WellWriter writer_;
   const DesignLayout& layout_;
+  const UnitCatalog& units_;  // the units the designs are installed with
   // Worked out once from the units' linkages: every well chooses from it.
-  const std::vector<PumpingUnitRating> catalog_ = catalogUnitRatings();
+  const std::vector<PumpingUnitRating> catalog_;
   const float foSkrLimit_;
   std::vector<Share> shares_;
   std::vector<WellSlot> wells_;
@@ -494,7 +506,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
 
 int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream& out,
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism,
-                    bool wave, UnitSystem units, const RunInterruption* interruption) {
+                    bool wave, UnitSystem units, const UnitCatalog* catalog,
+                    const RunInterruption* interruption) {
   // The name comes from the command line: shown with its control characters visible.
   const std::string inputName = visible(inputPath);
   auto fail = [&](std::string_view reason) {
@@ -525,7 +538,9 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
       output.flush();
     }
 
-    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales, interruption);
+    const UnitCatalog builtIn;
+    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales,
+                        catalog != nullptr ? *catalog : builtIn, interruption);
     feedRecords(reader, pipeline, tally, interruption);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
@@ -538,14 +553,15 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
 }
 
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                          float foSkrLimit, bool wave, UnitSystem units) {
+                          float foSkrLimit, bool wave, UnitSystem units,
+                          const UnitCatalog* catalog) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
   RunInterruption interruption;
   const int status = runOnInputFile(
       path, diagnostics, batchCannotRun,
       [&](ByteSource& input, std::string_view inputName) {
         return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units,
-                               &interruption);
+                               catalog, &interruption);
       },
       interruption.wakeDescriptor());
   out.flush();

@@ -45,14 +45,16 @@ constexpr auto diagnoseColumns = inputColumnsOf<diagnoseMode>();
 constexpr std::size_t dampingColumn = batchInputCount;
 constexpr std::size_t pumpingUnitColumn = batchInputCount + 1;
 constexpr std::size_t crankHoleColumn = batchInputCount + 2;
-constexpr std::size_t rodStringColumn = batchInputCount + 3;
-constexpr std::size_t surveyFileColumn = batchInputCount + 4;
-constexpr std::size_t rodFrictionColumn = batchInputCount + 5;
-constexpr std::size_t cardFileColumn = batchInputCount + 6;
-static_assert(diagnoseColumns.size() == batchInputCount + 7);
+constexpr std::size_t crankRotationColumn = batchInputCount + 3;
+constexpr std::size_t rodStringColumn = batchInputCount + 4;
+constexpr std::size_t surveyFileColumn = batchInputCount + 5;
+constexpr std::size_t rodFrictionColumn = batchInputCount + 6;
+constexpr std::size_t cardFileColumn = batchInputCount + 7;
+static_assert(diagnoseColumns.size() == batchInputCount + 8);
 static_assert(diagnoseColumns[dampingColumn].name == "damping" &&
               diagnoseColumns[pumpingUnitColumn].name == "pumping_unit" &&
               diagnoseColumns[crankHoleColumn].name == "crank_hole" &&
+              diagnoseColumns[crankRotationColumn].name == "crank_rotation" &&
               diagnoseColumns[rodStringColumn].name == "rod_string" &&
               diagnoseColumns[surveyFileColumn].name == "survey_file" &&
               diagnoseColumns[rodFrictionColumn].name == "rod_friction" &&
@@ -325,8 +327,12 @@ constexpr std::string_view rowOutOfMemory =
 class WellDiagnosis {
  public:
   WellDiagnosis(const BatchLayout& layout, int cardFolder, const CardFolder* cards,
-                std::span<const double> figureScales)
-      : layout_(layout), figureScales_(figureScales), cardFolder_(cardFolder), cards_(cards) {}
+                std::span<const double> figureScales, const UnitCatalog& catalog)
+      : layout_(layout),
+        figureScales_(figureScales),
+        cardFolder_(cardFolder),
+        cards_(cards),
+        catalog_(catalog) {}
 
   void calculate(WellRow& row) {
     row.output.clear();
@@ -412,8 +418,9 @@ class WellDiagnosis {
     if (recordShapeError(record, layout_.fieldCount(), error_)) return false;
     // A row's unit fixes its stroke and unit type where the row leaves them blank, and must
     // agree with them where it gives them, as in batch mode.
-    if (!readPumpingUnit(layout_.field(record, pumpingUnitColumn),
-                         layout_.field(record, crankHoleColumn), unit_, crankHole_, error_))
+    if (!readPumpingUnit(
+            layout_.field(record, pumpingUnitColumn), layout_.field(record, crankHoleColumn),
+            layout_.field(record, crankRotationColumn), catalog_, unit_, crankHole_, error_))
       return false;
     UnitDefaults unitDefaults;
     if (unit_) unitDefaults = unitDefaultsOf(*unit_);
@@ -547,6 +554,7 @@ class WellDiagnosis {
   const std::span<const double> figureScales_;  // per output field; empty: as calculated
   const int cardFolder_;
   const CardFolder* cards_;
+  const UnitCatalog& catalog_;  // the units a row's pumping_unit names
   WellCase wellCase_;
   std::optional<SurfaceUnit> unit_;  // the row's pumping unit: its kinematics time the readings
   int crankHole_ = 1;
@@ -575,12 +583,13 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DiagnosisRows(PipelineOutput& output, const BatchLayout& layout, int cardFolder,
                 const CardFolder* cards, unsigned workers, std::span<const double> figureScales,
-                const RunInterruption* interruption)
+                const UnitCatalog& catalog, const RunInterruption* interruption)
       : output_(output),
         layout_(layout),
         figureScales_(figureScales),
         cardFolder_(cardFolder),
         cards_(cards),
+        catalog_(catalog),
         rows_(2 * RowPipeline::workerCount(workers) + 2),
         pipeline_(*this, rows_.size(), workers) {
     pipeline_.setInterruption(interruption);
@@ -621,7 +630,8 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
    public:
     explicit Worker(DiagnosisRows& rows)
         : rows_(rows.rows_),
-          diagnosis_(rows.layout_, rows.cardFolder_, rows.cards_, rows.figureScales_) {}
+          diagnosis_(rows.layout_, rows.cardFolder_, rows.cards_, rows.figureScales_,
+                     rows.catalog_) {}
     void calculate(std::size_t slot) override { diagnosis_.calculate(rows_[slot]); }
 
    private:
@@ -667,6 +677,7 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
   const std::span<const double> figureScales_;  // per output field; empty: as calculated
   const int cardFolder_;
   const CardFolder* cards_;
+  const UnitCatalog& catalog_;
   std::vector<WellRow> rows_;
   CsvRecord incoming_;
   RunTally tally_;        // what the run has come to so far
@@ -715,8 +726,10 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
       output.write(text);
       output.flush();
     }
-    DiagnosisRows pipeline(output, layout, cardFolder, cards.isOpen() ? &cards : nullptr,
-                           options.workers, scales, options.interruption);
+    const UnitCatalog builtIn;
+    DiagnosisRows pipeline(
+        output, layout, cardFolder, cards.isOpen() ? &cards : nullptr, options.workers, scales,
+        options.catalog != nullptr ? *options.catalog : builtIn, options.interruption);
     feedRecords(reader, pipeline, tally, options.interruption);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
@@ -751,7 +764,10 @@ int runDiagnosisOnFile(std::string_view path, std::ostream& out, std::ostream& d
       path, diagnostics, batchCannotRun,
       [&](ByteSource& input, std::string_view inputName) {
         DiagnoseOptions withFiles = interruptible;
-        if (!withFiles.cardDirectory.empty()) withFiles.runFiles = runFilesOf(path);
+        if (!withFiles.cardDirectory.empty()) {
+          std::vector<ProtectedFile> files = runFilesOf(path);
+          withFiles.runFiles.insert(withFiles.runFiles.end(), files.begin(), files.end());
+        }
         return runDiagnosis(input, inputName, path == "-" ? AT_FDCWD : cardFolder.fd, out,
                             diagnostics, withFiles);
       },

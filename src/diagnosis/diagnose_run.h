@@ -12,6 +12,7 @@
 #include "csv/csv_reader.h"
 #include "rows/run_interruption.h"
 #include "rows/run_report.h"
+#include "units/unit_catalog.h"
 #include "wave/diagnosis.h"
 
 namespace rodpump {
@@ -71,6 +72,8 @@ struct DiagnoseOptions {
   std::vector<ProtectedFile> runFiles = {};
   // Stops the run as batch mode's does (batch/batch_run.h); null for none.
   const RunInterruption* interruption = nullptr;
+  // The units a row's pumping_unit names; null for the built-in catalog.
+  const UnitCatalog* catalog = nullptr;
 };
 
 // Reads the wells from `input` and writes their diagnoses to `out`; card

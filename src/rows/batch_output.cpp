@@ -157,6 +157,8 @@ constexpr Warning warnings[] = {
     // A damping factor above 1: no rod string in a well is damped that much,
     // so the wave model's figures describe no real well.
     {"damping_above_one", [](const CalculatedCase& c) { return c.wave.dampingAboveOne; }},
+    // The wave model's peak net torque or peak load is above the unit's rating.
+    {"wave_over_rating", [](const CalculatedCase& c) { return c.wave.overRating; }},
     // A survey: the wave model's string hangs in the hole, the RP 11L figures are still those
     // of a vertical well of the pump's measured depth.
     {"rp11l_vertical_well", [](const CalculatedCase& c) { return c.wave.deviatedWell; }},
