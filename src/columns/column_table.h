@@ -320,7 +320,7 @@ inline constexpr OutputColumnSpec outputColumns[] = {
     // Every mode's.
     {"error", Quantity::none, wellModes},
     // The RP 11L results.
-    {"warnings", Quantity::none, resultModes},
+    {"warnings", Quantity::none, resultModes | diagnoseMode},
     {"in_range", Quantity::none, resultModes},
     {"method", Quantity::none, resultModes},
     {"Wr", Quantity::poundsPerFoot, resultModes},

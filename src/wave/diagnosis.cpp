@@ -152,6 +152,16 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
+double surfaceWorkOf(const std::vector<double>& position, const std::vector<double>& load) {
+  const std::size_t n = std::min(position.size(), load.size());
+  double work = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t next = (i + 1) % n;
+    work += (load[i] + load[next]) / 2 * (position[next] - position[i]);
+  }
+  return work;
+}
+
 const char* conditionName(PumpCondition condition) {
   switch (condition) {
     case PumpCondition::full:
@@ -168,6 +178,82 @@ const char* conditionName(PumpCondition condition) {
 
 namespace {
 
+// Whether each reading lies on an upstroke: the readings between a lowest turning point and the
+// next highest one rise, those after it fall.  A turning point is the extreme reading before the
+// rod has gone back from it by more than `band`; the first and last ones stand even where the
+// readings begin or end within the band of them.
+std::vector<bool> upstrokesOf(const std::vector<double>& p, double band) {
+  const std::size_t n = p.size();
+  std::vector<bool> rising(n, true);
+  std::vector<std::size_t> turns;  // alternately lowest and highest readings
+  int direction = 0;               // +1 rising, -1 falling, 0 not yet known
+  std::size_t low = 0, high = 0, extreme = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (direction == 0) {
+      if (p[i] < p[low]) low = i;
+      if (p[i] > p[high]) high = i;
+      if (p[i] - p[low] > band) {
+        turns.push_back(low);
+        direction = 1;
+        extreme = std::max_element(p.begin() + low, p.begin() + i + 1) - p.begin();
+      } else if (p[high] - p[i] > band) {
+        turns.push_back(high);
+        direction = -1;
+        extreme = std::min_element(p.begin() + high, p.begin() + i + 1) - p.begin();
+      }
+      continue;
+    }
+    if (direction * (p[i] - p[extreme]) > 0) {
+      extreme = i;
+    } else if (direction * (p[extreme] - p[i]) > band) {
+      turns.push_back(extreme);
+      direction = -direction;
+      // The next extreme so far, among the readings from the turn on.
+      const auto from = p.begin() + extreme, to = p.begin() + i + 1;
+      extreme =
+          (direction > 0 ? std::max_element(from, to) : std::min_element(from, to)) - p.begin();
+    }
+  }
+  if (direction == 0) return rising;
+  if (extreme + 1 < n) turns.push_back(extreme);
+  // Before the first turning point the rod went the other way from the one it takes after it.
+  const bool firstIsLow = p[turns.front()] <= p[turns.size() > 1 ? turns[1] : n - 1];
+  bool up = !firstIsLow;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (next < turns.size() && i == turns[next]) {
+      // The dead point lies between the turning reading and the neighbour nearer its height:
+      // the reading is on the upstroke when the one after it stands higher than the one before.
+      const double after = p[std::min(i + 1, n - 1)], before = p[i > 0 ? i - 1 : 0];
+      rising[i] = after > before || (after == before && p[i] <= after);
+      up = next % 2 == 0 ? firstIsLow : !firstIsLow;
+      ++next;
+      continue;
+    }
+    rising[i] = up;
+  }
+  return rising;
+}
+
+// Angles that rise strictly: each run of angles that do not exceed the one before the run is
+// spread evenly from that one to the first that does (past the last reading, on at the mean
+// spacing so far).
+void spreadRepeatedAngles(std::vector<double>& angle) {
+  const std::size_t n = angle.size();
+  for (std::size_t i = 1; i < n; ++i) {
+    if (angle[i] > angle[i - 1]) continue;
+    std::size_t j = i;
+    while (j < n && !(angle[j] > angle[i - 1])) ++j;
+    const double from = angle[i - 1];
+    const double spacing = i > 1 ? (angle[i - 1] - angle[0]) / static_cast<double>(i - 1) : 1;
+    const double to = j < n ? angle[j] : from + static_cast<double>(j - i + 1) * spacing;
+    for (std::size_t k = i; k < j; ++k)
+      angle[k] =
+          from + (to - from) * static_cast<double>(k - i + 1) / static_cast<double>(j - i + 1);
+    i = j;
+  }
+}
+
 // Angles, deg, of readings by their positions: `angleOf(share, rising)` is the angle in [0, 360]
 // from the bottom at which the rod stands at that share of the stroke, rising or falling; whole
 // turns are added so that the angles rise with the readings, stroke after stroke.
@@ -177,19 +263,20 @@ std::vector<double> anglesOfPositions(const std::vector<double>& position, Angle
   if (position.empty()) return angle;
   const auto [low, high] = std::minmax_element(position.begin(), position.end());
   const double stroke = *high - *low;
+  const std::vector<bool> rising = upstrokesOf(position, 0.02 * stroke);
   double turns = 0, before = 0;
   for (std::size_t i = 0; i < position.size(); ++i) {
-    const double share = stroke > 0 ? (position[i] - *low) / stroke : 0;
-    // Rising or falling from the neighbours on either side.
-    const double ahead = position[std::min(i + 1, position.size() - 1)];
-    const double behind = position[i > 0 ? i - 1 : 0];
-    const bool rising = ahead - behind > 0 || (ahead == behind && share < 0.5);
-    double a = angleOf(share, rising);
-    if (i > 0 && a + turns < before - 180) turns += 360;
+    const double share = stroke > 0 ? std::clamp((position[i] - *low) / stroke, 0.0, 1.0) : 0;
+    double a = angleOf(share, rising[i]);
+    // A new upstroke begins a new turn of the crank.
+    if (i > 0 && rising[i] && !rising[i - 1] && a + turns < before) turns += 360;
     a += turns;
+    // Jitter within a stroke does not take the crank back.
+    if (i > 0) a = std::max(a, before);
     angle[i] = a;
     before = a;
   }
+  spreadRepeatedAngles(angle);
   return angle;
 }
 

@@ -17,10 +17,21 @@ struct MeasuredCard {
   std::vector<double> crankAngle;  // deg, increasing with time; one stroke is 360
 };
 
+// The work, in-lb, the load does over the readings in their order, the last joined to the first:
+// positive for a card that runs clockwise as a rod lifting fluid draws it.
+double surfaceWorkOf(const std::vector<double>& position, const std::vector<double>& load);
+
 // Crank angles of readings that carry positions only, for a polished rod in simple harmonic
 // motion: the angle whose height S/2 (1 - cos theta) is the position's share of the stroke, on
-// the upstroke while the position rises and on the downstroke while it falls.  A pumping
-// unit's kinematics give other angles to the same positions; the diagnosis takes either.
+// the upstroke or the downstroke it was read on.  A pumping unit's kinematics give other angles
+// to the same positions; the diagnosis takes either.
+//
+// The strokes are the halves of the readings between their turning points, each the lowest or
+// highest reading before the rod has gone back by more than the readings' noise (2 % of the
+// stroke), so that positions that repeat, dwell at a dead point, jitter by a fraction of an inch
+// or are rounded to a tenth still fall on the stroke they were read on.  Within a stroke the
+// angles never go back; readings that share an angle (a dwell, a repeated turning point) are
+// spread evenly between the angles either side of them, as readings taken at a steady rate are.
 std::vector<double> crankAnglesOfSimpleHarmonicMotion(const std::vector<double>& position);
 
 // Crank angles of readings that carry positions only, for a polished rod that `unit` drives: for
@@ -58,6 +69,7 @@ struct Diagnosis {
   double polishedRodHorsepower = 0;       // hp, from the surface card's area
   double pumpHorsepower = 0;              // hp, from the pump card's area
   PumpCondition condition = PumpCondition::unclear;
+  std::vector<std::string> warnings;  // what the card suggests is wrong with it, by name
 };
 
 enum class DiagnosisFault {

@@ -223,6 +223,168 @@ TEST(DiagnoseRun, ReadsTheTimeBaseAsTheCardFileGivesIt) {
   EXPECT_EQ(table.rows[1].at("diag_fillage"), reference.at("diag_fillage"));
 }
 
+// A card file as dynamometers export it reads to the same pump as the plain card: headings in
+// any case with units in parentheses or brackets, converted; semicolons or tabs; columns the
+// diagnosis does not read; positions rounded to a tenth of an inch with jitter, a dwell at the
+// bottom or a repeated turning point (the angles from the positions); and the readings given
+// backwards, which are turned round with a warning.
+TEST(DiagnoseRun, ReadsCardFilesAsDynamometersExportThem) {
+  CardFolderFixture cards;
+  const std::string row = wellRow("w", "15", "anchored", "0.7");
+  const Outcome predicted =
+      predict(std::string(wellColumns) + "\n" + row + "\n", cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const CardPoints points = readPoints(fileContent(cards.folder() / "w.csv"));
+  const std::size_t n = points.angle.size();
+  ASSERT_EQ(n, 360u);
+  auto pos = [&](std::size_t i) { return std::stod(points.position[i]); };
+  auto load = [&](std::size_t i) { return std::stod(points.load[i]); };
+  auto seconds = [&](std::size_t i) { return std::stod(points.angle[i]) / 90; };
+  auto text = [](double x) {
+    std::ostringstream s;
+    s.precision(10);
+    s << x;
+    return s.str();
+  };
+  std::size_t top = 0, bottom = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (pos(i) > pos(top)) top = i;
+    if (pos(i) < pos(bottom)) bottom = i;
+  }
+  // Each file's header, then a line per reading from `line(i)`, over the readings `order` gives.
+  auto card = [&](const std::string& header, const std::function<std::string(std::size_t)>& line,
+                  const std::vector<std::size_t>& order) {
+    std::string t = header + "\n";
+    for (std::size_t i : order) t += line(i) + "\n";
+    return t;
+  };
+  std::vector<std::size_t> forwards, backwards, dwell, repeatedTurns;
+  for (std::size_t i = 0; i < n; ++i) {
+    forwards.push_back(i);
+    backwards.push_back(n - 1 - i);
+    // Eight readings more at the bottom, the rod standing still; the top and bottom read twice.
+    for (int k = 0; k < (i == bottom ? 9 : 1); ++k) dwell.push_back(i);
+    for (int k = 0; k < (i == bottom || i == top ? 2 : 1); ++k) repeatedTurns.push_back(i);
+  }
+  // Rounded to a tenth of an inch after a jitter of up to 0.05 in, alternating in sign.
+  auto jittered = [&](std::size_t i) {
+    return std::round((pos(i) + (i % 2 == 0 ? 0.05 : -0.05) * ((i * 7) % 10) / 10) * 10) / 10;
+  };
+  const struct {
+    const char* file;
+    std::string content;
+    const char* warnings;
+  } exports[] = {
+      {"plain.csv",
+       card(
+           "position,load", [&](std::size_t i) { return text(pos(i)) + "," + text(load(i)); },
+           forwards),
+       ""},
+      {"units.csv",
+       card(
+           "Time (s);Load (lbs);Position (in)",
+           [&](std::size_t i) {
+             return text(seconds(i)) + ";" + text(load(i)) + ";" + text(pos(i));
+           },
+           forwards),
+       ""},
+      {"metric.csv",
+       card(
+           "TIME [ms]\tLoad [kN]\tPosition (m)\tCell temperature",
+           [&](std::size_t i) {
+             return text(1000 * seconds(i)) + "\t" + text(load(i) * 4.4482216152605e-3) + "\t" +
+                    text(pos(i) * 0.0254) + "\t21.5 C";
+           },
+           forwards),
+       ""},
+      {"feet.csv",
+       card(
+           "Sample,Crank Angle (deg),Polished Rod Load (klb),Polished rod position (ft)",
+           [&](std::size_t i) {
+             return std::to_string(i) + "," + points.angle[i] + "," + text(load(i) / 1000) + "," +
+                    text(pos(i) / 12);
+           },
+           forwards),
+       ""},
+      {"rounded.csv",
+       card(
+           "Position (in),Load (lb)",
+           [&](std::size_t i) { return text(jittered(i)) + "," + text(load(i)); }, forwards),
+       ""},
+      {"dwell.csv",
+       card(
+           "position,load", [&](std::size_t i) { return text(pos(i)) + "," + text(load(i)); },
+           dwell),
+       ""},
+      {"turns.csv",
+       card(
+           "position,load", [&](std::size_t i) { return text(pos(i)) + "," + text(load(i)); },
+           repeatedTurns),
+       ""},
+      {"reversed.csv",
+       card(
+           "position,load", [&](std::size_t i) { return text(pos(i)) + "," + text(load(i)); },
+           backwards),
+       "card_reversed"},
+      {"reversed-times.csv",
+       card(
+           "time,position,load",
+           [&](std::size_t i) {
+             return text(seconds(n - 1 - i)) + "," + text(pos(i)) + "," + text(load(i));
+           },
+           backwards),
+       "card_reversed"},
+  };
+  std::string input = std::string(wellColumns) + ",card_file\n";
+  for (const auto& e : exports) {
+    writeFile(cards.folder() / e.file, e.content);
+    input += row + "," + e.file + "\n";
+  }
+  const Outcome diagnosed = diagnose(input, cards.fd());
+  ASSERT_EQ(diagnosed.status, batchEveryRowComputed) << diagnosed.out;
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  ASSERT_EQ(table.rows.size(), std::size(exports));
+  const auto& plain = table.rows[0];
+  EXPECT_NEAR(csvFloat(plain.at("diag_fillage")), 0.72, 0.03);
+  for (std::size_t i = 0; i < std::size(exports); ++i) {
+    const auto& r = table.rows[i];
+    SCOPED_TRACE(exports[i].file);
+    ASSERT_EQ(r.at("error"), "");
+    EXPECT_EQ(r.at("warnings"), exports[i].warnings);
+    EXPECT_EQ(r.at("diag_condition"), "gas_interference");
+    EXPECT_NEAR(csvFloat(r.at("diag_fluidLoad")), csvFloat(plain.at("diag_fluidLoad")),
+                0.02 * csvFloat(plain.at("diag_fluidLoad")));
+    EXPECT_NEAR(csvFloat(r.at("diag_grossPlungerStroke")),
+                csvFloat(plain.at("diag_grossPlungerStroke")), 0.5);
+    EXPECT_NEAR(csvFloat(r.at("diag_fillage")), csvFloat(plain.at("diag_fillage")), 0.03);
+    EXPECT_NEAR(csvFloat(r.at("diag_polishedRodHorsepower")),
+                csvFloat(plain.at("diag_polishedRodHorsepower")),
+                0.01 * csvFloat(plain.at("diag_polishedRodHorsepower")));
+  }
+}
+
+// A heading's unit the diagnosis does not know is refused, naming the line, the column and the
+// units it takes.
+TEST(DiagnoseRun, AnUnknownUnitInACardHeadingIsAnErrorRow) {
+  CardFolderFixture cards;
+  writeFile(cards.folder() / "furlongs.csv", "Position (furlong),Load (lb)\n0,1\n");
+  writeFile(cards.folder() / "stone.csv", "Position (in);Load [st]\n0;1\n");
+  const std::string row = wellRow("w", "15", "anchored", "");
+  const Outcome run = diagnose(
+      std::string(wellColumns) + ",card_file\n" + row + ",furlongs.csv\n" + row + ",stone.csv\n",
+      cards.fd());
+  EXPECT_EQ(run.status, batchSomeRowFailed);
+  const CsvTable table = parseCsvTable(run.out);
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.rows[0].at("error"),
+            "line 2: card file \"furlongs.csv\": line 1: column 1: no unit \"furlong\" for "
+            "position (in, inch, inches, ft, m, cm, mm)");
+  EXPECT_EQ(table.rows[1].at("error"),
+            "line 3: card file \"stone.csv\": line 1: column 2: no unit \"st\" for load (lb, lbs, "
+            "lbf, klb, klbs, N, kN)");
+  EXPECT_EQ(table.rows[0].at("warnings"), "");
+}
+
 // A row's pumping unit times a card file that gives positions and loads alone, as it drove the
 // predicted card: the unit's stroke and unit type fill the blanks, and the pump the model had is
 // read back.  The same card in simple harmonic motion reads another pump.
