@@ -395,6 +395,8 @@ inline constexpr OutputColumnSpec outputColumns[] = {
     {"diag_polishedRodHorsepower", Quantity::horsepower, diagnoseMode},
     {"diag_pumpHorsepower", Quantity::horsepower, diagnoseMode},
     {"diag_condition", Quantity::none, diagnoseMode},
+    {"diag_liquidFillage", Quantity::none, diagnoseMode},
+    {"diag_valveOpenStroke", Quantity::inches, diagnoseMode},
     {"sheet_file", Quantity::none, diagnoseMode},
 };
 

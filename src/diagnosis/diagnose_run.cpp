@@ -67,6 +67,22 @@ constexpr DiagnosisColumn diagnosisColumns[] = {
     {"diag_pumpHorsepower", &Diagnosis::pumpHorsepower},
 };
 static_assert(outputColumnsFrom("diag_fluidLoad", diagnosisColumns));
+// Those written after the condition.
+constexpr DiagnosisColumn figuresAfterCondition[] = {
+    {"diag_liquidFillage", &Diagnosis::liquidFillage},
+    {"diag_valveOpenStroke", &Diagnosis::valveOpenStroke},
+};
+static_assert(outputColumnsFrom("diag_liquidFillage", figuresAfterCondition));
+constexpr std::array<DiagnosisColumn,
+                     std::size(diagnosisColumns) + std::size(figuresAfterCondition)>
+    allFigures = [] {
+      std::array<DiagnosisColumn, std::size(diagnosisColumns) + std::size(figuresAfterCondition)>
+          a{};
+      std::size_t i = 0;
+      for (const DiagnosisColumn& c : diagnosisColumns) a[i++] = c;
+      for (const DiagnosisColumn& c : figuresAfterCondition) a[i++] = c;
+      return a;
+    }();
 
 // Bytes straight from a card file's descriptor.
 class CardFileSource final : public ByteSource {
@@ -481,7 +497,7 @@ class WellDiagnosis {
       return false;
     }
     const Diagnosis& d = outcome.result();
-    for (const DiagnosisColumn& column : diagnosisColumns) {
+    for (const DiagnosisColumn& column : allFigures) {
       if (!std::isfinite(d.*column.figure)) {
         writeRow(row, "the figures of this card lie outside the range of the calculation", nullptr,
                  nullptr);
@@ -586,6 +602,12 @@ class WellDiagnosis {
       writer.text(conditionName(d->condition));
     else
       writer.empty();
+    for (const DiagnosisColumn& column : figuresAfterCondition) {
+      if (d != nullptr)
+        writer.number(static_cast<float>(d->*column.figure));
+      else
+        writer.empty();
+    }
     if (d != nullptr) {
       std::string warnings;
       const std::vector<std::string>* lists[] = {&reading_.warnings, &d->warnings};
@@ -626,6 +648,7 @@ void writeHeader(std::string& text, const BatchLayout& layout, bool sheetColumn)
   writer.text("error");
   for (const DiagnosisColumn& column : diagnosisColumns) writer.text(column.name);
   writer.text("diag_condition");
+  for (const DiagnosisColumn& column : figuresAfterCondition) writer.text(column.name);
   writer.text("warnings");
   if (sheetColumn) writer.text("sheet_file");
   writer.endRecord();

@@ -318,6 +318,98 @@ std::vector<double> crankAnglesOfTimes(const std::vector<double>& time, double s
   return angle;
 }
 
+PumpCardEvents readPumpCardEvents(const std::vector<double>& height,
+                                  const std::vector<double>& load) {
+  PumpCardEvents e;
+  const int M = static_cast<int>(std::min(height.size(), load.size()));
+  if (M < 8) return e;
+  const auto next = [M](int j) { return (j + 1) % M; };
+  const auto lowest = std::min_element(height.begin(), height.begin() + M);
+  const auto highest = std::max_element(height.begin(), height.begin() + M);
+  const int iLow = static_cast<int>(lowest - height.begin());
+  const int iHigh = static_cast<int>(highest - height.begin());
+  const double bottom = *lowest;
+  const double gross = *highest - bottom;
+  e.grossStroke = gross;
+  if (!(gross > 0)) return e;
+  const auto above = [&](int j) { return height[j] - bottom; };
+
+  // The load over two degrees either side, which ringing and noise a few samples long leave.
+  const int half = std::max(1, M / 180);
+  std::vector<double> smooth(M);
+  {
+    double sum = 0;
+    for (int k = -half; k <= half; ++k) sum += load[(k + M) % M];
+    for (int j = 0; j < M; ++j) {
+      smooth[j] = sum / (2 * half + 1);
+      sum += load[(j + half + 1) % M] - load[(j - half + M) % M];
+    }
+  }
+
+  // The upper line over the middle 60 % of the upstroke's travel; the lower one over the
+  // downstroke's from 3 % to 10 % above the bottom, below which the plunger may already be
+  // picking up the load.
+  std::vector<double> upper, lower;
+  for (int j = iLow; j != iHigh; j = next(j))
+    if (above(j) >= 0.2 * gross && above(j) <= 0.8 * gross) upper.push_back(load[j]);
+  for (int j = iHigh; j != iLow; j = next(j))
+    if (above(j) >= 0.03 * gross && above(j) <= 0.1 * gross) lower.push_back(load[j]);
+  e.upperLoad = median(upper);
+  e.lowerLoad = median(lower);
+  e.fluidLoad = e.upperLoad - e.lowerLoad;
+  const double Fo = e.fluidLoad;
+  if (!(Fo > 0)) return e;
+  const double middle = e.lowerLoad + Fo / 2;
+  // A crossing of the middle line counts when the load stays across it for ten degrees, or to
+  // the end of the stroke it is on.
+  const int hold = M / 36;
+  const auto crossing = [&](int from, int to, bool falling) {
+    for (int j = from; j != to; j = next(j)) {
+      int k = j, held = 0;
+      while (k != to && held < hold && (falling ? smooth[k] < middle : smooth[k] > middle)) {
+        k = next(k);
+        ++held;
+      }
+      if (held >= hold || (k == to && held > 0)) return j;
+    }
+    return -1;
+  };
+
+  // Downstroke.  A card that has let its load go by the top (the load below the middle line
+  // there) opened its travelling valve at the top: it was full.
+  const int down = smooth[iHigh] < middle ? iHigh : crossing(iHigh, iLow, true);
+  if (down >= 0) {
+    int opens = -1;
+    for (int j = down; j != iLow; j = next(j))
+      if (load[j] <= e.lowerLoad + 0.2 * Fo) {
+        opens = j;
+        break;
+      }
+    e.travellingValveOpens = above(opens >= 0 ? opens : down);
+    e.releaseMiddle = above(down);
+    if (down == iHigh) e.travellingValveOpens = e.releaseMiddle = gross;
+    e.releaseStarts = gross;
+    for (int j = down; j != iHigh; j = (j + M - 1) % M)
+      if (load[j] >= e.lowerLoad + 0.8 * Fo) {
+        e.releaseStarts = above(j);
+        break;
+      }
+  }
+  // Upstroke: the standing valve opens where the load has reached the upper line.
+  const int up = smooth[iLow] > middle ? iLow : crossing(iLow, iHigh, false);
+  if (up >= 0) {
+    int opens = -1;
+    for (int j = up; j != iHigh; j = next(j))
+      if (load[j] >= e.upperLoad - 0.2 * Fo) {
+        opens = j;
+        break;
+      }
+    e.standingValveOpens = above(opens >= 0 ? opens : up);
+    if (up == iLow) e.standingValveOpens = 0;
+  }
+  return e;
+}
+
 DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
                               const DiagnosisNumerics& numerics) {
   const std::vector<double>& angle = card.crankAngle;
@@ -438,7 +530,6 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   const auto highest = std::max_element(height.begin(), height.end());
   const double bottom = *lowest;
   for (double& h : height) h -= bottom;
-  const int iLow = static_cast<int>(lowest - height.begin());
   const int iHigh = static_cast<int>(highest - height.begin());
 
   Diagnosis d;
@@ -457,45 +548,76 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   d.polishedRodHorsepower = surfaceWork * N / (12 * 33000);
   d.pumpHorsepower = pumpWork * N / (12 * 33000);
 
-  // The upstroke runs from the lowest sample to the highest, the downstroke back.
+  const PumpCardEvents events = readPumpCardEvents(height, pumpLoad);
   const double gross = d.grossPlungerStroke;
-  // Below 3 % of the travel the plunger may already be picking up the load.
-  std::vector<double> upper, lower;
-  for (int j = iLow; j != iHigh; j = (j + 1) % samplesPerStroke)
-    if (height[j] >= 0.2 * gross && height[j] <= 0.8 * gross) upper.push_back(pumpLoad[j]);
-  for (int j = iHigh; j != iLow; j = (j + 1) % samplesPerStroke)
-    if (height[j] >= 0.03 * gross && height[j] <= 0.1 * gross) lower.push_back(pumpLoad[j]);
-  const double upperLevel = median(upper), lowerLevel = median(lower);
-  const double Fo = upperLevel - lowerLevel;
+  const double Fo = events.fluidLoad;
   d.fluidLoad = std::isfinite(Fo) ? Fo : 0;
+  d.upperLoad = events.upperLoad;
+  d.lowerLoad = events.lowerLoad;
+  d.travellingValveOpens = events.travellingValveOpens;
+  d.releaseStarts = events.releaseStarts;
+  d.releaseMiddle = events.releaseMiddle;
+  d.standingValveOpens = events.standingValveOpens;
 
-  // Walking up the downstroke from 5 % above its bottom: the travelling valve opened at the last
-  // reading still a fifth of the fluid load above the lower level, the release started at the last
-  // one within a tenth of the upper level; ringing of the load about either level before is passed.
-  double releaseStart = -1, valveOpens = -1;
-  for (int j = iLow; j != iHigh; j = (j + samplesPerStroke - 1) % samplesPerStroke) {
-    if (height[j] < 0.05 * gross) continue;  // the pickup's edge, smeared by the series
-    if (valveOpens < 0 && pumpLoad[j] > lowerLevel + 0.2 * Fo) valveOpens = height[j];
-    if (valveOpens >= 0 && pumpLoad[j] > lowerLevel + 0.9 * Fo) {
-      releaseStart = height[j];
-      break;
-    }
-  }
-  if (releaseStart < 0) releaseStart = gross;
-  // Through free tubing the load falls along the tubing's stretch e, a fifth of which lies
-  // between the reading found and the valve.
+  // The load passes from the rods to the tubing over the travel that stretches free tubing by
+  // e = Fo Et L and squeezes the barrel's liquid by Fo / (Ap K) of its length; the detected
+  // opening, a fifth of the fluid load above the lower line, lies a fifth of that travel above
+  // the valve's.
+  const double plungerArea = std::numbers::pi * D * D / 4;
   const double tubingStretch = d.fluidLoad * well.tubingConstant * L;
-  if (valveOpens >= 0) d.netPlungerStroke = std::max(0.0, valveOpens - 0.2 * tubingStretch);
+  const double liquidSqueeze =
+      well.liquidBulkModulus > 0
+          ? (gross + well.pumpClearance) * d.fluidLoad / (plungerArea * well.liquidBulkModulus)
+          : 0;
+  const double transfer = tubingStretch + liquidSqueeze;
+  if (events.travellingValveOpens >= 0) {
+    d.netPlungerStroke = std::max(0.0, events.travellingValveOpens - 0.2 * tubingStretch);
+  }
   d.fillage = gross > 0 ? d.netPlungerStroke / gross : 0;
   d.pumpDisplacement = 0.1166 * d.netPlungerStroke * N * D * D;
 
-  if (!(Fo > 0.02 * d.peakLoad) || valveOpens < 0 || !(gross > 0)) {
+  // The liquid the barrel took in, over the travel it takes in through at a full barrel (the
+  // gross stroke less the load transfer's).  From the standing valve's closing at the top to the
+  // travelling valve's opening the chamber's gas goes from intake to discharge pressure,
+  // p V^n constant, its volume shrinking by r = (p_intake / p_discharge)^(1/n): with the
+  // intake travel T, the dead volume c and the liquid l (inches of plunger travel), the valve
+  // opens at h where h + c - l = r (T + c - l), so l = (h + c - r (T + c)) / (1 - r), of which c
+  // stayed from the stroke before.  Without gas at pressure (r = 0) it is h / T, a pound's share.
+  const double intakeTravel = gross - transfer;
+  const double discharge = well.tubingPressure + 0.433 * well.specificGravity * L;
+  const double intake = discharge - d.fluidLoad / plungerArea;
+  const double rho = intake > 0 && discharge > 0 ? std::min(1.0, intake / discharge) : 0;
+  const double exponent = well.gasExponent >= 1 ? well.gasExponent : 1;
+  const double r = std::pow(rho, 1 / exponent);
+  const double dead = well.pumpClearance;
+  const double opens = std::max(0.0, events.travellingValveOpens - 0.2 * transfer);
+  double gasAtTop = 0;  // in of plunger travel, at intake pressure
+  if (events.travellingValveOpens >= 0) d.valveOpenStroke = opens;
+  if (events.travellingValveOpens >= 0 && intakeTravel > 0) {
+    const double liquid =
+        r < 1 ? (opens + dead - r * (intakeTravel + dead)) / (1 - r) - dead : intakeTravel;
+    d.liquidFillage = std::clamp(liquid / intakeTravel, 0.0, 1.0);
+    gasAtTop = std::max(0.0, intakeTravel + dead - (liquid + dead));
+  }
+
+  // Condition, from the load lines and the valve events.
+  if (!(Fo > 0.02 * d.peakLoad) || events.travellingValveOpens < 0 || !(gross > 0)) {
     d.condition = PumpCondition::unclear;
-  } else if (gross - valveOpens - tubingStretch <= 0.05 * gross) {
+  } else if (gross - events.travellingValveOpens - tubingStretch <= 0.05 * gross) {
     d.condition = PumpCondition::full;
   } else {
-    const double spread = (releaseStart - valveOpens - 0.8 * tubingStretch) / (gross - valveOpens);
-    d.condition = spread < 0.3 ? PumpCondition::fluidPound : PumpCondition::gasInterference;
+    // Gas at intake pressure, squeezed from the top, would have let the load fall to 0.8 Fo
+    // where its pressure is p = p_discharge - 0.8 (p_discharge - p_intake), its volume
+    // (p_intake / p)^(1/n) of what it was: that far above the opening.  A barrel that held its
+    // load well past that point had nothing at pressure above its liquid: a pound.  Either
+    // reading needs the gas's travel to exceed what the series resolve, a quarter of the
+    // highest harmonic's period at the plunger's mid-stroke speed.
+    const double q = 1 - 0.8 * (1 - rho);
+    const double gasRelease = gasAtTop * (std::pow(rho / q, 1 / exponent) - r);
+    const double resolution = gross * std::numbers::pi / (4 * K);
+    const double held = events.releaseStarts - events.travellingValveOpens - 0.6 * transfer;
+    d.condition = gasRelease > resolution && held >= gasRelease / 2 ? PumpCondition::gasInterference
+                                                                    : PumpCondition::fluidPound;
   }
   return d;
 }

@@ -63,6 +63,14 @@ struct Diagnosis {
   double grossPlungerStroke = 0;          // in, the plunger's whole travel
   double netPlungerStroke = 0;            // in, from where the travelling valve opens to the bottom
   double fillage = 0;                     // net over gross stroke
+  double liquidFillage = 0;               // the liquid in the barrel, of the gross stroke
+  double valveOpenStroke = 0;             // in, the travelling valve open to the bottom
+  double upperLoad = 0;                   // lb, the pump card's upper load line
+  double lowerLoad = 0;                   // lb, and its lower one
+  double travellingValveOpens = -1;       // in above the bottom, on the downstroke; -1: never
+  double releaseStarts = -1;              // in, where the load leaves the upper line
+  double releaseMiddle = -1;              // in, where it crosses the middle line
+  double standingValveOpens = -1;         // in above the bottom, on the upstroke; -1: never
   double pumpDisplacement = 0;            // bbl/day, 0.1166 Sp N D^2 with the net stroke
   double peakLoad = 0;                    // lb, the measured polished-rod loads' highest
   double minimumLoad = 0;                 // lb, and lowest
@@ -104,6 +112,29 @@ struct DiagnosisNumerics {
   // single readings out; never more than a sixth of the stroke's readings (25 of 150).
   int harmonics = 40;
 };
+
+// The valve events of a pump card: one stroke of plunger heights (in, from any origin) and the
+// fluid loads on the plunger (lb), samples evenly spaced in crank angle.
+struct PumpCardEvents {
+  double grossStroke = 0;  // in, the plunger's whole travel
+  double upperLoad = 0;    // lb, the median over the middle 60 % of the upstroke's travel
+  double lowerLoad = 0;  // lb, the median over the downstroke's travel 3 % to 10 % above the bottom
+  double fluidLoad = 0;  // lb, upper over lower
+  // In above the bottom; -1 where the load never crosses between the lines.
+  double travellingValveOpens = -1;  // downstroke: the load down to a fifth of Fo above the lower
+  double releaseStarts = -1;         // downstroke: where the load last stood at 0.8 Fo before
+  double releaseMiddle = -1;         // downstroke: where it crossed the middle line for good
+  double standingValveOpens = -1;    // upstroke: the load up to a fifth of Fo below the upper
+};
+
+// Reads the events by the card's shape over the whole cycle: on each stroke the load must cross
+// the middle line between the load lines and stay across it for ten degrees (or to the stroke's
+// end), so that ringing within the lines, noise and brief stalls of the plunger do not count;
+// the event is then where the load, smoothed over four degrees, reaches a fifth of the fluid
+// load from the line it goes to.  A card whose load has left the upper line by the top of the
+// stroke opened its travelling valve at the top.
+PumpCardEvents readPumpCardEvents(const std::vector<double>& height,
+                                  const std::vector<double>& load);
 
 // The pump card under a measured surface card, from the damped wave equation of the well's
 // rod string solved downwards (Gibbs' method): the surface position and load as Fourier series

@@ -135,6 +135,11 @@ TEST(DiagnoseRun, RecoversThePredictedPumpFromItsSurfaceCard) {
     EXPECT_NEAR(csvFloat(row.at("diag_grossPlungerStroke")), gross, 0.02 * gross);
     EXPECT_NEAR(csvFloat(row.at("diag_netPlungerStroke")), net, 0.02 * gross);
     EXPECT_NEAR(csvFloat(row.at("diag_fillage")), net / gross, 0.03);
+    // The liquid the barrel took in is the model's fillage, free tubing's stretch and the gas's
+    // squeeze not counted against it.
+    const double liquid = std::string(c.fillage).empty() ? 1 : std::stod(c.fillage);
+    EXPECT_NEAR(csvFloat(row.at("diag_liquidFillage")), liquid, 0.03);
+    EXPECT_NEAR(csvFloat(row.at("diag_valveOpenStroke")), net, 0.02 * gross);
     EXPECT_EQ(row.at("diag_condition"), c.condition);
     // The points are the card at whole degrees: its extremes within a degree's change.
     EXPECT_NEAR(csvFloat(row.at("diag_peakLoad")), csvFloat(p.at("wave_peakLoad")),
