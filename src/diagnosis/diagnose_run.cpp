@@ -251,6 +251,11 @@ void turnRound(MeasuredCard& card, std::vector<double>& clock) {
   for (double& c : clock) c = ends - c;
 }
 
+// Whether a time card's own speed is more than 3 % off the row's.
+bool cardSpeedDiffers(double card, double row) {
+  return card > 0 && row > 0 && std::fabs(card - row) > 0.03 * row;
+}
+
 bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerMinute,
                      const UnitKinematics* unit, CardFileReading& reading, std::string& error) {
   const std::string lead = cardFileLead(name);
@@ -393,9 +398,15 @@ bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerM
   }
   if (angle != noColumn)
     card.crankAngle = std::move(clockReadings);
-  else if (time != noColumn)
-    card.crankAngle = crankAnglesOfTimes(clockReadings, strokesPerMinute);
-  else if (unit != nullptr)
+  else if (time != noColumn) {
+    // The card's clock times its strokes better than the row's nominal speed: beyond 3 % off
+    // it, the card's own speed turns its times into angles (and the row warns of it).
+    reading.strokesPerMinute = strokesPerMinuteOfTimes(clockReadings, card.position);
+    const double speed = cardSpeedDiffers(reading.strokesPerMinute, strokesPerMinute)
+                             ? reading.strokesPerMinute
+                             : strokesPerMinute;
+    card.crankAngle = crankAnglesOfTimes(clockReadings, speed);
+  } else if (unit != nullptr)
     card.crankAngle = crankAnglesOfUnit(*unit, card.position);
   else
     card.crankAngle = crankAnglesOfSimpleHarmonicMotion(card.position);
@@ -490,15 +501,20 @@ class WellDiagnosis {
       writeRow(row, error_, nullptr, nullptr);
       return false;
     }
-    const DiagnosisOutcome outcome = diagnosePump(waveCaseOf(wellCase_, damping_), reading_.card);
+    WaveCase well = waveCaseOf(wellCase_, damping_);
+    if (cardSpeedDiffers(reading_.strokesPerMinute, wellCase_.strokesPerMinute))
+      well.strokesPerMinute = static_cast<float>(reading_.strokesPerMinute);
+    const DiagnosisOutcome outcome = diagnosePump(well, reading_.card);
     if (!outcome.solved()) {
       describeFailure(cardName, outcome.error());
       writeRow(row, error_, nullptr, nullptr);
       return false;
     }
-    const Diagnosis& d = outcome.result();
+    Diagnosis d = outcome.result();
+    addStrokeAndSpeedWarnings(d);
+    // Every figure as it is written, a float, must be a number.
     for (const DiagnosisColumn& column : allFigures) {
-      if (!std::isfinite(d.*column.figure)) {
+      if (!std::isfinite(static_cast<float>(d.*column.figure))) {
         writeRow(row, "the figures of this card lie outside the range of the calculation", nullptr,
                  nullptr);
         return false;
@@ -510,6 +526,30 @@ class WellDiagnosis {
     return true;
   }
 
+  // The card against the row: its stroke against the unit's for its crank hole, or against
+  // stroke_length, and a time card's own speed against strokes_per_minute, each beyond 3 %.
+  void addStrokeAndSpeedWarnings(Diagnosis& d) const {
+    const auto differs = [](double a, double b) { return std::fabs(a - b) > 0.03 * b; };
+    const auto figure = [](double x) {
+      std::string t = std::to_string(std::round(x * 100) / 100);
+      t.erase(t.find_last_not_of('0') + 1);
+      if (t.back() == '.') t.pop_back();
+      return t;
+    };
+    if (unit_) {
+      const double unitStroke = unit_->kinematics.stroke();
+      if (differs(d.surfaceStroke, unitStroke))
+        d.warnings.push_back("stroke_differs_from_unit (card " + figure(d.surfaceStroke) +
+                             " in, unit " + figure(unitStroke) + " in)");
+    } else if (wellCase_.strokeLength > 0 && differs(d.surfaceStroke, wellCase_.strokeLength)) {
+      d.warnings.push_back("position_scale_suspected (card " + figure(d.surfaceStroke) +
+                           " in, stroke_length " + figure(wellCase_.strokeLength) + " in)");
+    }
+    if (cardSpeedDiffers(reading_.strokesPerMinute, wellCase_.strokesPerMinute))
+      d.warnings.push_back("speed_differs (card " + figure(reading_.strokesPerMinute) +
+                           " strokes/min)");
+  }
+
   bool readRow(const CsvRecord& record) {
     if (recordShapeError(record, layout_.fieldCount(), error_)) return false;
     // A row's unit fixes its stroke and unit type where the row leaves them blank, and must
@@ -519,8 +559,17 @@ class WellDiagnosis {
       return false;
     UnitDefaults unitDefaults;
     if (unit_) unitDefaults = unitDefaultsOf(*unit_);
+    // The stroke comes from the card: a row without a unit may leave stroke_length blank (0),
+    // though not its unit type.
+    bool strokeFromCard = false;
+    if (!unit_ && trimBlanks(layout_.field(record, BatchInput::strokeLength)).empty() &&
+        !trimBlanks(layout_.field(record, BatchInput::unitType)).empty()) {
+      strokeFromCard = true;
+      unitDefaults.strokeLength = 0;
+    }
     wellCase_ = WellCase{};
-    if (!readWellCase(record, layout_, wellCase_, error_, unit_ ? &unitDefaults : nullptr))
+    if (!readWellCase(record, layout_, wellCase_, error_,
+                      unit_ || strokeFromCard ? &unitDefaults : nullptr))
       return false;
     if (unit_ && !agreesWithUnit(wellCase_, *unit_, crankHole_, error_)) return false;
     damping_ = defaultDamping;

@@ -28,6 +28,7 @@ struct CardFileReading {
   MeasuredCard card;
   std::vector<std::uint64_t> lines;   // per reading, in the file's order
   std::vector<std::string> warnings;  // what reading the file noticed, e.g. card_reversed
+  double strokesPerMinute = 0;        // of a card with times: its own speed; else 0
 };
 
 // Reads the card file `name`, opened relative to the folder `folder` (a

@@ -311,6 +311,24 @@ std::vector<double> crankAnglesOfUnit(const UnitKinematics& unit,
   });
 }
 
+double strokesPerMinuteOfTimes(const std::vector<double>& time,
+                               const std::vector<double>& position) {
+  const std::size_t n = std::min(time.size(), position.size());
+  if (n < 2 || !(time[n - 1] > time[0])) return 0;
+  const std::vector<double> p(position.begin(), position.begin() + n);
+  const auto [low, high] = std::minmax_element(p.begin(), p.end());
+  const std::vector<bool> rising = upstrokesOf(p, 0.02 * (*high - *low));
+  std::vector<std::size_t> bottoms;
+  for (std::size_t i = 1; i < n; ++i)
+    if (rising[i] && !rising[i - 1]) bottoms.push_back(i);
+  if (bottoms.size() >= 2) {
+    const double span = time[bottoms.back()] - time[bottoms.front()];
+    return span > 0 ? 60 * static_cast<double>(bottoms.size() - 1) / span : 0;
+  }
+  const double span = time[n - 1] - time[0];
+  return 60 / (span + span / static_cast<double>(n - 1));
+}
+
 std::vector<double> crankAnglesOfTimes(const std::vector<double>& time, double strokesPerMinute) {
   std::vector<double> angle(time.size());
   for (std::size_t i = 0; i < time.size(); ++i)
@@ -487,6 +505,21 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   double travelTime = 0;
   for (const Taper& t : tapers) travelTime += t.length / t.waveSpeed;
   const double c = well.damping * std::numbers::pi * (L / travelTime) / (2 * L);
+  // No rod string in a well is damped beyond critical; a damping above 1 carries the card's
+  // harmonics down with gains that blow its noise up to any size.
+  if (well.damping > 1)
+    return DiagnosisError{DiagnosisFault::well,
+                          "the damping factor must be at most 1 (no rod string in a well is "
+                          "damped that much): " +
+                              number(well.damping)};
+  // At the string's first natural frequency, a quarter wave along it, the carry-down has no
+  // answer: the pumping speed must stay below No = 60 a / (4 L) strokes/min.
+  const double naturalSpeed = 60 / (4 * travelTime);
+  if (!(well.strokesPerMinute < naturalSpeed))
+    return DiagnosisError{DiagnosisFault::well,
+                          "the pumping speed of " + number(well.strokesPerMinute) +
+                              " strokes/min is not below the rod string's natural frequency, " +
+                              number(std::round(naturalSpeed * 10) / 10) + " strokes/min"};
   const double buoyancy = 1 - 0.128 * well.specificGravity;
   const double omega = 2 * std::numbers::pi * N / 60;  // rad/s of the first harmonic
 
@@ -536,6 +569,7 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   d.grossPlungerStroke = height[iHigh];
   for (int j = 0; j < samplesPerStroke; j += samplesPerDegree)
     d.pumpCard.push_back({angle[first] + 360.0 * j / samplesPerStroke, height[j], pumpLoad[j]});
+  d.surfaceStroke = stroke;
   d.peakLoad = *highLoad;
   d.minimumLoad = *lowLoad;
   double surfaceWork = 0, pumpWork = 0;  // in-lb, lifting counted positive
@@ -618,6 +652,19 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
     const double held = events.releaseStarts - events.travellingValveOpens - 0.6 * transfer;
     d.condition = gasRelease > resolution && held >= gasRelease / 2 ? PumpCondition::gasInterference
                                                                     : PumpCondition::fluidPound;
+  }
+  // A load cell's zero: with the travelling valve open the plunger carries no fluid load, so
+  // the pump card's lower line lies near zero, and the polished rod never carries less than
+  // the rods weigh in the fluid less what their motion takes off, and never more at its least
+  // than they weigh in air.  A lower line more than a tenth of the fluid load off zero, or a
+  // least load above the rods' weight in air, is an offset of about the lower line.
+  double weightInAir = 0;
+  for (const Taper& t : tapers) weightInAir += t.weightPerFoot * t.length;
+  if (std::isfinite(d.lowerLoad) &&
+      (std::fabs(d.lowerLoad) > 0.1 * std::fabs(d.fluidLoad) || d.minimumLoad > weightInAir)) {
+    const long offset = std::lround(d.lowerLoad);
+    d.warnings.push_back("load_offset_suspected (about " + std::string(offset > 0 ? "+" : "") +
+                         std::to_string(offset) + " lb)");
   }
   return d;
 }

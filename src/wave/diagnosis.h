@@ -42,6 +42,13 @@ std::vector<double> crankAnglesOfSimpleHarmonicMotion(const std::vector<double>&
 std::vector<double> crankAnglesOfUnit(const UnitKinematics& unit,
                                       const std::vector<double>& position);
 
+// The strokes a minute that readings at `time` s of `position` show: the strokes between the
+// first and the last bottom of the stroke (turning points as crankAnglesOfSimpleHarmonicMotion
+// finds them) over the time between them; with fewer than two bottoms, one stroke over the
+// readings' span and one mean spacing more, as a card of one whole stroke is.  0 without a span.
+double strokesPerMinuteOfTimes(const std::vector<double>& time,
+                               const std::vector<double>& position);
+
 // Crank angles of readings taken at `time` s, the crank turning at `strokesPerMinute`.
 std::vector<double> crankAnglesOfTimes(const std::vector<double>& time, double strokesPerMinute);
 
@@ -72,6 +79,7 @@ struct Diagnosis {
   double releaseMiddle = -1;              // in, where it crosses the middle line
   double standingValveOpens = -1;         // in above the bottom, on the upstroke; -1: never
   double pumpDisplacement = 0;            // bbl/day, 0.1166 Sp N D^2 with the net stroke
+  double surfaceStroke = 0;               // in, the polished rod's travel over the last stroke
   double peakLoad = 0;                    // lb, the measured polished-rod loads' highest
   double minimumLoad = 0;                 // lb, and lowest
   double polishedRodHorsepower = 0;       // hp, from the surface card's area

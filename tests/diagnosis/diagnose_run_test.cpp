@@ -368,6 +368,106 @@ TEST(DiagnoseRun, ReadsCardFilesAsDynamometersExportThem) {
   }
 }
 
+// What the card and the row say of each other: a card whose stroke is not the unit's or the
+// row's, a time card whose own speed is not the row's, a load cell's offset are diagnosed with a
+// warning; a figure beyond the float range, a damping above 1 and a speed the string cannot
+// follow are error rows; a blank stroke_length takes the card's.
+TEST(DiagnoseRun, ChecksTheCardAgainstTheRowAndWarns) {
+  CardFolderFixture cards;
+  // The worked example's card at 15 strokes/min, and one pumped at 14.5.
+  const Outcome predicted =
+      predict(std::string(wellColumns) + "\n" + wellRow("w", "15", "anchored", "") + "\n" +
+                  wellRow("s", "14.5", "anchored", "") + "\n",
+              cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const CardPoints points = readPoints(fileContent(cards.folder() / "w.csv"));
+  const CardPoints slower = readPoints(fileContent(cards.folder() / "s.csv"));
+  auto write = [&](const char* file, const std::string& header,
+                   const std::function<std::string(std::size_t)>& line) {
+    std::string t = header + "\n";
+    for (std::size_t i = 0; i < points.angle.size(); ++i) t += line(i) + "\n";
+    writeFile(cards.folder() / file, t);
+  };
+  auto scaled = [&](std::size_t i, double position, double load, double offset) {
+    return points.angle[i] + "," + std::to_string(std::stod(points.position[i]) * position) + "," +
+           std::to_string(std::stod(points.load[i]) * load + offset);
+  };
+  write("short.csv", "crank_angle,position,load",
+        [&](std::size_t i) { return scaled(i, 0.95, 1, 0); });
+  write("offset.csv", "crank_angle,position,load",
+        [&](std::size_t i) { return scaled(i, 1, 1, 2000); });
+  write("huge.csv", "crank_angle,position,load",
+        [&](std::size_t i) { return scaled(i, 1, 1e36, 0); });
+  // Read at 14.5 strokes/min: a stroke in 60 / 14.5 s.
+  write("slow.csv", "time,position,load", [&](std::size_t i) {
+    return std::to_string(std::stod(slower.angle[i]) / 360 * 60 / 14.5) + "," + slower.position[i] +
+           "," + slower.load[i];
+  });
+  const std::string header = std::string(wellColumns) + ",pumping_unit,card_file\n";
+  // The worked example's well with its stroke, damping and speed, a unit and a card.
+  auto row = [](const char* id, const char* stroke, const char* speed, const char* damping,
+                const char* unit, const char* card) {
+    return std::string(id) + ",1,5000,4500,1.5," + stroke + "," + speed + ",1,76,D,,anchored," +
+           damping + ",," + unit + "," + card + "\n";
+  };
+  const struct {
+    std::string row;
+    const char* warnings;  // of a diagnosed row
+    const char* error;     // of an error row, after "line N: "
+  } rows[] = {
+      {row("plain", "64", "15", "", "", "w.csv"), "", nullptr},
+      {row("blank-stroke", "", "15", "", "", "w.csv"), "", nullptr},
+      {row("short", "64", "15", "", "", "short.csv"),
+       "position_scale_suspected (card 60.8 in, stroke_length 64 in)", nullptr},
+      {row("unit", "", "15", "", "C-114D-133-54", "w.csv"),
+       "stroke_differs_from_unit (card 64 in, unit 55.53 in)", nullptr},
+      {row("slow", "64", "15", "", "", "slow.csv"), "speed_differs (card 14.5 strokes/min)",
+       nullptr},
+      {row("offset", "64", "15", "", "", "offset.csv"), "load_offset_suspected (about +2", nullptr},
+      {row("huge", "64", "15", "", "", "huge.csv"), nullptr,
+       "the figures of this card lie outside the range of the calculation"},
+      {row("damped", "64", "15", "100", "", "w.csv"), nullptr,
+       "the damping factor must be at most 1"},
+      {row("fast", "64", "60", "", "", "w.csv"), nullptr,
+       "the pumping speed of 60 strokes/min is not below the rod string's natural frequency"},
+  };
+  std::string input = header;
+  for (const auto& r : rows) input += r.row;
+  const Outcome run = diagnose(input, cards.fd());
+  EXPECT_EQ(run.status, batchSomeRowFailed);
+  const CsvTable table = parseCsvTable(run.out);
+  ASSERT_EQ(table.rows.size(), std::size(rows));
+  const auto& plain = table.rows[0];
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& r = table.rows[i];
+    SCOPED_TRACE(r.at("id"));
+    if (rows[i].error != nullptr) {
+      EXPECT_TRUE(r.at("error").starts_with("line " + std::to_string(i + 2) + ": " + rows[i].error))
+          << r.at("error");
+      EXPECT_EQ(r.at("diag_fluidLoad"), "");
+      continue;
+    }
+    ASSERT_EQ(r.at("error"), "");
+    EXPECT_TRUE(r.at("warnings").starts_with(rows[i].warnings)) << r.at("warnings");
+    if (std::string(rows[i].warnings).empty()) {
+      EXPECT_EQ(r.at("warnings"), "");
+    }
+  }
+  // The stroke left blank is the card's: the same diagnosis.
+  EXPECT_EQ(table.rows[1].at("diag_fluidLoad"), plain.at("diag_fluidLoad"));
+  EXPECT_EQ(table.rows[1].at("diag_liquidFillage"), plain.at("diag_liquidFillage"));
+  // The slow card is timed by its own clock, at its own speed: the fluid load 0.34 G D^2 H the
+  // model had, as the plain card gives it.
+  for (const std::size_t i : {std::size_t{0}, std::size_t{4}})
+    EXPECT_NEAR(csvFloat(table.rows[i].at("diag_fluidLoad")), 0.34 * 1.5 * 1.5 * 4500,
+                0.02 * 0.34 * 1.5 * 1.5 * 4500);
+  // The offset is the added 2000 lb, read off the pump card's lower line.
+  const std::string offset = table.rows[5].at("warnings");
+  const std::size_t about = offset.find("about ");
+  ASSERT_NE(about, std::string::npos);
+  EXPECT_NEAR(std::stod(offset.substr(about + 6)), 2000, 100);
+}
+
 // A heading's unit the diagnosis does not know is refused, naming the line, the column and the
 // units it takes.
 TEST(DiagnoseRun, AnUnknownUnitInACardHeadingIsAnErrorRow) {
