@@ -43,11 +43,15 @@ constexpr auto diagnoseColumns = inputColumnsOf<diagnoseMode>();
 constexpr std::size_t dampingColumn = batchInputCount;
 constexpr std::size_t pumpingUnitColumn = batchInputCount + 1;
 constexpr std::size_t crankHoleColumn = batchInputCount + 2;
-constexpr std::size_t cardFileColumn = batchInputCount + 3;
-static_assert(diagnoseColumns.size() == batchInputCount + 4);
+constexpr std::size_t tubingPressureColumn = batchInputCount + 3;
+constexpr std::size_t casingPressureColumn = batchInputCount + 4;
+constexpr std::size_t cardFileColumn = batchInputCount + 5;
+static_assert(diagnoseColumns.size() == batchInputCount + 6);
 static_assert(diagnoseColumns[dampingColumn].name == "damping" &&
               diagnoseColumns[pumpingUnitColumn].name == "pumping_unit" &&
               diagnoseColumns[crankHoleColumn].name == "crank_hole" &&
+              diagnoseColumns[tubingPressureColumn].name == "tubing_pressure" &&
+              diagnoseColumns[casingPressureColumn].name == "casing_pressure" &&
               diagnoseColumns[cardFileColumn].name == "card_file");
 
 // The diagnosis's figures, in the order written.
@@ -71,6 +75,9 @@ static_assert(outputColumnsFrom("diag_fluidLoad", diagnosisColumns));
 constexpr DiagnosisColumn figuresAfterCondition[] = {
     {"diag_liquidFillage", &Diagnosis::liquidFillage},
     {"diag_valveOpenStroke", &Diagnosis::valveOpenStroke},
+    {"diag_pumpIntakePressure", &Diagnosis::pumpIntakePressure},
+    {"diag_fluidOverPump", &Diagnosis::fluidOverPump},
+    {"diag_damping", &Diagnosis::damping},
 };
 static_assert(outputColumnsFrom("diag_liquidFillage", figuresAfterCondition));
 constexpr std::array<DiagnosisColumn,
@@ -502,9 +509,12 @@ class WellDiagnosis {
       return false;
     }
     WaveCase well = waveCaseOf(wellCase_, damping_);
+    well.tubingPressure = tubingPressure_;
+    well.casingPressure = casingPressure_;
     if (cardSpeedDiffers(reading_.strokesPerMinute, wellCase_.strokesPerMinute))
       well.strokesPerMinute = static_cast<float>(reading_.strokesPerMinute);
-    const DiagnosisOutcome outcome = diagnosePump(well, reading_.card);
+    const DiagnosisOutcome outcome = findDamping_ ? diagnosePumpFindingDamping(well, reading_.card)
+                                                  : diagnosePump(well, reading_.card);
     if (!outcome.solved()) {
       describeFailure(cardName, outcome.error());
       writeRow(row, error_, nullptr, nullptr);
@@ -572,9 +582,26 @@ class WellDiagnosis {
                       unit_ || strokeFromCard ? &unitDefaults : nullptr))
       return false;
     if (unit_ && !agreesWithUnit(wellCase_, *unit_, crankHole_, error_)) return false;
+    // The heads on either side of the pump, psi: blank is none.
+    const std::pair<std::size_t, float*> heads[] = {{tubingPressureColumn, &tubingPressure_},
+                                                    {casingPressureColumn, &casingPressure_}};
+    for (const auto& [column, value] : heads) {
+      *value = 0;
+      const std::string_view field = layout_.field(record, column);
+      if (trimBlanks(field).empty()) continue;
+      if (!readNumberField(field, diagnoseColumns[column].name, *value, error_,
+                           layout_.toImperial(column)))
+        return false;
+      if (!(*value >= 0)) {
+        error_.assign(diagnoseColumns[column].name).append(" must be 0 or above: ");
+        appendVisible(error_, trimBlanks(field));
+        return false;
+      }
+    }
     damping_ = defaultDamping;
     const std::string_view damping = layout_.field(record, dampingColumn);
-    if (trimBlanks(damping).empty()) return true;
+    findDamping_ = equalIgnoringCase(trimBlanks(damping), "auto");
+    if (trimBlanks(damping).empty() || findDamping_) return true;
     if (!readNumberField(damping, "damping", damping_, error_)) return false;
     if (!(damping_ >= 0)) {
       error_.assign("damping must be 0 or above: ");
@@ -686,6 +713,9 @@ class WellDiagnosis {
   std::optional<SurfaceUnit> unit_;  // the row's pumping unit: its kinematics time the readings
   int crankHole_ = 1;
   float damping_ = defaultDamping;
+  bool findDamping_ = false;  // damping "auto": found from the card
+  float tubingPressure_ = 0;  // psi
+  float casingPressure_ = 0;  // psi
   CardFileReading reading_;
   std::string error_;
 };

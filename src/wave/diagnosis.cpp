@@ -570,6 +570,7 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   for (int j = 0; j < samplesPerStroke; j += samplesPerDegree)
     d.pumpCard.push_back({angle[first] + 360.0 * j / samplesPerStroke, height[j], pumpLoad[j]});
   d.surfaceStroke = stroke;
+  d.damping = well.damping;
   d.peakLoad = *highLoad;
   d.minimumLoad = *lowLoad;
   double surfaceWork = 0, pumpWork = 0;  // in-lb, lifting counted positive
@@ -620,6 +621,8 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   const double intakeTravel = gross - transfer;
   const double discharge = well.tubingPressure + 0.433 * well.specificGravity * L;
   const double intake = discharge - d.fluidLoad / plungerArea;
+  d.pumpIntakePressure = intake;
+  d.fluidOverPump = (intake - well.casingPressure) / (0.433 * well.specificGravity);
   const double rho = intake > 0 && discharge > 0 ? std::min(1.0, intake / discharge) : 0;
   const double exponent = well.gasExponent >= 1 ? well.gasExponent : 1;
   const double r = std::pow(rho, 1 / exponent);
@@ -667,6 +670,35 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
                          std::to_string(offset) + " lb)");
   }
   return d;
+}
+
+DiagnosisOutcome diagnosePumpFindingDamping(const WaveCase& well, const MeasuredCard& card,
+                                            const DiagnosisNumerics& numerics) {
+  WaveCase trial = well;
+  // Pump card work less hydraulic work, in-lb a stroke, at damping nu.
+  const auto excess = [&](double nu, std::optional<DiagnosisOutcome>& out) {
+    trial.damping = static_cast<float>(nu);
+    out.emplace(diagnosePump(trial, card, numerics));
+    if (!out->solved()) return 0.0;
+    const Diagnosis& d = out->result();
+    const double perStroke = 12 * 33000 / trial.strokesPerMinute;  // in-lb per hp of a stroke
+    return d.pumpHorsepower * perStroke - d.fluidLoad * d.netPlungerStroke;
+  };
+  double lo = 0.005, hi = 1;
+  std::optional<DiagnosisOutcome> low, high, mid;
+  const double gLow = excess(lo, low);
+  if (!low->solved()) return *low;
+  const double gHigh = excess(hi, high);
+  if (!high->solved()) return *high;
+  if (!(gLow > 0) || !(gHigh < 0)) return std::fabs(gLow) <= std::fabs(gHigh) ? *low : *high;
+  for (int i = 0; i < 40; ++i) {
+    const double m = (lo + hi) / 2;
+    const double g = excess(m, mid);
+    if (!mid->solved()) return *mid;
+    (g > 0 ? lo : hi) = m;
+  }
+  excess((lo + hi) / 2, mid);
+  return *mid;
 }
 
 }  // namespace rodpump

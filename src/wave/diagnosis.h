@@ -72,18 +72,25 @@ struct Diagnosis {
   double fillage = 0;                     // net over gross stroke
   double liquidFillage = 0;               // the liquid in the barrel, of the gross stroke
   double valveOpenStroke = 0;             // in, the travelling valve open to the bottom
-  double upperLoad = 0;                   // lb, the pump card's upper load line
-  double lowerLoad = 0;                   // lb, and its lower one
-  double travellingValveOpens = -1;       // in above the bottom, on the downstroke; -1: never
-  double releaseStarts = -1;              // in, where the load leaves the upper line
-  double releaseMiddle = -1;              // in, where it crosses the middle line
-  double standingValveOpens = -1;         // in above the bottom, on the upstroke; -1: never
-  double pumpDisplacement = 0;            // bbl/day, 0.1166 Sp N D^2 with the net stroke
-  double surfaceStroke = 0;               // in, the polished rod's travel over the last stroke
-  double peakLoad = 0;                    // lb, the measured polished-rod loads' highest
-  double minimumLoad = 0;                 // lb, and lowest
-  double polishedRodHorsepower = 0;       // hp, from the surface card's area
-  double pumpHorsepower = 0;              // hp, from the pump card's area
+  // What the fluid load says of the well: the discharge pressure at the pump is the tubing's
+  // head plus its liquid column, tubing_pressure + 0.433 G L; the fluid load Fo = Ap (discharge -
+  // intake) leaves the intake pressure, and the annulus's liquid over the pump holds it up
+  // beside the casing's head.
+  double damping = 0;                // the damping factor the diagnosis took, given or found
+  double pumpIntakePressure = 0;     // psi, discharge - Fo / Ap
+  double fluidOverPump = 0;          // ft, (intake - casing_pressure) / (0.433 G)
+  double upperLoad = 0;              // lb, the pump card's upper load line
+  double lowerLoad = 0;              // lb, and its lower one
+  double travellingValveOpens = -1;  // in above the bottom, on the downstroke; -1: never
+  double releaseStarts = -1;         // in, where the load leaves the upper line
+  double releaseMiddle = -1;         // in, where it crosses the middle line
+  double standingValveOpens = -1;    // in above the bottom, on the upstroke; -1: never
+  double pumpDisplacement = 0;       // bbl/day, 0.1166 Sp N D^2 with the net stroke
+  double surfaceStroke = 0;          // in, the polished rod's travel over the last stroke
+  double peakLoad = 0;               // lb, the measured polished-rod loads' highest
+  double minimumLoad = 0;            // lb, and lowest
+  double polishedRodHorsepower = 0;  // hp, from the surface card's area
+  double pumpHorsepower = 0;         // hp, from the pump card's area
   PumpCondition condition = PumpCondition::unclear;
   std::vector<std::string> warnings;  // what the card suggests is wrong with it, by name
 };
@@ -167,5 +174,15 @@ PumpCardEvents readPumpCardEvents(const std::vector<double>& height,
 //   gas_interference  else: the load falls gradually as gas is squeezed.
 DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
                               const DiagnosisNumerics& numerics = {});
+
+// The same with the damping found from the card: the damping factor nu in [0.005, 1] at which
+// the pump card's work (its area) equals the hydraulic work of its fluid load over its net
+// stroke, Fo Sn.  Too little damping leaves the pump card with work the fluid did not take, too
+// much takes off work it did; the difference falls as nu rises, and bisection halves the
+// interval 40 times (each step a whole diagnosis).  Where the difference keeps one sign over
+// the interval, the end nearer to balance is taken.  The damping found is the diagnosis's
+// `damping`.
+DiagnosisOutcome diagnosePumpFindingDamping(const WaveCase& well, const MeasuredCard& card,
+                                            const DiagnosisNumerics& numerics = {});
 
 }  // namespace rodpump

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -466,6 +467,103 @@ TEST(DiagnoseRun, ChecksTheCardAgainstTheRowAndWarns) {
   const std::size_t about = offset.find("about ");
   ASSERT_NE(about, std::string::npos);
   EXPECT_NEAR(std::stod(offset.substr(about + 6)), 2000, 100);
+}
+
+// The fluid load read with the heads on either side of the pump gives the intake pressure the
+// model had and the liquid over the pump: 500 ft of it in the worked example's annulus, under
+// 50 psi of casing head, with 200 psi on the tubing.
+TEST(DiagnoseRun, TheFluidLoadGivesTheIntakePressureAndTheFluidOverThePump) {
+  CardFolderFixture cards;
+  const std::string header = std::string(wellColumns) + ",tubing_pressure,casing_pressure";
+  const char* heads[] = {",0,0", ",200,50"};
+  std::string wells = header + "\n";
+  std::string measured = header + ",card_file\n";
+  for (int i = 0; i < 2; ++i) {
+    const std::string row = wellRow("h" + std::to_string(i), "15", "anchored", "") + heads[i];
+    wells += row + "\n";
+    measured += row + ",h" + std::to_string(i) + ".csv\n";
+  }
+  const Outcome predicted = predict(wells, cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const auto predictions = byId(parseCsvTable(predicted.out));
+  const Outcome diagnosed = diagnose(measured, cards.fd());
+  ASSERT_EQ(diagnosed.status, batchEveryRowComputed) << diagnosed.out;
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  ASSERT_EQ(table.rows.size(), 2u);
+  const double area = std::numbers::pi * 1.5 * 1.5 / 4;
+  for (const auto& r : table.rows) {
+    SCOPED_TRACE(r.at("id"));
+    const auto& p = predictions.at(r.at("id"));
+    // The fluid load is read within 2 %: the intake pressure within 2 % of Fo / Ap.
+    const double spread =
+        0.02 * (csvFloat(p.at("wave_dischargePressure")) - csvFloat(p.at("wave_intakePressure")));
+    EXPECT_NEAR(csvFloat(r.at("diag_pumpIntakePressure")), csvFloat(p.at("wave_intakePressure")),
+                spread);
+    EXPECT_NEAR(csvFloat(r.at("diag_fluidOverPump")), 500, spread / 0.433);
+  }
+  // 200 psi more on the tubing lifts the fluid load by 200 Ap, not the intake pressure.
+  EXPECT_NEAR(
+      csvFloat(table.rows[1].at("diag_fluidLoad")) - csvFloat(table.rows[0].at("diag_fluidLoad")),
+      150 * area, 0.02 * csvFloat(table.rows[0].at("diag_fluidLoad")));
+}
+
+// Damping "auto" is found from the card.  On full pumps' cards the model made at damping 0.1 and
+// 0.3 the damping found is the model's, and the pump read with it has the model's fluid load
+// (within 3 %: a damping 0.006 off moves the load lines by 2 %).  A gassy barrel's pump card
+// holds the gas's compression work besides Fo Sn, which the balance takes for too little
+// damping: the damping found lies above the model's.
+TEST(DiagnoseRun, DampingAutoFindsTheDampingTheCardWasMadeWith) {
+  CardFolderFixture cards;
+  const struct {
+    const char* id;
+    const char* damping;
+    const char* fillage;
+  } wells[] = {
+      {"full-0.1", "0.1", ""},
+      {"full-0.3", "0.3", ""},
+      {"gas-0.1", "0.1", "0.7"},
+      {"gas-0.3", "0.3", "0.7"},
+  };
+  auto row = [](const auto& w, const char* damping) {
+    return std::string(w.id) + ",1,5000,4500,1.5,64,15,1,76,D,,anchored," + damping + "," +
+           w.fillage;
+  };
+  std::string input = std::string(wellColumns) + "\n";
+  std::string measured = std::string(wellColumns) + ",card_file\n";
+  for (const auto& w : wells) {
+    input += row(w, w.damping) + "\n";
+    measured += row(w, "auto") + "," + w.id + ".csv\n";
+  }
+  const Outcome predicted = predict(input, cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const auto predictions = byId(parseCsvTable(predicted.out));
+  const Outcome diagnosed = diagnose(measured, cards.fd());
+  ASSERT_EQ(diagnosed.status, batchEveryRowComputed) << diagnosed.out;
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  ASSERT_EQ(table.rows.size(), std::size(wells));
+  for (std::size_t i = 0; i < std::size(wells); ++i) {
+    const auto& r = table.rows[i];
+    SCOPED_TRACE(wells[i].id);
+    ASSERT_EQ(r.at("error"), "");
+    const auto& p = predictions.at(wells[i].id);
+    const double found = csvFloat(r.at("diag_damping"));
+    const double made = std::stod(wells[i].damping);
+    std::printf("%s: damping found %.3f, fluid load %s\n", wells[i].id, found,
+                r.at("diag_fluidLoad").c_str());
+    // The work balances where the damping was found.
+    const double work = csvFloat(r.at("diag_pumpHorsepower")) * 12 * 33000 / 15;
+    EXPECT_NEAR(work, csvFloat(r.at("diag_fluidLoad")) * csvFloat(r.at("diag_netPlungerStroke")),
+                0.002 * work);
+    if (std::string(wells[i].fillage).empty()) {
+      EXPECT_NEAR(found, made, 0.01);
+      EXPECT_NEAR(csvFloat(r.at("diag_fluidLoad")), 0.34 * 1.5 * 1.5 * 4500, 0.03 * 3442.5);
+      const double gross = csvFloat(p.at("wave_grossPlungerStroke"));
+      EXPECT_NEAR(csvFloat(r.at("diag_netPlungerStroke")), csvFloat(p.at("wave_plungerStroke")),
+                  0.02 * gross);
+    } else {
+      EXPECT_GT(found, made);
+    }
+  }
 }
 
 // A heading's unit the diagnosis does not know is refused, naming the line, the column and the
