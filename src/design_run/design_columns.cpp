@@ -250,6 +250,8 @@ bool DesignLayout::readHeader(const CsvRecord& header, std::string& problem) {
       if (std::any_of(designChoiceNames.begin(), designChoiceNames.end(),
                       [&](std::string_view choice) { return equalIgnoringCase(name, choice); }))
         problems.refused.push_back(name);
+      else if (outputColumnNamed(name) != nullptr)
+        problems.written.push_back(name);  // the search reads no output back
       else if (const std::string_view meant = resembledName(name, known); !meant.empty())
         problems.nearMisses.emplace_back(name, meant);
       else
@@ -266,6 +268,10 @@ bool DesignLayout::readHeader(const CsvRecord& header, std::string& problem) {
   for (std::size_t i = 0; i < designInputCount; ++i)
     if (isRequired(static_cast<DesignInput>(i)) && positions_[i] == absent)
       problems.missing.push_back(designInputNames[i]);
+  // The choices' note goes right after the names it explains, before the
+  // columns named like the output's.
+  HeaderProblems written;
+  if (!problems.refused.empty()) std::swap(written.written, problems.written);
   if (!problems.describe(problem)) return true;
   if (!problems.refused.empty()) {
     problem.append(" (the search chooses ");
@@ -275,6 +281,7 @@ bool DesignLayout::readHeader(const CsvRecord& header, std::string& problem) {
     }
     problem.append(" itself)");
   }
+  if (std::string more; written.describe(more)) problem.append("; ").append(more);
   return false;
 }
 

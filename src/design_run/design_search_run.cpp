@@ -58,15 +58,24 @@ void writeHeader(std::string& text, const DesignLayout& layout, bool wave) {
 }
 
 constexpr std::string_view waveErrorLead = "wave model: ";
+// The reason of the designs ranked below those the wave model solves.
+std::string beyondWaveLimit() {
+  return std::string(waveErrorLead)
+      .append("not solved below rank ")
+      .append(std::to_string(maximumWaveDesigns))
+      .append(", the most designs of one well it solves");
+}
 
 // A design's card by the wave model, its rods driven by the linkage of its
 // unit on the crank hole that gives its stroke, the unit in balance.
+// Only the figures its row writes are kept: a well's designs wait for the
+// last of its shares to be written.
 struct DesignWave {
-  std::optional<WaveOutcome> outcome;
-  std::string error;  // why there are no wave figures; empty when there are
+  std::optional<WaveResult> figures;  // without the card's points
+  std::string error;                  // why there are no wave figures; empty when there are
   bool overRating = false;
 
-  const WaveResult* result() const { return error.empty() ? &outcome->result() : nullptr; }
+  const WaveResult* result() const { return figures ? &*figures : nullptr; }
 };
 
 DesignWave solveDesignWave(const RankedDesign& design) {
@@ -79,12 +88,12 @@ DesignWave solveDesignWave(const RankedDesign& design) {
     return wave;
   }
   waveCase.surfaceUnit = unit.value();
-  wave.outcome.emplace(solveWave(waveCase));
-  if (!wave.outcome->solved()) {
-    wave.error.assign(waveErrorLead).append(wave.outcome->error().message);
+  const WaveOutcome outcome = solveWave(waveCase);
+  if (!outcome.solved()) {
+    wave.error.assign(waveErrorLead).append(outcome.error().message);
     return wave;
   }
-  const WaveResult& result = wave.outcome->result();
+  const WaveResult& result = outcome.result();
   if (!waveColumnsAreFinite(result)) {
     wave.error.assign(waveErrorLead).append("the card holds a figure that is not a number");
     return wave;
@@ -92,6 +101,9 @@ DesignWave solveDesignWave(const RankedDesign& design) {
   // The RP 11L figures chose the unit; the wave model's card may ask more of it.
   wave.overRating = double{result.peakTorque} > design.unit.gearboxRating ||
                     double{result.peakLoad} > design.unit.structureRating;
+  wave.figures = result;
+  wave.figures->card = {};
+  wave.figures->tapers = {};
   return wave;
 }
 
@@ -100,22 +112,48 @@ struct WellSlot {
   CsvRecord record;
   std::uint64_t rowNumber = 0;
   DesignRequest request;
-  std::string error;          // the row gives no request: why
-  DesignSearchResult merged;  // of the shares written so far
+  std::string error;  // the row gives no request: why
+  // Each share's search, in the order of the grid, kept until the well is
+  // written, so that its wave units may read them meanwhile.
+  std::vector<DesignSearchResult> searched;
+  // The search shares not yet finished: the wave units wait for none.
+  std::atomic<std::size_t> searchesLeft{0};
   // Set by the first share that accepts a design: the others need not count
   // their limits for a reason the well will not give.
   std::atomic<bool> designed{false};
-  bool outOfMemory = false;  // a share could not be searched
+  std::atomic<bool> outOfMemory{false};  // a share could not be searched or solved
+  // With the wave model: the solves of the first designs, in rank order.
+  std::vector<DesignWave> waves;
 };
 
-// A unit of the pipeline: a run of consecutive candidates of a well's grid.
+// A unit of the pipeline: a run of consecutive candidates of a well's grid,
+// or with the wave model a run of its first designs to solve.
 struct Share {
   WellSlot* well = nullptr;
-  std::size_t index = 0;  // of `count` shares of the well's grid
+  bool wave = false;      // a wave unit
+  std::size_t index = 0;  // of `count` units of its kind for the well
   std::size_t count = 1;
-  DesignSearchResult result;
-  bool outOfMemory = false;
+  bool last = true;  // the well's last unit: the well is written with it
 };
+
+// The first `end` designs of a well's shares merged in rank order, the
+// ranking a total order: those from `begin` on solved into `waves`.
+void solveFirstDesigns(const std::vector<DesignSearchResult>& searched, std::size_t begin,
+                       std::size_t end, std::vector<DesignWave>& waves) {
+  std::vector<std::size_t> next(searched.size(), 0);
+  for (std::size_t rank = 0; rank < end; ++rank) {
+    std::size_t best = searched.size();
+    for (std::size_t s = 0; s < searched.size(); ++s) {
+      if (next[s] == searched[s].designs.size()) continue;
+      if (best == searched.size() ||
+          isRankedBefore(searched[s].designs[next[s]], searched[best].designs[next[best]]))
+        best = s;
+    }
+    if (best == searched.size()) return;
+    if (rank >= begin) waves[rank] = solveDesignWave(searched[best].designs[next[best]]);
+    ++next[best];
+  }
+}
 
 class WellWriter {
  public:
@@ -133,6 +171,7 @@ class WellWriter {
   }
 
   // False when the well has no design (its row then gives the reason).
+  // With the wave model the first designs' solves are the well's `waves`.
   bool writeDesigns(std::string& output, const WellSlot& well,
                     const DesignSearchResult& result) const {
     if (result.designs.empty()) {
@@ -140,6 +179,7 @@ class WellWriter {
       return false;
     }
     std::uint64_t rank = 0;
+    std::string beyondLimit;
     CsvWriter writer(output);
     writer.scaleFigures(figureScales_);
     for (const RankedDesign& design : result.designs) {
@@ -150,7 +190,15 @@ class WellWriter {
         writer.endRecord();
         continue;
       }
-      const DesignWave wave = solveDesignWave(design);
+      if (rank > maximumWaveDesigns) {
+        if (beyondLimit.empty()) beyondLimit = beyondWaveLimit();
+        writeErrorColumn(writer, well.record, beyondLimit);
+        writeResultColumns(writer, design.outcome, design.records);
+        writeEmptyWaveColumns(writer);
+        writer.endRecord();
+        continue;
+      }
+      const DesignWave& wave = well.waves[rank - 1];
       writeErrorColumn(writer, well.record, wave.error);
       writeResultColumns(writer, design.outcome, design.records,
                          wave.overRating ? "wave_over_rating" : "");
@@ -235,7 +283,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DesignRows(PipelineOutput& output, const DesignLayout& layout, float foSkrLimit,
              DesignParallelism parallelism, bool wave, std::span<const double> figureScales)
-      : output_(output),
+      : wave_(wave),
+        output_(output),
         writer_(layout, wave, figureScales),
         layout_(layout),
         foSkrLimit_(foSkrLimit),
@@ -256,23 +305,27 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     WellSlot& well = wells_[nextWell_];
     nextWell_ = (nextWell_ + 1) % wells_.size();
     well.rowNumber = ++tally_.records;
-    well.merged = DesignSearchResult{};
-    well.outOfMemory = false;
+    well.outOfMemory.store(false, std::memory_order_relaxed);
     well.designed.store(false, std::memory_order_relaxed);
     if (readError(well.record, layout_, catalog_, well.request, well.error)) {
-      Share& share = shares_[pipeline_.claim()];
-      share.well = &well;
-      share.index = 0;
-      share.count = 1;
+      claimUnit(well, false, 0, 1, true);
       pipeline_.submitCalculated();
     } else {
       well.error.clear();
       const std::size_t count = shareCount(well.request, gridShares_);
+      well.searched.assign(count, DesignSearchResult{});
+      well.searchesLeft.store(count, std::memory_order_relaxed);
+      // With the wave model, the first designs are solved by units of their
+      // own, once the shares are searched, on the calculating threads too.
+      const std::size_t solved = wave_ ? std::min(maximumWaveDesigns, well.request.top) : 0;
+      const std::size_t waveUnits = std::min(solved, gridShares_);
+      well.waves.assign(solved, DesignWave{});
       for (std::size_t i = 0; i < count; ++i) {
-        Share& share = shares_[pipeline_.claim()];
-        share.well = &well;
-        share.index = i;
-        share.count = count;
+        claimUnit(well, false, i, count, waveUnits == 0 && i + 1 == count);
+        pipeline_.submit();
+      }
+      for (std::size_t i = 0; i < waveUnits; ++i) {
+        claimUnit(well, true, i, waveUnits, i + 1 == waveUnits);
         pipeline_.submit();
       }
     }
@@ -298,53 +351,79 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
    public:
     explicit Worker(DesignRows& rows) : rows_(rows) {}
     void calculate(std::size_t slot) override {
-      Share& share = rows_.shares_[slot];
-      const DesignRequest& request = share.well->request;
-      const std::size_t candidates = request.candidateCount();
-      share.outOfMemory = false;
-      try {
-        share.result =
-            searchDesigns(request, rows_.foSkrLimit_, candidates * share.index / share.count,
-                          candidates * (share.index + 1) / share.count, SearchTally::untilListed,
-                          &share.well->designed);
-      } catch (const std::bad_alloc&) {
-        share.result = DesignSearchResult{};
-        share.outOfMemory = true;
+      const Share& share = rows_.shares_[slot];
+      WellSlot& well = *share.well;
+      if (share.wave) {
+        solveWaves(share, well);
+        return;
       }
+      const DesignRequest& request = well.request;
+      const std::size_t candidates = request.candidateCount();
+      try {
+        well.searched[share.index] = searchDesigns(
+            request, rows_.foSkrLimit_, candidates * share.index / share.count,
+            candidates * (share.index + 1) / share.count, SearchTally::untilListed, &well.designed);
+      } catch (const std::bad_alloc&) {
+        well.searched[share.index] = DesignSearchResult{};
+        well.outOfMemory.store(true, std::memory_order_relaxed);
+      }
+      if (well.searchesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        well.searchesLeft.notify_all();
     }
 
    private:
+    // A wave unit: its share of the first designs, once every share of the
+    // grid is searched.  The shares come before it in the queue, so each is
+    // being searched or done: the wait ends.
+    static void solveWaves(const Share& share, WellSlot& well) {
+      for (std::size_t left; (left = well.searchesLeft.load(std::memory_order_acquire)) != 0;)
+        well.searchesLeft.wait(left, std::memory_order_acquire);
+      if (well.outOfMemory.load(std::memory_order_relaxed)) return;
+      const std::size_t solved = well.waves.size();
+      try {
+        solveFirstDesigns(well.searched, solved * share.index / share.count,
+                          solved * (share.index + 1) / share.count, well.waves);
+      } catch (const std::bad_alloc&) {
+        well.outOfMemory.store(true, std::memory_order_relaxed);
+      }
+    }
+
     DesignRows& rows_;
   };
   std::unique_ptr<RowPipeline::Worker> makeWorker() override {
     return std::make_unique<Worker>(*this);
   }
 
+  void claimUnit(WellSlot& well, bool wave, std::size_t index, std::size_t count, bool last) {
+    Share& share = shares_[pipeline_.claim()];
+    share.well = &well;
+    share.wave = wave;
+    share.index = index;
+    share.count = count;
+    share.last = last;
+  }
+
+  // A well is written with its last unit, when every unit of it is done.
   void write(std::size_t slot) override {
-    Share& share = shares_[slot];
+    const Share& share = shares_[slot];
     WellSlot& well = *share.well;
-    if (tally_.stopReason) return;
+    if (tally_.stopReason || !share.last) return;
     try {
-      if (share.outOfMemory || well.outOfMemory) {
-        well.outOfMemory = true;
-        well.merged = DesignSearchResult{};
-      } else if (well.error.empty()) {
-        if (share.index == 0)
-          well.merged = std::move(share.result);
-        else
-          mergeSearch(well.merged, std::move(share.result), well.request.top);
-      }
-      share.result = DesignSearchResult{};
-      if (share.index + 1 != share.count) return;
       text_.clear();
       bool designed = false;
-      if (!well.error.empty())
+      if (!well.error.empty()) {
         writer_.writeError(text_, well, well.error);
-      else if (well.outOfMemory)
+      } else if (well.outOfMemory.load(std::memory_order_relaxed)) {
         writer_.writeError(text_, well, wellOutOfMemory);
-      else
-        designed = writer_.writeDesigns(text_, well, well.merged);
-      well.merged = DesignSearchResult{};
+      } else {
+        DesignSearchResult merged = std::move(well.searched.front());
+        for (std::size_t i = 1; i < well.searched.size(); ++i)
+          mergeSearch(merged, std::move(well.searched[i]), well.request.top);
+        well.searched.clear();
+        designed = writer_.writeDesigns(text_, well, merged);
+      }
+      well.searched.clear();
+      well.waves.clear();
       output_.write(text_);
       if (text_.capacity() > shareMemoryBudget) std::string().swap(text_);
       ++tally_.written;
@@ -356,6 +435,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     }
   }
 
+  const bool wave_;
   PipelineOutput& output_;
   const WellWriter writer_;
   const DesignLayout& layout_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string_view>
 
@@ -17,6 +18,13 @@ namespace rodpump {
 // listed is solved by it, driven by its unit, and the row adds batch mode's
 // wave columns; a design whose wave card asks more torque or load than its
 // unit is rated for is flagged wave_over_rating in the warnings column.
+
+// The most designs of one well that the wave model solves: its first 100 in
+// rank order, about 0.15 s of a processor, so that a long list (top up to
+// 100000) costs no more than a few batch rows with the model.  The designs
+// ranked below are listed with their RP 11L figures, their wave columns
+// empty and the reason in their error column.
+inline constexpr std::size_t maximumWaveDesigns = 100;
 
 // How the work is shared out.  Each well's grid is cut into shares that the
 // calculating threads take in turn; the results are merged in a total order,

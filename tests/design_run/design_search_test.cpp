@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <set>
@@ -920,6 +921,14 @@ TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
       {"id,\"unit_type\"x\n",
        "rodpump: wells.csv: line 1: the header line is malformed: text after the closing quote "
        "of a field\n"},
+      // Columns of the file's own named like the output's would be written twice.
+      {std::string(designHeader) + ",Rank,notes,wave_peakLoad\n",
+       "rodpump: wells.csv: line 1: \"Rank\" and \"wave_peakLoad\" are columns rodpump writes "
+       "itself; rename them (say \"Rank_given\")\n"},
+      {std::string(designHeader) + ",error,rod_number\n",
+       "rodpump: wells.csv: line 1: unknown column \"rod_number\" (the search chooses "
+       "plunger_diameter, rod_number, stroke_length and strokes_per_minute itself); \"error\" is "
+       "a column rodpump writes itself; rename it (say \"error_given\")\n"},
   };
   for (const Case& c : cases) {
     const RunOutput run = designRun(c.input);
@@ -931,6 +940,36 @@ TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
 
 // Only the required columns, in another order and case, without an id: the
 // defaults apply and the wells are named by their row numbers.
+// The design rows carry batch mode's flags for inputs no well has: the
+// well's own (its specific gravity, its unit type) on every design, the
+// speeds of the grid on the designs that run them.
+TEST(DesignSearch, DesignsOfInputsOutsideAnyWellAreFlagged) {
+  Well w = smallGridWell();
+  w.specificGravity = "0.4";
+  w.unitType = "3";
+  w.minSpm = "38";
+  w.maxSpm = "42";
+  w.spmStep = "1";
+  w.allowMills = "true";
+  w.top = "100000";
+  w.targetProduction = "1";
+  const RunOutput r = designRun(designFile({w}));
+  ASSERT_EQ(r.status, batchEveryRowComputed) << r.err;
+  const CsvTable table = parseCsvTable(r.out);
+  ASSERT_FALSE(table.rows.empty());
+  bool sawFast = false, sawSlow = false;
+  for (const Row& row : table.rows) {
+    const std::string& warnings = row.at("warnings");
+    EXPECT_NE(warnings.find("specific_gravity_out_of_range"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("unknown_unit_type"), std::string::npos) << warnings;
+    const bool fast = std::stof(row.at("strokes_per_minute")) > 40;
+    (fast ? sawFast : sawSlow) = true;
+    EXPECT_EQ(warnings.find("speed_out_of_range") != std::string::npos, fast)
+        << row.at("strokes_per_minute") << ": " << warnings;
+  }
+  EXPECT_TRUE(sawFast && sawSlow) << "designs on both sides of 40 strokes/min";
+}
+
 TEST(DesignSearch, OptionalColumnsMayBeLeftOut) {
   const RunOutput run = designRun(
       "TARGET_PRODUCTION,rod_type,tubing,specific_gravity,fluid_level,pump_depth,unit_type\n"
@@ -985,6 +1024,50 @@ TEST(DesignSearch, OutputDoesNotDependOnThreadsOrShares) {
   }
 }
 
+// With the wave model the first designs of each well are solved by units of
+// their own on the calculating threads: the output is still that of one
+// thread and one share, however many of either, and however the input comes.
+TEST(DesignSearchWave, OutputDoesNotDependOnThreadsOrShares) {
+  std::vector<Well> wells;
+  for (int i = 0; i < 4; ++i) {
+    Well w = smallGridWell();
+    w.id = "w" + std::to_string(i);
+    w.targetProduction = std::to_string(80 + 60 * i);
+    w.top = std::to_string(2 + 9 * i);
+    w.rankBy = rankKeyNames[static_cast<std::size_t>(i) % rankKeyNames.size()];
+    wells.push_back(w);
+  }
+  wells[1].targetProduction = "100000";  // no design
+  wells[2].spmStep = "0";                // bad data
+  const std::string input = designFile(wells);
+  auto run = [&](DesignParallelism parallelism, std::size_t chunk) {
+    TextSource source(input, chunk);
+    std::ostringstream out, err;
+    const int status =
+        runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, parallelism, true);
+    return RunOutput{status, out.str(), err.str()};
+  };
+  const RunOutput reference = run({1, 1}, std::string::npos);
+  EXPECT_EQ(reference.status, batchSomeRowFailed);
+  EXPECT_NE(reference.out.find("wave_over_rating"), std::string::npos)
+      << "some design with wave figures";
+  const struct {
+    DesignParallelism parallelism;
+    std::size_t chunk;
+  } settings[] = {{{1, 7}, std::string::npos},
+                  {{3, 1}, 7},
+                  {{4, 3}, std::string::npos},
+                  {{2, 1000}, 7},
+                  {{}, 7}};
+  for (const auto& k : settings) {
+    const RunOutput other = run(k.parallelism, k.chunk);
+    EXPECT_EQ(other.status, reference.status);
+    EXPECT_EQ(other.out, reference.out)
+        << k.parallelism.workers << " workers, " << k.parallelism.gridShares << " shares";
+    EXPECT_EQ(other.err, reference.err);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The grid a request describes.
 
@@ -1033,6 +1116,98 @@ namespace rodpump {
 // crank hole of its stroke: the rows are the search's, with the wave columns
 // after them, and wave_over_rating exactly where the wave card asks more
 // torque or load than the unit is rated for.
+// A long list solves only its first designs by the wave model: those below
+// keep their RP 11L figures, have their wave columns empty and say why.
+TEST(DesignSearchWave, TheWaveModelSolvesTheFirstDesignsOfAWellOnly) {
+  Well w = smallGridWell();
+  w.tubingSize = "2.875";
+  w.allowMills = "true";
+  w.spmStep = "1";
+  const std::string input = designFile({w});
+  const CsvTable plain = parseCsvTable(designRun(input).out);
+  ASSERT_GT(plain.rows.size(), maximumWaveDesigns) << "a list longer than the wave model solves";
+  TextSource source(input);
+  std::ostringstream out, err;
+  ASSERT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {}, true),
+            batchEveryRowComputed)
+      << err.str();
+  const CsvTable wave = parseCsvTable(out.str());
+  ASSERT_EQ(wave.rows.size(), plain.rows.size());
+  for (std::size_t i = 0; i < wave.rows.size(); ++i) {
+    const Row& row = wave.rows[i];
+    SCOPED_TRACE("rank " + row.at("rank"));
+    EXPECT_EQ(row.at("rank"), std::to_string(i + 1));
+    EXPECT_EQ(row.at("peakTorque"), plain.rows[i].at("peakTorque"));
+    if (i < maximumWaveDesigns) {
+      EXPECT_FALSE(row.at("wave_peakLoad").empty());
+      EXPECT_EQ(row.at("error").find("not solved"), std::string::npos) << row.at("error");
+    } else {
+      EXPECT_EQ(row.at("wave_peakLoad"), "");
+      EXPECT_EQ(row.at("wave_peakTorque"), "");
+      EXPECT_EQ(row.at("error"),
+                "line 2: wave model: not solved below rank 100, the most designs of one well it "
+                "solves");
+      EXPECT_EQ(row.at("warnings"), plain.rows[i].at("warnings"))
+          << "no wave_over_rating without a wave card";
+    }
+  }
+}
+
+// Design rows read back by batch mode, the well's columns joined to them:
+// batch mode recalculates each design to the figures the search gave it,
+// each column once; the design's rank, unit and loadings pass on.  With the
+// wave model the row's unit drives the rods, in balance, as in the search.
+TEST(DesignSearchWave, DesignRowsReadBackByBatchModeGiveTheirOwnFigures) {
+  Well w = smallGridWell();
+  w.top = "6";
+  const std::string input = designFile({w});
+  for (const bool wave : {false, true}) {
+    SCOPED_TRACE(wave ? "with the wave model" : "RP 11L");
+    TextSource source(input);
+    std::ostringstream out, err;
+    ASSERT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {}, wave),
+              batchEveryRowComputed)
+        << err.str();
+    const std::string designs = out.str();
+    // The well's columns joined to every design row.
+    std::string joined;
+    std::stringstream lines(designs);
+    bool first = true;
+    for (std::string line; std::getline(lines, line); first = false)
+      joined += line +
+                (first ? ",unit_type,pump_depth,fluid_level,specific_gravity,rod_type,"
+                         "tensile_strength,tubing"
+                       : "," + w.unitType + "," + w.pumpDepth + "," + w.fluidLevel + "," +
+                             w.specificGravity + "," + w.rodType + ",," + w.tubing) +
+                "\n";
+    TextSource back(joined);
+    std::ostringstream batchOut, batchErr;
+    ASSERT_EQ(runBatch(back, "designs.csv", batchOut, batchErr, strictFoSkrLimit, {},
+                       BatchWaveOptions{wave, ""}),
+              batchEveryRowComputed)
+        << batchErr.str();
+    EXPECT_NE(batchErr.str().find("rodpump's own output read back"), std::string::npos);
+    const CsvTable design = parseCsvTable(designs);
+    const CsvTable batch = parseCsvTable(batchOut.str());
+    ASSERT_EQ(batch.rows.size(), design.rows.size());
+    ASSERT_FALSE(batch.rows.empty());
+    std::set<std::string> names(batch.names.begin(), batch.names.end());
+    EXPECT_EQ(names.size(), batch.names.size()) << "each column once";
+    for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+      for (const std::string& name : design.names) {
+        if (name == "error") continue;
+        std::string expected = design.rows[i].at(name);
+        // The search's own flag, which batch mode has no rating to raise against.
+        if (name == "warnings")
+          for (const char* flag : {";wave_over_rating", "wave_over_rating"})
+            if (const std::size_t at = expected.find(flag); at != std::string::npos)
+              expected.erase(at, std::strlen(flag));
+        EXPECT_EQ(batch.rows[i].at(name), expected) << name << " of design " << i;
+      }
+    }
+  }
+}
+
 TEST(DesignSearchWave, ListedDesignsCarryTheWaveColumnsAndAreFlaggedOverTheirRating) {
   Well w;
   w.pumpDepth = "2500";
