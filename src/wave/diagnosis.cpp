@@ -375,6 +375,8 @@ PumpCardEvents readPumpCardEvents(const std::vector<double>& height,
   e.upperLoad = median(upper);
   e.lowerLoad = median(lower);
   e.fluidLoad = e.upperLoad - e.lowerLoad;
+  for (double& l : lower) l = std::fabs(l - e.lowerLoad);
+  e.lowerScatter = 1.4826 * median(lower);
   const double Fo = e.fluidLoad;
   if (!(Fo > 0)) return e;
   const double middle = e.lowerLoad + Fo / 2;
@@ -657,14 +659,16 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
                                                                     : PumpCondition::fluidPound;
   }
   // A load cell's zero: with the travelling valve open the plunger carries no fluid load, so
-  // the pump card's lower line lies near zero, and the polished rod never carries less than
-  // the rods weigh in the fluid less what their motion takes off, and never more at its least
-  // than they weigh in air.  A lower line more than a tenth of the fluid load off zero, or a
-  // least load above the rods' weight in air, is an offset of about the lower line.
+  // the pump card's lower line lies near zero, and the polished rod never carries more at its
+  // least than the rods weigh in air.  A lower line more than a tenth of the fluid load and
+  // three times its own scatter off zero (noise carried down a deep string moves it too), or
+  // a least load above the rods' weight in air, is an offset of about the lower line.
   double weightInAir = 0;
   for (const Taper& t : tapers) weightInAir += t.weightPerFoot * t.length;
+  const double off = std::fabs(d.lowerLoad);
   if (std::isfinite(d.lowerLoad) &&
-      (std::fabs(d.lowerLoad) > 0.1 * std::fabs(d.fluidLoad) || d.minimumLoad > weightInAir)) {
+      ((off > 0.1 * std::fabs(d.fluidLoad) && off > 3 * events.lowerScatter) ||
+       d.minimumLoad > weightInAir)) {
     const long offset = std::lround(d.lowerLoad);
     d.warnings.push_back("load_offset_suspected (about " + std::string(offset > 0 ? "+" : "") +
                          std::to_string(offset) + " lb)");

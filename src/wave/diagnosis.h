@@ -135,6 +135,7 @@ struct PumpCardEvents {
   double upperLoad = 0;    // lb, the median over the middle 60 % of the upstroke's travel
   double lowerLoad = 0;  // lb, the median over the downstroke's travel 3 % to 10 % above the bottom
   double fluidLoad = 0;  // lb, upper over lower
+  double lowerScatter = 0;  // lb, the loads' spread about the lower line (1.4826 x their MAD)
   // In above the bottom; -1 where the load never crosses between the lines.
   double travellingValveOpens = -1;  // downstroke: the load down to a fifth of Fo above the lower
   double releaseStarts = -1;         // downstroke: where the load last stood at 0.8 Fo before

@@ -19,7 +19,8 @@ namespace {
 // Round trips through the wave model, the truth known: each well's predicted surface card,
 // measured in the ways dynamometers measure it, is read back to its pump card.  The test prints
 // the table of what the diagnosis recovers against what the model had, and holds that every
-// reading gives a diagnosis; how near each comes is the table's finding.
+// reading gives a diagnosis and that a load cell's offset is flagged where there is one; how
+// near each comes is the table's finding.
 
 struct Well {
   std::string name;
@@ -157,8 +158,9 @@ MeasuredCard measure(const WaveResult& r, const Reading& how, std::mt19937& g) {
 }
 
 TEST(DiagnosisRobustness, RoundTripsThroughTheWaveModel) {
-  std::printf("| well | reading | fillage: model | liquid read | condition: model | read |\n");
-  std::printf("|---|---|---:|---:|---|---|\n");
+  std::printf(
+      "| well | reading | fillage: model | liquid read | condition: model | read | warnings |\n");
+  std::printf("|---|---|---:|---:|---|---|---|\n");
   for (const Well& well : wells()) {
     const WaveResult r = solvedWave(well.wave);
     ASSERT_FALSE(r.card.empty()) << well.name;
@@ -169,9 +171,16 @@ TEST(DiagnosisRobustness, RoundTripsThroughTheWaveModel) {
       ASSERT_TRUE(out.solved()) << out.error().message;
       const Diagnosis& d = out.result();
       const bool conditionRight = d.condition == well.condition;
-      std::printf("| %s | %s | %.2f | %.3f | %s | %s%s |\n", well.name.c_str(), how.name,
+      std::string warnings;
+      for (const std::string& w : d.warnings) warnings += (warnings.empty() ? "" : ";") + w;
+      std::printf("| %s | %s | %.2f | %.3f | %s | %s%s | %s |\n", well.name.c_str(), how.name,
                   well.fillage, d.liquidFillage, conditionName(well.condition),
-                  conditionName(d.condition), conditionRight ? "" : " (miss)");
+                  conditionName(d.condition), conditionRight ? "" : " (miss)", warnings.c_str());
+      // A load cell's offset is seen wherever there is one (where there is none, a warning is
+      // a false alarm the table shows).
+      if (how.offset != 0) {
+        EXPECT_NE(warnings.find("load_offset_suspected"), std::string::npos);
+      }
     }
   }
 }
