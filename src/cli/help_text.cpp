@@ -164,7 +164,7 @@ constexpr std::string_view afterDiagnosisColumns =
     "diag_netPlungerStroke [in], diag_fillage, diag_pumpDisplacement [bbl/day],\n"
     "diag_peakLoad, diag_minimumLoad [lb], diag_polishedRodHorsepower,\n"
     "diag_pumpHorsepower [hp], diag_condition (full, fluid_pound,\n"
-    "gas_interference or unclear; the man page gives the rules),\n"
+    "gas_interference, unclear or parted_rods; the man page gives the rules),\n"
     "diag_liquidFillage, diag_valveOpenStroke [in], diag_pumpIntakePressure\n"
     "[psi], diag_fluidOverPump [ft], diag_damping (damping auto: found from the\n"
     "card), warnings (card_reversed,\n"

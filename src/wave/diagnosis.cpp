@@ -170,6 +170,8 @@ const char* conditionName(PumpCondition condition) {
       return "fluid_pound";
     case PumpCondition::gasInterference:
       return "gas_interference";
+    case PumpCondition::partedRods:
+      return "parted_rods";
     case PumpCondition::unclear:
       break;
   }
@@ -538,6 +540,9 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   const HarmonicTable& table = harmonicTableFor(K, ownTable);
   std::vector<Complex> U, F;
   seriesOfBoth(table, down, surface.load, K, U, F);
+  const double meanSurfaceLoad = F[0].real();
+  double buoyantWeight = 0;  // lb, of the whole string in the fluid
+  for (const Taper& t : tapers) buoyantWeight += buoyancy * t.weightPerFoot * t.length;
 
   // Down every taper: the mean carries the buoyant weight below and stretches statically; each
   // harmonic k solves EA U'' = m (i c w - w^2) U, w = k omega, exactly over the taper.
@@ -657,6 +662,15 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
     const double held = events.releaseStarts - events.travellingValveOpens - 0.6 * transfer;
     d.condition = gasRelease > resolution && held >= gasRelease / 2 ? PumpCondition::gasInterference
                                                                     : PumpCondition::fluidPound;
+  }
+  // Parted rods: the polished rod carries, on average over the stroke, the buoyant weight of
+  // the rods it still holds and the fluid load for the share of the stroke it lifts it, never
+  // less than the whole string's buoyant weight while the string is whole.  A mean load more
+  // than a tenth of that weight short of it leaves the pump card's mean below zero by the
+  // missing rods' weight: the string has parted where the rods above weigh the mean load.
+  if (meanSurfaceLoad < 0.9 * buoyantWeight) {
+    d.condition = PumpCondition::partedRods;
+    d.partDepth = std::max(0.0, meanSurfaceLoad) / (buoyantWeight / L);
   }
   // A load cell's zero: with the travelling valve open the plunger carries no fluid load, so
   // the pump card's lower line lies near zero, and the polished rod never carries more at its

@@ -53,9 +53,9 @@ double strokesPerMinuteOfTimes(const std::vector<double>& time,
 std::vector<double> crankAnglesOfTimes(const std::vector<double>& time, double strokesPerMinute);
 
 // What the pump card shows, by the rules of diagnosePump.
-enum class PumpCondition { full, fluidPound, gasInterference, unclear };
+enum class PumpCondition { full, fluidPound, gasInterference, unclear, partedRods };
 
-// "full", "fluid_pound", "gas_interference" or "unclear".
+// "full", "fluid_pound", "gas_interference", "unclear" or "parted_rods".
 const char* conditionName(PumpCondition condition);
 
 struct PumpCardReading {
@@ -76,9 +76,12 @@ struct Diagnosis {
   // head plus its liquid column, tubing_pressure + 0.433 G L; the fluid load Fo = Ap (discharge -
   // intake) leaves the intake pressure, and the annulus's liquid over the pump holds it up
   // beside the casing's head.
-  double damping = 0;                // the damping factor the diagnosis took, given or found
-  double pumpIntakePressure = 0;     // psi, discharge - Fo / Ap
-  double fluidOverPump = 0;          // ft, (intake - casing_pressure) / (0.433 G)
+  double damping = 0;             // the damping factor the diagnosis took, given or found
+  double pumpIntakePressure = 0;  // psi, discharge - Fo / Ap
+  double fluidOverPump = 0;       // ft, (intake - casing_pressure) / (0.433 G)
+  // With parted rods, the depth of the part: the surface card's mean load over the rods'
+  // buoyant weight a foot; 0 otherwise.
+  double partDepth = 0;              // ft
   double upperLoad = 0;              // lb, the pump card's upper load line
   double lowerLoad = 0;              // lb, and its lower one
   double travellingValveOpens = -1;  // in above the bottom, on the downstroke; -1: never

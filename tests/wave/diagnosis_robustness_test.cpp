@@ -176,6 +176,8 @@ TEST(DiagnosisRobustness, RoundTripsThroughTheWaveModel) {
       std::printf("| %s | %s | %.2f | %.3f | %s | %s%s | %s |\n", well.name.c_str(), how.name,
                   well.fillage, d.liquidFillage, conditionName(well.condition),
                   conditionName(d.condition), conditionRight ? "" : " (miss)", warnings.c_str());
+      // Every well of the table is whole.
+      EXPECT_NE(d.condition, PumpCondition::partedRods);
       // A load cell's offset is seen wherever there is one (where there is none, a warning is
       // a false alarm the table shows).
       if (how.offset != 0) {

@@ -480,3 +480,35 @@ TEST(DiagnosisRoundTrip, StallsNoiseAndShortPositionsKeepTheFillage) {
 
 }  // namespace
 }  // namespace rodpump
+
+namespace rodpump {
+namespace {
+
+// A string parted at 2000, 3000 or 4000 ft of 5000: the rods above the part, with nothing at
+// their foot, make the card the dynamometer reads; read against the whole string it is
+// parted_rods, the part where the rods above weigh the card's mean load.
+TEST(DiagnosisConditions, APartedStringIsFoundWhereItParted) {
+  WellCase well = workedExampleCase(12);
+  well.rodNumber = 66;  // one size of rod: the part's string is the top of the whole one
+  const WaveCase whole = waveCaseOf(well, 0.1f, 1);
+  for (const float part : {2000.0f, 3000.0f, 4000.0f}) {
+    SCOPED_TRACE(part);
+    WellCase above = well;
+    above.pumpDepth = part;
+    above.fluidLevel = 1;  // the rods' foot lifts nothing
+    const WaveResult r = solvedWave(waveCaseOf(above, 0.1f, 1));
+    MeasuredCard m;
+    for (const CardPoint& p : r.card) {
+      m.crankAngle.push_back(p.crankAngle);
+      m.position.push_back(p.polishedRodPosition);
+      m.load.push_back(p.polishedRodLoad);
+    }
+    const DiagnosisOutcome out = diagnosePump(whole, m);
+    ASSERT_TRUE(out.solved()) << out.error().message;
+    EXPECT_EQ(conditionName(out.result().condition), std::string("parted_rods"));
+    EXPECT_NEAR(out.result().partDepth, part, 0.03 * part);
+  }
+}
+
+}  // namespace
+}  // namespace rodpump
