@@ -734,10 +734,13 @@ class WellDiagnosis {
       else
         writer.empty();
     }
-    if (d != nullptr)
-      writer.text(conditionName(d->condition));
-    else
+    if (d != nullptr) {
+      std::string conditions(conditionName(d->condition));
+      for (const std::string& more : d->moreConditions) conditions.append(";").append(more);
+      writer.text(conditions);
+    } else {
       writer.empty();
+    }
     for (const DiagnosisColumn& column : figuresAfterCondition) {
       if (d != nullptr)
         writer.number(static_cast<float>(d->*column.figure));

@@ -663,6 +663,17 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
     d.condition = gasRelease > resolution && held >= gasRelease / 2 ? PumpCondition::gasInterference
                                                                     : PumpCondition::fluidPound;
   }
+  // Tubing movement: on anchored tubing the load passes from the tubing to the rods at the
+  // bottom of the stroke over the travel that squeezes the barrel's liquid, a fraction of an
+  // inch.  A pickup (the standing valve's opening, found at 0.8 Fo) that takes more than twice
+  // what the series resolve beyond that squeeze is the tubing stretching as it lets the load
+  // go: the anchor does not hold.
+  if (well.tubingConstant == 0 && events.standingValveOpens >= 0 &&
+      d.condition != PumpCondition::unclear) {
+    const double resolution = gross * std::numbers::pi / (4 * K);
+    if (events.standingValveOpens - 0.8 * liquidSqueeze > 2 * resolution)
+      d.moreConditions.push_back("tubing_movement");
+  }
   // Parted rods: the polished rod carries, on average over the stroke, the buoyant weight of
   // the rods it still holds and the fluid load for the share of the stroke it lifts it, never
   // less than the whole string's buoyant weight while the string is whole.  A mean load more

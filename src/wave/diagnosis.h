@@ -95,6 +95,9 @@ struct Diagnosis {
   double polishedRodHorsepower = 0;  // hp, from the surface card's area
   double pumpHorsepower = 0;         // hp, from the pump card's area
   PumpCondition condition = PumpCondition::unclear;
+  // Conditions the card shows besides, by name ("tubing_movement"), written after the
+  // condition and separated from it by ';'.
+  std::vector<std::string> moreConditions;
   std::vector<std::string> warnings;  // what the card suggests is wrong with it, by name
 };
 

@@ -176,8 +176,9 @@ TEST(DiagnosisRobustness, RoundTripsThroughTheWaveModel) {
       std::printf("| %s | %s | %.2f | %.3f | %s | %s%s | %s |\n", well.name.c_str(), how.name,
                   well.fillage, d.liquidFillage, conditionName(well.condition),
                   conditionName(d.condition), conditionRight ? "" : " (miss)", warnings.c_str());
-      // Every well of the table is whole.
+      // Every well of the table is whole, its tubing as the row says.
       EXPECT_NE(d.condition, PumpCondition::partedRods);
+      EXPECT_TRUE(d.moreConditions.empty()) << d.moreConditions.front();
       // A load cell's offset is seen wherever there is one (where there is none, a warning is
       // a false alarm the table shows).
       if (how.offset != 0) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 
+#include "design/well_inputs.h"
 #include "units/unit_catalog.h"
 #include "wave_fixtures.h"
 
@@ -507,6 +508,41 @@ TEST(DiagnosisConditions, APartedStringIsFoundWhereItParted) {
     ASSERT_TRUE(out.solved()) << out.error().message;
     EXPECT_EQ(conditionName(out.result().condition), std::string("parted_rods"));
     EXPECT_NEAR(out.result().partDepth, part, 0.03 * part);
+  }
+}
+
+}  // namespace
+}  // namespace rodpump
+
+namespace rodpump {
+namespace {
+
+// Tubing that moves though the row says it is anchored: cards the model made on free 2-3/8 and
+// 2-7/8 in tubing, full and pounding, read as anchored show tubing_movement beside their
+// condition; the same cards read with their tubing do not.
+TEST(DiagnosisConditions, TubingThatMovesOnAnAnchorIsTubingMovement) {
+  for (const char* size : {"2.375", "2.875"}) {
+    for (const float fillage : {1.0f, 0.7f}) {
+      SCOPED_TRACE(std::string(size) + " fillage " + std::to_string(fillage));
+      WellCase well = workedExampleCase(12);
+      well.tubingConstant = tubingConstantOfSize(size).value();
+      WaveCase free = waveCaseOf(well, 0.1f, fillage);
+      if (fillage < 1) free.pumpIntakePressure = 0.0f;
+      const WaveResult r = solvedWave(free);
+      MeasuredCard m;
+      for (const CardPoint& p : r.card) {
+        m.crankAngle.push_back(p.crankAngle);
+        m.position.push_back(p.polishedRodPosition);
+        m.load.push_back(p.polishedRodLoad);
+      }
+      WaveCase anchored = free;
+      anchored.tubingConstant = 0;
+      const DiagnosisOutcome asAnchored = diagnosePump(anchored, m);
+      const DiagnosisOutcome asItIs = diagnosePump(free, m);
+      ASSERT_TRUE(asAnchored.solved() && asItIs.solved());
+      EXPECT_EQ(asAnchored.result().moreConditions, std::vector<std::string>{"tubing_movement"});
+      EXPECT_TRUE(asItIs.result().moreConditions.empty());
+    }
   }
 }
 
