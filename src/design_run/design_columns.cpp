@@ -208,8 +208,10 @@ bool readPumpTypeField(RequestReader& in, PumpType& pump) {
   return false;
 }
 
-// The units of `catalog` the ";"-list names, or all of them when it is blank.
-bool readPumpingUnits(RequestReader& in, std::span<const PumpingUnitRating> catalog,
+// The units of `catalog` the ";"-list names, or all of them when it is blank.  A unit the
+// list names must be of the class the well's unit_type asks for: the search keeps only
+// those, and a listed unit it dropped would leave the well without the design asked of it.
+bool readPumpingUnits(RequestReader& in, std::span<const PumpingUnitRating> catalog, float unitType,
                       std::vector<PumpingUnitRating>& units) {
   std::vector<std::string_view> names;
   const bool listed = !in.blank(DesignInput::pumpingUnits);
@@ -226,6 +228,16 @@ bool readPumpingUnits(RequestReader& in, std::span<const PumpingUnitRating> cata
   UnitsOutcome<std::vector<PumpingUnitRating>> chosen = chooseUnits(catalog, names);
   if (!chosen.ok()) {
     in.error().assign("pumping_units: ").append(visible(chosen.error().message));
+    return false;
+  }
+  const std::optional<LeverClass> lever = leverClassOfUnitType(unitType);
+  for (const PumpingUnitRating& unit : chosen.value()) {
+    if (!listed || !lever || unit.lever == *lever) continue;
+    in.error().assign("pumping_units: ");
+    appendVisible(in.error(), unit.designation);
+    in.error().append(unit.lever == LeverClass::classI
+                          ? " is a Class I unit; unit_type 2 (front lever) takes Class III units"
+                          : " is a Class III unit; unit_type 1 takes Class I units");
     return false;
   }
   units = chosen.value();
@@ -321,7 +333,8 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
       !readStrokeLengths(in, request.strokeLengths) || !readSpeeds(in, request.speeds) ||
       !readAllowMills(in, request.allowMills) || !readTop(in, request.top) ||
       !readRankKey(in, request.rankBy) || !readTubingSize(in, well, request.tubingSize) ||
-      !readPumpTypeField(in, request.pumpType) || !readPumpingUnits(in, catalog, request.units) ||
+      !readPumpTypeField(in, request.pumpType) ||
+      !readPumpingUnits(in, catalog, well.unitType, request.units) ||
       !prepareDesignRequest(request, error))
     return false;
 
@@ -332,6 +345,11 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
 bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
                        std::string& error) {
   return readDesignRequest(record, layout, catalogUnitRatings(), request, error);
+}
+
+bool readDesignRotation(const CsvRecord& record, const DesignLayout& layout,
+                        std::optional<Rotation>& rotation, std::string& error) {
+  return readCrankRotation(layout.field(record, DesignInput::crankRotation), rotation, error);
 }
 
 }  // namespace rodpump

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@ enum class DesignInput {
   rodType,
   tensileStrength,  // optional column; needed for rod type S
   tubing,
-  id,  // optional, echoed in the output
+  id,             // optional, echoed in the output
+  crankRotation,  // optional: the direction the units turn, blank each unit's usual one
   targetProduction,
   // Optional from here on: a missing column or a blank field takes the default.
   maxPeakTorque,
@@ -149,5 +151,11 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
 // The same over the whole unit catalog.
 bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
                        std::string& error);
+
+// The crank_rotation of a well: the direction the units its designs are
+// installed with turn, or nothing for each unit's usual direction.  False
+// with the reason when it is neither clockwise nor counterclockwise.
+bool readDesignRotation(const CsvRecord& record, const DesignLayout& layout,
+                        std::optional<Rotation>& rotation, std::string& error);
 
 }  // namespace rodpump

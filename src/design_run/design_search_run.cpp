@@ -78,11 +78,12 @@ struct DesignWave {
   const WaveResult* result() const { return figures ? &*figures : nullptr; }
 };
 
-DesignWave solveDesignWave(const RankedDesign& design) {
+DesignWave solveDesignWave(const RankedDesign& design, const UnitCatalog& catalog,
+                           std::optional<Rotation> rotation) {
   DesignWave wave;
   WaveCase waveCase = waveCaseOf(design.records.wellCase);
   const UnitsOutcome<SurfaceUnit> unit =
-      surfaceUnitOf(design.unit.designation, design.unit.crankHole);
+      catalog.surfaceUnit(design.unit.designation, design.unit.crankHole, rotation);
   if (!unit.ok()) {
     wave.error.assign(waveErrorLead).append(unit.error().message);
     return wave;
@@ -112,7 +113,9 @@ struct WellSlot {
   CsvRecord record;
   std::uint64_t rowNumber = 0;
   DesignRequest request;
-  std::string error;  // the row gives no request: why
+  std::optional<Rotation> rotation;    // of the units its designs turn; none: each unit's usual
+  const UnitCatalog* units = nullptr;  // the units its designs are installed with
+  std::string error;                   // the row gives no request: why
   // Each share's search, in the order of the grid, kept until the well is
   // written, so that its wave units may read them meanwhile.
   std::vector<DesignSearchResult> searched;
@@ -139,7 +142,8 @@ struct Share {
 // The first `end` designs of a well's shares merged in rank order, the
 // ranking a total order: those from `begin` on solved into `waves`.
 void solveFirstDesigns(const std::vector<DesignSearchResult>& searched, std::size_t begin,
-                       std::size_t end, std::vector<DesignWave>& waves) {
+                       std::size_t end, const UnitCatalog& catalog,
+                       std::optional<Rotation> rotation, std::vector<DesignWave>& waves) {
   std::vector<std::size_t> next(searched.size(), 0);
   for (std::size_t rank = 0; rank < end; ++rank) {
     std::size_t best = searched.size();
@@ -150,15 +154,17 @@ void solveFirstDesigns(const std::vector<DesignSearchResult>& searched, std::siz
         best = s;
     }
     if (best == searched.size()) return;
-    if (rank >= begin) waves[rank] = solveDesignWave(searched[best].designs[next[best]]);
+    if (rank >= begin)
+      waves[rank] = solveDesignWave(searched[best].designs[next[best]], catalog, rotation);
     ++next[best];
   }
 }
 
 class WellWriter {
  public:
-  WellWriter(const DesignLayout& layout, bool wave, std::span<const double> figureScales)
-      : layout_(layout), wave_(wave), figureScales_(figureScales) {}
+  WellWriter(const DesignLayout& layout, bool wave, std::span<const double> figureScales,
+             const RunInterruption* interruption)
+      : layout_(layout), wave_(wave), figureScales_(figureScales), interruption_(interruption) {}
 
   void writeError(std::string& output, const WellSlot& well, std::string_view error) const {
     CsvWriter writer(output);
@@ -170,17 +176,21 @@ class WellWriter {
     writer.endRecord();
   }
 
-  // False when the well has no design (its row then gives the reason).
-  // With the wave model the first designs' solves are the well's `waves`.
-  bool writeDesigns(std::string& output, const WellSlot& well,
+  // Writes the well's designs to `output`, through `text`, a piece at a
+  // time, so that a long list never stands whole in memory.  With the wave
+  // model the first designs' solves are the well's `waves`.  False when the
+  // well has no design (its row then gives the reason).
+  bool writeDesigns(PipelineOutput& output, std::string& text, const WellSlot& well,
                     const DesignSearchResult& result) const {
+    text.clear();
     if (result.designs.empty()) {
-      writeError(output, well, noDesignReason(result));
+      writeError(text, well, noDesignReason(result));
+      output.write(text);
       return false;
     }
     std::uint64_t rank = 0;
     std::string beyondLimit;
-    CsvWriter writer(output);
+    CsvWriter writer(text);
     writer.scaleFigures(figureScales_);
     for (const RankedDesign& design : result.designs) {
       writeLead(writer, well, &design, ++rank);
@@ -188,6 +198,10 @@ class WellWriter {
         writer.empty();  // no error
         writeResultColumns(writer, design.outcome, design.records);
         writer.endRecord();
+        if (text.size() >= pieceSize) {
+          output.write(text);
+          text.clear();
+        }
         continue;
       }
       if (rank > maximumWaveDesigns) {
@@ -196,8 +210,14 @@ class WellWriter {
         writeResultColumns(writer, design.outcome, design.records);
         writeEmptyWaveColumns(writer);
         writer.endRecord();
+        if (text.size() >= pieceSize) {
+          output.write(text);
+          text.clear();
+        }
         continue;
       }
+      // A long list takes long: an interruption need not wait for its end.
+      if (interruption_ != nullptr && interruption_->requested()) throw RunInterrupted();
       const DesignWave& wave = well.waves[rank - 1];
       writeErrorColumn(writer, well.record, wave.error);
       writeResultColumns(writer, design.outcome, design.records,
@@ -207,9 +227,20 @@ class WellWriter {
       else
         writeEmptyWaveColumns(writer);
       writer.endRecord();
+      if (text.size() >= pieceSize) {
+        output.write(text);
+        text.clear();
+        if (output.failed()) break;
+      }
     }
+    writer.flush();
+    output.write(text);
+    text.clear();
     return true;
   }
+
+  // The most bytes of a well's rows held before they are written.
+  static constexpr std::size_t pieceSize = std::size_t{64} << 10;
 
  private:
   // The id, the fields passed through, the rank, the design's inputs and its
@@ -242,14 +273,16 @@ class WellWriter {
   const DesignLayout& layout_;
   const bool wave_;
   const std::span<const double> figureScales_;  // per output field; empty: as calculated
+  const RunInterruption* interruption_;
 };
 
 // Why a record gives no request, or false when it gives one.
 bool readError(const CsvRecord& record, const DesignLayout& layout,
                std::span<const PumpingUnitRating> catalog, DesignRequest& request,
-               std::string& error) {
+               std::optional<Rotation>& rotation, std::string& error) {
   if (recordShapeError(record, layout.fieldCount(), error)) return true;
   if (!readDesignRequest(record, layout, catalog, request, error)) return true;
+  if (!readDesignRotation(record, layout, rotation, error)) return true;
   if (request.top > maximumTop) {
     error.assign("top is more than ")
         .append(std::to_string(maximumTop))
@@ -282,11 +315,15 @@ std::size_t shareCount(const DesignRequest& request, std::size_t gridShares) {
 class DesignRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DesignRows(PipelineOutput& output, const DesignLayout& layout, float foSkrLimit,
-             DesignParallelism parallelism, bool wave, std::span<const double> figureScales)
+             DesignParallelism parallelism, bool wave, std::span<const double> figureScales,
+             const UnitCatalog& catalog, const RunInterruption* interruption)
       : wave_(wave),
         output_(output),
-        writer_(layout, wave, figureScales),
+        writer_(layout, wave, figureScales, interruption),
+        units_(catalog),
         layout_(layout),
+        // The catalog's units all read and turn: it takes none that does not.
+        catalog_(unitRatingsOf(catalog.units()).value()),
         foSkrLimit_(foSkrLimit),
         // Enough shares to keep every worker busy while the oldest is written.
         shares_(2 * RowPipeline::workerCount(parallelism.workers) + 2),
@@ -295,7 +332,9 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
         pipeline_(*this, shares_.size(), parallelism.workers),
         gridShares_(parallelism.gridShares != 0
                         ? parallelism.gridShares
-                        : std::max<std::size_t>(1, pipeline_.threadCount())) {}
+                        : std::max<std::size_t>(1, pipeline_.threadCount())) {
+    pipeline_.setInterruption(interruption);
+  }
 
   bool accepting() const { return !tally_.stopReason && !output_.failed(); }
   // The well to read into next.
@@ -307,7 +346,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     well.rowNumber = ++tally_.records;
     well.outOfMemory.store(false, std::memory_order_relaxed);
     well.designed.store(false, std::memory_order_relaxed);
-    if (readError(well.record, layout_, catalog_, well.request, well.error)) {
+    well.units = &units_;
+    if (readError(well.record, layout_, catalog_, well.request, well.rotation, well.error)) {
       claimUnit(well, false, 0, 1, true);
       pipeline_.submitCalculated();
     } else {
@@ -339,6 +379,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     pipeline_.writeAll();
     output_.flush();
   }
+  // The run was interrupted: no well in flight is written.
+  void abandon() { pipeline_.abandon(); }
 
   void beforeBlockingRead(bool inputPaused) override {
     writeBeforeWaiting(pipeline_, output_, inputPaused);
@@ -382,7 +424,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
       const std::size_t solved = well.waves.size();
       try {
         solveFirstDesigns(well.searched, solved * share.index / share.count,
-                          solved * (share.index + 1) / share.count, well.waves);
+                          solved * (share.index + 1) / share.count, *well.units, well.rotation,
+                          well.waves);
       } catch (const std::bad_alloc&) {
         well.outOfMemory.store(true, std::memory_order_relaxed);
       }
@@ -403,6 +446,10 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     share.last = last;
   }
 
+  void beforeWaiting() override {
+    if (output_.unflushed()) output_.flush();
+  }
+
   // A well is written with its last unit, when every unit of it is done.
   void write(std::size_t slot) override {
     const Share& share = shares_[slot];
@@ -413,21 +460,24 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
       bool designed = false;
       if (!well.error.empty()) {
         writer_.writeError(text_, well, well.error);
+        output_.write(text_);
       } else if (well.outOfMemory.load(std::memory_order_relaxed)) {
         writer_.writeError(text_, well, wellOutOfMemory);
+        output_.write(text_);
       } else {
         DesignSearchResult merged = std::move(well.searched.front());
         for (std::size_t i = 1; i < well.searched.size(); ++i)
           mergeSearch(merged, std::move(well.searched[i]), well.request.top);
         well.searched.clear();
-        designed = writer_.writeDesigns(text_, well, merged);
+        designed = writer_.writeDesigns(output_, text_, well, merged);
       }
       well.searched.clear();
       well.waves.clear();
-      output_.write(text_);
       if (text_.capacity() > shareMemoryBudget) std::string().swap(text_);
       ++tally_.written;
       if (!designed && tally_.failed++ == 0) tally_.firstFailedLine = well.record.line();
+    } catch (const RunInterrupted&) {
+      throw;  // for the run to abandon the rest
     } catch (const std::exception& e) {
       // No memory even to merge or to write the well: the output ends with
       // the wells before it.
@@ -439,13 +489,14 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   PipelineOutput& output_;
   const WellWriter writer_;
   const DesignLayout& layout_;
+  const UnitCatalog& units_;  // the units the designs are installed with
   // Worked out once from the units' linkages: every well chooses from it.
-  const std::vector<PumpingUnitRating> catalog_ = catalogUnitRatings();
+  const std::vector<PumpingUnitRating> catalog_;
   const float foSkrLimit_;
   std::vector<Share> shares_;
   std::vector<WellSlot> wells_;
   std::size_t nextWell_ = 0;
-  std::string text_;      // the rows of the well being written
+  std::string text_;      // the rows of the well being written, a piece at a time
   RunTally tally_;        // what the run has come to so far
   RowPipeline pipeline_;  // after the shares and wells: its threads end before they go
   const std::size_t gridShares_;
@@ -455,7 +506,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
 
 int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream& out,
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism,
-                    bool wave, UnitSystem units) {
+                    bool wave, UnitSystem units, const UnitCatalog* catalog,
+                    const RunInterruption* interruption) {
   // The name comes from the command line: shown with its control characters visible.
   const std::string inputName = visible(inputPath);
   auto fail = [&](std::string_view reason) {
@@ -486,8 +538,10 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
       output.flush();
     }
 
-    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales);
-    feedRecords(reader, pipeline, tally);
+    const UnitCatalog builtIn;
+    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales,
+                        catalog != nullptr ? *catalog : builtIn, interruption);
+    feedRecords(reader, pipeline, tally, interruption);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
   } catch (const std::exception& e) {
@@ -499,12 +553,20 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
 }
 
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                          float foSkrLimit, bool wave, UnitSystem units) {
+                          float foSkrLimit, bool wave, UnitSystem units,
+                          const UnitCatalog* catalog) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
-  return runOnInputFile(
-      path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
-        return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units);
-      });
+  RunInterruption interruption;
+  const int status = runOnInputFile(
+      path, diagnostics, batchCannotRun,
+      [&](ByteSource& input, std::string_view inputName) {
+        return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units,
+                               catalog, &interruption);
+      },
+      interruption.wakeDescriptor());
+  out.flush();
+  interruption.endBySignal();
+  return status;
 }
 
 }  // namespace rodpump
