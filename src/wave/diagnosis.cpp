@@ -634,8 +634,21 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   const double exponent = well.gasExponent >= 1 ? well.gasExponent : 1;
   const double r = std::pow(rho, 1 / exponent);
   const double dead = well.pumpClearance;
-  const double opens = std::max(0.0, events.travellingValveOpens - 0.2 * transfer);
+  double opens = std::max(0.0, events.travellingValveOpens - 0.2 * transfer);
   double gasAtTop = 0;  // in of plunger travel, at intake pressure
+  if (events.travellingValveOpens >= 0 && intakeTravel > 0 && r < 1) {
+    // Squeezed gas reaches 0.2 Fo above the lower line, at p = p_discharge - 0.2 (p_discharge -
+    // p_intake), before the valve opens: its volume there is (p_discharge / p)^(1/n) of the one
+    // at the opening, r (T + c - l) - so the opening lies that much lower.  The liquid and the
+    // opening depend on each other; a few rounds of substitution settle them.
+    const double before = std::pow(1 / (1 - 0.2 * (1 - rho)), 1 / exponent) - 1;
+    const double detected = opens;
+    for (int i = 0; i < 4; ++i) {
+      const double liquid = (opens + dead - r * (intakeTravel + dead)) / (1 - r) - dead;
+      const double atOpening = r * std::max(0.0, intakeTravel - liquid);
+      opens = std::max(0.0, detected - atOpening * before);
+    }
+  }
   if (events.travellingValveOpens >= 0) d.valveOpenStroke = opens;
   if (events.travellingValveOpens >= 0 && intakeTravel > 0) {
     const double liquid =
