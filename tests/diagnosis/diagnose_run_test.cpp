@@ -161,6 +161,9 @@ TEST(DiagnoseRun, RecoversThePredictedPumpFromItsSurfaceCard) {
     EXPECT_TRUE(sheet.starts_with("<?xml")) << sheet.substr(0, 80);
     EXPECT_NE(sheet.find("Diagnosed pump card: " + std::string(c.id)), std::string::npos);
     EXPECT_NE(sheet.find(c.condition), std::string::npos);
+    char liquidShown[16];
+    std::snprintf(liquidShown, sizeof liquidShown, "%.2f", csvFloat(row.at("diag_liquidFillage")));
+    EXPECT_NE(sheet.find("liquid fillage " + std::string(liquidShown)), std::string::npos);
 
     const auto& second = reread.rows[i];
     EXPECT_EQ(second.at("diag_condition"), c.condition);
