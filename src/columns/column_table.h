@@ -211,7 +211,7 @@ inline constexpr InputColumnSpec inputColumns[] = {
     {"tubing_pressure", Quantity::psi, waveMode | diagnoseMode, 0, "0", zeroOrAbove, "0 or above",
      ""},
     {"casing_pressure", Quantity::psi, waveMode | diagnoseMode, 0, "0", zeroOrAbove, "0 or above",
-     "with --wave or --diagnose: psi, 0 or above (blank: 0)"},
+     "with --wave or --diagnose: psi, 0 or above\n(blank: 0)"},
     {"pump_intake_pressure", Quantity::psi, waveMode, 0,
      "the annulus's liquid column over the pump plus casing_pressure", zeroOrAbove, "0 or above",
      "with --wave: psi, 0 or above (blank: the annulus's\nliquid column over the pump plus "
