@@ -284,6 +284,8 @@ class CaseRows {
       if (!trimBlanks(layout_.field(record, static_cast<std::size_t>(WaveInput::rodString)))
                .empty()) {
         unitDefaults.rodNumberMayBeBlank = true;
+        // Without a unit, a blank stroke or unit type is still missing.
+        unitDefaults.fillsStrokeAndUnitType = unit_.has_value();
         blanks = &unitDefaults;
       }
     }

@@ -457,11 +457,11 @@ bool readFilledWellCase(const CsvRecord& record, const BatchLayout& layout, Well
   for (const NumberInput& number : numbersBeforeRodType) {
     const std::string_view field = layout.field(record, number.input);
     if (unitDefaults != nullptr && trimBlanks(field).empty()) {
-      if (number.input == BatchInput::strokeLength && unitDefaults->strokeLength > 0) {
+      if (number.input == BatchInput::strokeLength && unitDefaults->fillsStrokeAndUnitType) {
         wellCase.strokeLength = unitDefaults->strokeLength;
         continue;
       }
-      if (number.input == BatchInput::unitType && unitDefaults->unitType > 0) {
+      if (number.input == BatchInput::unitType && unitDefaults->fillsStrokeAndUnitType) {
         wellCase.unitType = unitDefaults->unitType;
         continue;
       }

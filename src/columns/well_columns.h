@@ -271,8 +271,10 @@ class BatchLayout {
 // them blank: the stroke (the unit's for the crank hole used, to the nearest
 // float) and the unit type of its lever class.
 struct UnitDefaults {
-  float strokeLength = 0;  // 0: none, a blank is missing
-  float unitType = 0;      // 0: none
+  float strokeLength = 0;
+  float unitType = 0;
+  // Whether a blank stroke_length or unit_type takes the two above; off, a blank is missing.
+  bool fillsStrokeAndUnitType = true;
   // A blank rod_number reads as 0, no RP 11L string: the row's rod_string is the wave model's.
   bool rodNumberMayBeBlank = false;
 };

@@ -320,8 +320,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
       : wave_(wave),
         output_(output),
         writer_(layout, wave, figureScales, interruption),
-        units_(catalog),
         layout_(layout),
+        units_(catalog),
         // The catalog's units all read and turn: it takes none that does not.
         catalog_(unitRatingsOf(catalog.units()).value()),
         foSkrLimit_(foSkrLimit),
