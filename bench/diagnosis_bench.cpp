@@ -55,5 +55,30 @@ void BM_DiagnoseCard(benchmark::State& state) {
 }
 BENCHMARK(BM_DiagnoseCard)->Arg(100)->Arg(60)->Unit(benchmark::kMillisecond);
 
+// The worked example in an S-shaped hole (kick-off at 1500 ft, 30 degrees held, back to 8 at the
+// pump) with the rods' friction the argument in hundredths: the carry-down with the drag found by
+// iteration, against the vertical series above.
+void BM_DiagnoseCardInAHole(benchmark::State& state) {
+  WaveCase w = waveCaseOf(workedExampleCase(10));
+  w.hole =
+      Hole({{0, 0, 0}, {1500, 0, 0}, {2100, 30, 60}, {3300, 30, 60}, {4100, 8, 60}, {5200, 8, 60}});
+  w.rodFriction = static_cast<float>(state.range(0)) / 100.0f;
+  const WaveOutcome predicted = solveWave(w);
+  if (!predicted.solved()) {
+    state.SkipWithError(predicted.error().message.c_str());
+    return;
+  }
+  const MeasuredCard card = cardOfReadings(predicted.result(), 400);
+  for (auto _ : state) {
+    DiagnosisOutcome out = diagnosePump(w, card);
+    if (!out.solved()) {
+      state.SkipWithError(out.error().message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_DiagnoseCardInAHole)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace rodpump

@@ -31,6 +31,27 @@ void BM_WaveWorkedExample(benchmark::State& state) {
 }
 BENCHMARK(BM_WaveWorkedExample)->Arg(100)->Arg(60)->Unit(benchmark::kMillisecond);
 
+// The worked example at 10 strokes a minute in an S-shaped hole, its rods' friction the argument
+// in hundredths: the side loads every step and, with friction, the drag on every node.
+void BM_WaveInAHole(benchmark::State& state) {
+  WaveCase w = waveCaseOf(workedExampleCase(10));
+  w.hole =
+      Hole({{0, 0, 0}, {1500, 0, 0}, {2100, 30, 60}, {3300, 30, 60}, {4100, 8, 60}, {5200, 8, 60}});
+  w.rodFriction = static_cast<float>(state.range(0)) / 100.0f;
+  int strokes = 0;
+  for (auto _ : state) {
+    WaveOutcome out = solveWave(w);
+    if (!out.solved()) {
+      state.SkipWithError(out.error().message.c_str());
+      break;
+    }
+    strokes = out.result().cycles;
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["strokes"] = strokes;
+}
+BENCHMARK(BM_WaveInAHole)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
+
 // The worked example's well driven by the conventional unit C-114D-133-54 on its longest
 // crank hole (a 55.5 in stroke), in balance: the linkage worked out at every step of a stroke
 // and the balance sought over every step of the measured one.

@@ -1,5 +1,8 @@
 #include "batch/batch_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -24,8 +27,10 @@
 #include "rows/batch_output.h"
 #include "rows/row_pipeline.h"
 #include "rows/run_report.h"
+#include "rows/survey_file.h"
 #include "text/shortest_float.h"
 #include "text/visible_text.h"
+#include "wave/rod_string.h"
 #include "wave/wave_solver.h"
 
 namespace rodpump {
@@ -78,6 +83,7 @@ struct RowSettings {
   float foSkrLimit;
   bool wave;                             // the wave model too
   const CardFolder* cards;               // where the card files go; null for none
+  int surveyFolder;                      // where survey files are read: a descriptor or AT_FDCWD
   std::span<const double> figureScales;  // per output field; empty: as calculated
   const UnitCatalog* catalog;            // the units rows may name
 };
@@ -173,6 +179,7 @@ class CaseRows {
     WaveInputs inputs;
     const bool read = readWaveInputs(record, layout_, inputs, error_);
     waveFlags_.dampingAboveOne = inputs.damping > 1;
+    waveFlags_.deviatedWell = !inputs.surveyFile.empty();
     if (!read) {
       error_.insert(0, waveErrorLead);
       return nullptr;
@@ -185,6 +192,24 @@ class CaseRows {
     waveCase_.casingPressure = inputs.casingPressure;
     waveCase_.pumpIntakePressure = inputs.pumpIntakePressure;
     waveCase_.gasExponent = inputs.gasExponent;
+    waveCase_.rodFriction = inputs.rodFriction;
+    if (!inputs.rodString.empty()) {
+      std::variant<std::vector<Taper>, std::string> tapers = parseRodString(inputs.rodString);
+      if (const std::string* problem = std::get_if<std::string>(&tapers)) {
+        error_.assign(waveErrorLead).append("rod_string: ");
+        appendVisible(error_, *problem);
+        return nullptr;
+      }
+      waveCase_.rodString = std::move(std::get<std::vector<Taper>>(tapers));
+    }
+    if (!inputs.surveyFile.empty()) {
+      std::vector<SurveyStation> stations;
+      if (!readSurveyFile(settings_.surveyFolder, inputs.surveyFile, stations, error_)) {
+        error_.insert(0, waveErrorLead);
+        return nullptr;
+      }
+      waveCase_.hole.emplace(std::move(stations));
+    }
     wave_.emplace(solveWave(waveCase_));
     if (!wave_->solved()) {
       error_.assign(waveErrorLead).append(wave_->error().message);
@@ -220,7 +245,8 @@ class CaseRows {
     }
     const std::string sheet = composeCardSheet(name, cardCaptionOf(records_.wellCase, waveCase_),
                                                waveCase_, wave, records_.results);
-    const std::string points = composeCardCsv(wave);
+    const std::string points =
+        waveCase_.rodString.empty() ? composeCardCsv(wave) : composeCardCsvWithTapers(wave);
     const std::pair<std::string_view, const std::string&> files[] = {{".svg", sheet},
                                                                      {".csv", points}};
     bool staged = true;
@@ -254,9 +280,20 @@ class CaseRows {
         unitDefaults = unitDefaultsOf(*unit_);
         blanks = &unitDefaults;
       }
+      // With the string as it was run the wave model needs no rod number; RP 11L does.
+      if (!trimBlanks(layout_.field(record, static_cast<std::size_t>(WaveInput::rodString)))
+               .empty()) {
+        unitDefaults.rodNumberMayBeBlank = true;
+        // Without a unit, a blank stroke or unit type is still missing.
+        unitDefaults.fillsStrokeAndUnitType = unit_.has_value();
+        blanks = &unitDefaults;
+      }
     }
     if (!readWellCase(record, layout_, records_.wellCase, error_, blanks)) return false;
     if (unit_ && !agreesWithUnit(records_.wellCase, *unit_, crankHole_, error_)) return false;
+    waveFlags_.noRodNumber = unitDefaults.rodNumberMayBeBlank &&
+                             trimBlanks(layout_.field(record, BatchInput::rodNumber)).empty();
+    if (waveFlags_.noRodNumber) return true;
     outcome_ = calculateCase(records_, settings_.foSkrLimit);
     return !calculationError(outcome_, records_.wellCase, error_);
   }
@@ -624,9 +661,9 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
     }
 
     const UnitCatalog builtIn;
-    const RowSettings settings{foSkrLimit, wave.enabled,
-                               cardFolder.isOpen() ? &cardFolder : nullptr, scales,
-                               wave.catalog != nullptr ? wave.catalog : &builtIn};
+    const RowSettings settings{
+        foSkrLimit,        wave.enabled, cardFolder.isOpen() ? &cardFolder : nullptr,
+        wave.surveyFolder, scales,       wave.catalog != nullptr ? wave.catalog : &builtIn};
     BatchRows pipeline(output, layout, settings, parallelism, interruption);
     feedLines(reader, pipeline, tally, interruption);
   } catch (const InputReadError& e) {
@@ -641,11 +678,22 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                    float foSkrLimit, const BatchWaveOptions& wave, UnitSystem units) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
+  // Survey files are read beside the well file, whose folder is held open so that they are
+  // found there even if it is renamed meanwhile; from standard input, in the current folder.
+  std::string folder = ".";
+  if (path != "-") {
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string_view::npos) folder.assign(path.substr(0, slash == 0 ? 1 : slash));
+  }
+  const int surveyFolder = path == "-" || !wave.enabled
+                               ? -1
+                               : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   RunInterruption interruption;
   const int status = runOnInputFile(
       path, diagnostics, batchCannotRun,
       [&](ByteSource& input, std::string_view inputName) {
         BatchWaveOptions options = wave;
+        options.surveyFolder = surveyFolder >= 0 ? surveyFolder : AT_FDCWD;
         if (options.enabled && !options.cardDirectory.empty()) {
           std::vector<ProtectedFile> files = runFilesOf(path);
           options.runFiles.insert(options.runFiles.end(), files.begin(), files.end());
@@ -654,6 +702,7 @@ int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagn
                         &interruption);
       },
       interruption.wakeDescriptor());
+  if (surveyFolder >= 0) ::close(surveyFolder);
   out.flush();
   interruption.endBySignal();
   return status;

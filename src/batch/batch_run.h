@@ -37,6 +37,9 @@ struct BatchWaveOptions {
   // With `enabled`: the folder that receives each solved case's card sheet
   // (SVG) and card points (CSV); empty for none.  It must exist.
   std::string cardDirectory;
+  // Where the rows' survey files are read: a folder's descriptor, or AT_FDCWD (-100) for the
+  // current one.
+  int surveyFolder = -100;
   // The files the run reads and writes besides its cards (its input, its
   // output): no card is put over one of them (cards/card_files.h).
   std::vector<ProtectedFile> runFiles = {};

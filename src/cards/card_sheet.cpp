@@ -561,8 +561,9 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
 
   // A unit's stroke is its linkage's for the crank hole used, not the case's typed one.
   const double stroke = wave.surfaceUnit && r.strokeLength > 0 ? r.strokeLength : wave.strokeLength;
-  double lowLoad = std::min<double>(r.minimumLoad, rp11l.minimumLoad);
-  double highLoad = std::max<double>(r.peakLoad, rp11l.peakLoad);
+  const bool withRp11l = caption.rp11l;
+  double lowLoad = std::min<double>(r.minimumLoad, withRp11l ? rp11l.minimumLoad : r.minimumLoad);
+  double highLoad = std::max<double>(r.peakLoad, withRp11l ? rp11l.peakLoad : r.peakLoad);
   lowLoad = std::min(lowLoad, 0.0);
   const Axis surfaceX = niceAxis(0, stroke);
   const Axis surfaceY = niceAxis(lowLoad, highLoad);
@@ -581,17 +582,26 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   const Plot torque("torque-curve", 110, 600, 1030, 250, Axis{0, 360, 30},
                     niceAxis(lowTorque, highTorque));
 
+  // A well in a surveyed hole has a fourth panel under the torque: the side load along the
+  // string, the hole's inclination beside it; the caption moves below it.
+  const bool hole = !r.sideLoads.empty();
+  const double below = hole ? 320 : 0;
+  const std::string height = hole ? "1300" : "980";
+
   // A sheet comes to some 16 thousand bytes of frames, ticks and labels and 12 bytes a point of
   // each of its three curves, 29 thousand for a card of 360 points.  Reserving no more than that
   // keeps a card's buffers small enough that the heap keeps their pages from card to card
-  // instead of giving them back and faulting them in again.
+  // instead of giving them back and faulting them in again.  A side-load panel adds two curves
+  // of a point a node.
   svg.clear();
-  svg.reserve(20 * 1024 + 40 * r.card.size());
+  svg.reserve(20 * 1024 + 40 * r.card.size() + 30 * r.sideLoads.size());
   svg +=
       "<?xml version='1.0' encoding='UTF-8'?>\n"
-      "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='980' viewBox='0 0 1200 980' "
-      "font-family='DejaVu Sans, Arial, sans-serif' font-size='13'>\n"
-      "<rect width='1200' height='980' fill='white'/>\n";
+      "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='" +
+      height + "' viewBox='0 0 1200 " + height +
+      "' font-family='DejaVu Sans, Arial, sans-serif' font-size='13'>\n"
+      "<rect width='1200' height='" +
+      height + "' fill='white'/>\n";
   std::string title = "Well ";
   title += xmlText(visible(id));
   title += ": predicted dynamometer cards";
@@ -604,11 +614,14 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
          " lb, peak torque " + grouped(r.peakTorque) + " in-lb, PRHP " +
          fixed(r.polishedRodHorsepower, 2) + " hp, net stroke " + fixed(r.netPlungerStroke, 1) +
          " in</text>\n";
-  svg += "<text x='600' y='78' text-anchor='middle' fill='" + std::string(levelColour) +
-         "'>RP 11L: peak " + grouped(rp11l.peakLoad) + " lb, minimum " +
-         grouped(rp11l.minimumLoad) + " lb, peak torque " + grouped(rp11l.peakTorque) +
-         " in-lb, PRHP " + shortest(rp11l.polishedRodHorsepower) + " hp, plunger stroke " +
-         fixed(rp11l.plungerStroke, 1) + " in</text>\n";
+  svg += "<text x='600' y='78' text-anchor='middle' fill='" + std::string(levelColour) + "'>" +
+         (withRp11l
+              ? "RP 11L: peak " + grouped(rp11l.peakLoad) + " lb, minimum " +
+                    grouped(rp11l.minimumLoad) + " lb, peak torque " + grouped(rp11l.peakTorque) +
+                    " in-lb, PRHP " + shortest(rp11l.polishedRodHorsepower) +
+                    " hp, plunger stroke " + fixed(rp11l.plungerStroke, 1) + " in"
+              : std::string("RP 11L: not calculated (a rod string without a rod number)")) +
+         "</text>\n";
   svg += "<text class='balance' x='600' y='100' text-anchor='middle' fill='" +
          std::string(cardColour) + "'>" + balanceLine(wave, r) + "</text>\n";
 
@@ -618,8 +631,10 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   torque.frame(svg, layout, "Net gearbox torque",
                "Crank angle from the bottom of the stroke (degrees)",
                "Net torque (thousand in-lb)");
-  surface.level(svg, rp11l.peakLoad);
-  surface.level(svg, rp11l.minimumLoad);
+  if (withRp11l) {
+    surface.level(svg, rp11l.peakLoad);
+    surface.level(svg, rp11l.minimumLoad);
+  }
   torque.zeroLine(svg);
   if (hasRating) torque.level(svg, rating / 1000, "rating", ratingColour);
   if (reverseRating) torque.level(svg, -rating / 1000, "rating", ratingColour);
@@ -633,8 +648,10 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
     layout.torqueCurve.emplace_back(torque.px(angle), torque.py(value));
   Obstacles surfaceObstacles, pumpObstacles, torqueObstacles;
   surfaceObstacles.addClosedCurve(layout.surfaceCurve);
-  surfaceObstacles.addSegment(surface.levelSegment(rp11l.peakLoad));
-  surfaceObstacles.addSegment(surface.levelSegment(rp11l.minimumLoad));
+  if (withRp11l) {
+    surfaceObstacles.addSegment(surface.levelSegment(rp11l.peakLoad));
+    surfaceObstacles.addSegment(surface.levelSegment(rp11l.minimumLoad));
+  }
   pumpObstacles.addClosedCurve(layout.pumpCurve);
   torqueObstacles.addOpenCurve(layout.torqueCurve);
   torqueObstacles.addSegment(torque.levelSegment(0));
@@ -679,12 +696,15 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
     obstacles.boxes.push_back(label.box);
     layout.labels.push_back(std::move(label));
   };
-  place(surfaceObstacles,
-        surface.levelLabel(rp11l.peakLoad, "RP 11L peak " + grouped(rp11l.peakLoad) + " lb",
-                           surfaceObstacles));
-  place(surfaceObstacles, surface.levelLabel(rp11l.minimumLoad,
-                                             "RP 11L minimum " + grouped(rp11l.minimumLoad) + " lb",
-                                             surfaceObstacles));
+  if (withRp11l) {
+    place(surfaceObstacles,
+          surface.levelLabel(rp11l.peakLoad, "RP 11L peak " + grouped(rp11l.peakLoad) + " lb",
+                             surfaceObstacles));
+    place(surfaceObstacles,
+          surface.levelLabel(rp11l.minimumLoad,
+                             "RP 11L minimum " + grouped(rp11l.minimumLoad) + " lb",
+                             surfaceObstacles));
+  }
   if (hasRating) {
     place(torqueObstacles,
           torque.levelLabel(rating / 1000, "gearbox rating " + grouped(rating) + " in-lb",
@@ -716,7 +736,12 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
            shortest(wave.fluidLevel) + " ft; plunger " + shortest(wave.plungerDiameter) +
            " in; stroke " + (wave.surfaceUnit ? fixed(stroke, 1) : shortest(wave.strokeLength)) +
            " in at " + shortest(wave.strokesPerMinute) + " strokes/min";
-  std::string line2 = "Rods " + shortest(wave.rodNumber) + ", grade ";
+  std::string line2 =
+      wave.rodString.empty()
+          ? "Rods " + shortest(wave.rodNumber) + ", grade "
+          : "Rods as run, " + std::to_string(wave.rodString.size()) + " tapers" +
+                (caption.rp11l ? " (RP 11L: rod number " + shortest(wave.rodNumber) + ")" : "") +
+                ", grade ";
   line2 += xmlText(caption.rodGrade);
   if (isTypedStrengthGrade(caption.rodGrade))
     line2 += " (tensile strength " + shortest(caption.tensileStrength) + " psi)";
@@ -724,8 +749,40 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   line2 += xmlText(caption.tubing);
   line2 += "; specific gravity " + shortest(wave.specificGravity) + "; damping " +
            shortest(wave.damping) + "; pump fillage " + shortest(wave.pumpFillage);
-  layout.labels.push_back(makeLabel(std::move(line1), 600, 935, "middle", "caption"));
-  layout.labels.push_back(makeLabel(std::move(line2), 600, 957, "middle", "caption"));
+  if (hole) {
+    // The largest side load at each node over the stroke against its measured depth, solid;
+    // the inclination there dashed, on its own scale at the right.
+    double most = 0, steepest = 0;
+    for (const SideLoadPoint& p : r.sideLoads) {
+      most = std::max(most, static_cast<double>(p.sideLoad));
+      steepest = std::max(steepest, static_cast<double>(p.inclination));
+    }
+    const Axis loads = niceAxis(0, std::max(most, 0.1));
+    const Axis angles = niceAxis(0, std::max(steepest, 1.0));
+    const Plot side("side-load", 110, 940, 1030, 220, niceAxis(0, r.sideLoads.back().measuredDepth),
+                    loads);
+    side.frame(svg, layout, "Side load on the tubing (solid) and the hole's inclination (dashed)",
+               "Measured depth (ft)", "Side load (lb/ft)");
+    const auto angleAt = [&](double degrees) {
+      return loads.low +
+             (degrees - angles.low) / (angles.high - angles.low) * (loads.high - loads.low);
+    };
+    svg += "<g class='side-load'>\n<polyline class='side-load' fill='none' stroke='" +
+           std::string(cardColour) + "' stroke-width='2' stroke-linejoin='round' points='";
+    for (const SideLoadPoint& p : r.sideLoads)
+      svg += fixed(side.px(p.measuredDepth), 1) + "," + fixed(side.py(p.sideLoad), 1) + " ";
+    svg += "'/>\n<polyline class='inclination' fill='none' stroke='" + std::string(levelColour) +
+           "' stroke-width='1.5' stroke-dasharray='6 4' points='";
+    for (const SideLoadPoint& p : r.sideLoads)
+      svg += fixed(side.px(p.measuredDepth), 1) + "," + fixed(side.py(angleAt(p.inclination)), 1) +
+             " ";
+    svg += "'/>\n</g>\n";
+    for (double a = angles.low; a <= angles.high + angles.step / 2; a += angles.step)
+      layout.labels.push_back(makeLabel(tickText(a, angles.step) + "\u00b0", 1148,
+                                        side.py(angleAt(a)) + 4, "start", "tick"));
+  }
+  layout.labels.push_back(makeLabel(std::move(line1), 600, 935 + below, "middle", "caption"));
+  layout.labels.push_back(makeLabel(std::move(line2), 600, 957 + below, "middle", "caption"));
 
   for (const SheetLabel& label : layout.labels) writeLabel(svg, label);
   svg += "</svg>\n";
@@ -794,6 +851,7 @@ CardCaption cardCaptionOf(const WellCase& wellCase, const WaveCase& wave) {
   if (wave.surfaceUnit) caption.pumpingUnit = pumpingUnitText(*wave.surfaceUnit);
   caption.rodGrade = wellCase.rodType;
   caption.tensileStrength = wellCase.tensileStrength;
+  caption.rp11l = wave.rodString.empty() || wellCase.rodNumber != 0;
   if (wellCase.tubingConstant == 0) {
     caption.tubing = "anchored";
     return caption;
@@ -871,6 +929,38 @@ std::string composeCardCsv(const WaveResult& r) {
     *at++ = '\n';
   }
   return std::string(buffer.get(), at);
+}
+
+std::string composeCardCsvWithTapers(const WaveResult& r) {
+  std::string csv =
+      "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load,"
+      "torque_factor,net_torque,taper,taper_top_depth,taper_length,taper_diameter,"
+      "taper_material,taper_maximum_stress,taper_minimum_stress,taper_loading\n";
+  const std::vector<CardPoint> points = cardAtWholeDegrees(r.card);
+  for (std::size_t i = 0; i < std::max(points.size(), r.tapers.size()); ++i) {
+    if (i < points.size()) {
+      const CardPoint& p = points[i];
+      csv += shortest(p.crankAngle) + "," + shortest(p.polishedRodPosition) + "," +
+             shortest(p.polishedRodLoad) + "," + shortest(p.plungerPosition) + "," +
+             shortest(p.pumpLoad) + "," + shortest(p.torqueFactor) + "," + shortest(p.netTorque);
+    } else {
+      csv += ",,,,,,";
+    }
+    if (i < r.tapers.size()) {
+      const TaperStress& t = r.tapers[i];
+      const char* material = t.kind == RodKind::fiberglass  ? "fiberglass"
+                             : t.kind == RodKind::sinkerBar ? "sinker"
+                                                            : "steel";
+      csv += "," + std::to_string(i + 1) + "," + shortest(t.topDepth) + "," + shortest(t.length) +
+             "," + shortest(static_cast<float>(t.sizeEighths / 8.0)) + "," + material + "," +
+             shortest(t.maximumStress) + "," + shortest(t.minimumStress) + "," +
+             (t.loading ? shortest(*t.loading) : std::string());
+    } else {
+      csv += ",,,,,,,,";
+    }
+    csv += "\n";
+  }
+  return csv;
 }
 
 std::string safeFileName(std::string_view id) {

@@ -22,6 +22,9 @@ struct CardCaption {
   std::string rodGrade;       // as typed: "D", "S" ...
   float tensileStrength = 0;  // psi; shown for the grades whose strength is typed in
   std::string tubing;         // "anchored" or "2.375 in, not anchored"
+  // Whether the case has RP 11L figures to draw beside the wave model's: not for a string
+  // written out taper by taper without a rod number.
+  bool rp11l = true;
 };
 
 // The caption of a design case solved as `wave`: its rod grade, its tubing by size and the unit
@@ -89,6 +92,12 @@ std::vector<CardPoint> cardAtWholeDegrees(const std::vector<CardPoint>& card);
 // The card's points as CSV, a header and one row per whole degree of crank: the positions and
 // loads, then the torque factor and the net gearbox torque.
 std::string composeCardCsv(const WaveResult& result);
+// The same with the string's tapers beside the card, for a string written out taper by taper:
+// after the card's columns, taper (1 at the top), taper_top_depth [ft, measured],
+// taper_length [ft], taper_diameter [in], taper_material (steel, sinker or fiberglass),
+// taper_maximum_stress and taper_minimum_stress [psi, at the taper's top] and taper_loading
+// [%, modified Goodman; empty where not rated], one taper a row from the first, empty below.
+std::string composeCardCsvWithTapers(const WaveResult& result);
 
 // A file name stem for a case id that can name nothing outside the folder it is put in: only
 // ASCII letters, digits, '.', '_' and '-', no leading dot, never empty, at most 64 characters.

@@ -224,6 +224,19 @@ inline constexpr InputColumnSpec inputColumns[] = {
      {1, true, 1.67f, true},
      "from 1 (isothermal) to 1.67",
      "with --wave: n of p V^n, 1 to 1.67 (blank: 1)"},
+    // The string as it was run and the hole it hangs in.
+    {"rod_string", Quantity::none, waveMode | diagnoseMode, 0, "the string of rod_number",
+     anyNumber, "",
+     "with --wave: the tapers top down, each LENGTH DIAMETER\n[MATERIAL], separated by \";\" (ft, "
+     "in; C, K, D, KD,\nHS:NNNNNN, sinker, fiberglass), adding up to pump_depth\nwithin 1 ft; the "
+     "wave model takes it for rod_number's,\nwhich may then be blank (no RP 11L figures)"},
+    {"survey_file", Quantity::none, waveMode | diagnoseMode, 0, "a vertical hole", anyNumber, "",
+     "with --wave: the deviation survey, a CSV file of measured\ndepth (ft), inclination and "
+     "azimuth (deg), read relative\nto FILE's folder; pump_depth and fluid_level are then\n"
+     "measured depths"},
+    {"rod_friction", Quantity::none, waveMode | diagnoseMode, 0, "0.2", zeroOrAbove, "0 or above",
+     "with --wave and a survey: the rods' Coulomb friction on\nthe tubing, 0 or above (blank: 0.2; "
+     "0: none)"},
     // The diagnosis's own.
     {"card_file", Quantity::none, diagnoseMode, diagnoseMode, "", anyNumber, "",
      "the well's measured card, a CSV file read relative to\nFILE's folder (standard input: the "
@@ -398,6 +411,9 @@ inline constexpr OutputColumnSpec outputColumns[] = {
     {"wave_rodLoading", Quantity::percent, waveMode | designMode},
     {"wave_dischargePressure", Quantity::psi, waveMode | designMode},
     {"wave_intakePressure", Quantity::psi, waveMode | designMode},
+    {"wave_maxSideLoad", Quantity::poundsPerFoot, waveMode},
+    {"wave_maxSideLoadDepth", Quantity::feet, waveMode},
+    {"wave_frictionHorsepower", Quantity::horsepower, waveMode},
     {"card_file", Quantity::none, waveMode},
     // The diagnosis's.
     {"diag_fluidLoad", Quantity::pounds, diagnoseMode},

@@ -457,12 +457,16 @@ bool readFilledWellCase(const CsvRecord& record, const BatchLayout& layout, Well
   for (const NumberInput& number : numbersBeforeRodType) {
     const std::string_view field = layout.field(record, number.input);
     if (unitDefaults != nullptr && trimBlanks(field).empty()) {
-      if (number.input == BatchInput::strokeLength) {
+      if (number.input == BatchInput::strokeLength && unitDefaults->fillsStrokeAndUnitType) {
         wellCase.strokeLength = unitDefaults->strokeLength;
         continue;
       }
-      if (number.input == BatchInput::unitType) {
+      if (number.input == BatchInput::unitType && unitDefaults->fillsStrokeAndUnitType) {
         wellCase.unitType = unitDefaults->unitType;
+        continue;
+      }
+      if (number.input == BatchInput::rodNumber && unitDefaults->rodNumberMayBeBlank) {
+        wellCase.rodNumber = 0;
         continue;
       }
     }
@@ -653,7 +657,10 @@ bool readWaveInputs(const CsvRecord& record, const BatchLayout& layout, WaveInpu
   float intake = 0;
   if (!read(WaveInput::pumpIntakePressure, intake, given)) return false;
   if (given) inputs.pumpIntakePressure = intake;
-  return read(WaveInput::gasExponent, inputs.gasExponent, given);
+  if (!read(WaveInput::gasExponent, inputs.gasExponent, given)) return false;
+  inputs.rodString = trimBlanks(waveField(record, layout, WaveInput::rodString));
+  inputs.surveyFile = trimBlanks(waveField(record, layout, WaveInput::surveyFile));
+  return read(WaveInput::rodFriction, inputs.rodFriction, given);
 }
 
 }  // namespace rodpump

@@ -79,17 +79,22 @@ enum class WaveInput : std::size_t {
   casingPressure,             // psi, blank for 0
   pumpIntakePressure,         // psi; blank: the annulus's liquid column plus the casing
   gasExponent,                // n of p V^n = const, blank for 1
+  rodString,                  // the tapers as run; blank: rod_number's string
+  surveyFile,                 // the deviation survey's file; blank: a vertical hole
+  rodFriction,                // Coulomb coefficient on the tubing, blank for 0.2
 };
 inline constexpr std::size_t waveInputCount = columnCountOf(waveMode) - batchInputCount;
 inline constexpr float defaultDamping = 0.1f;
 inline constexpr float defaultPumpFillage = 1;
 inline constexpr auto waveCaseColumns = inputColumnsOf<waveMode>();
-static_assert(static_cast<std::size_t>(WaveInput::gasExponent) + 1 ==
+static_assert(static_cast<std::size_t>(WaveInput::rodFriction) + 1 ==
                   batchInputCount + waveInputCount,
               "one WaveInput per column of the wave model's own");
 static_assert(waveCaseColumns[static_cast<std::size_t>(WaveInput::damping)].name == "damping" &&
               waveCaseColumns[static_cast<std::size_t>(WaveInput::gasExponent)].name ==
-                  "gas_exponent");
+                  "gas_exponent" &&
+              waveCaseColumns[static_cast<std::size_t>(WaveInput::rodFriction)].name ==
+                  "rod_friction");
 inline constexpr std::span<const InputColumn> waveOnlyColumns =
     std::span<const InputColumn>(waveCaseColumns).subspan(batchInputCount);
 // The table's entry of a wave input.
@@ -211,6 +216,10 @@ class BatchLayout {
     return fieldAt(record, wellPositions_[static_cast<std::size_t>(input)]);
   }
   bool hasId() const { return idPosition_ != absent; }
+  // Whether the file has the set's column `column`.
+  bool hasColumn(std::size_t column) const {
+    return column < positions_.size() && positions_[column] != absent;
+  }
   // The id of a record, or nothing when the file has no id column or the
   // record is too short to hold it.
   bool idOf(const CsvRecord& record, std::string_view& id) const;
@@ -264,6 +273,10 @@ class BatchLayout {
 struct UnitDefaults {
   float strokeLength = 0;
   float unitType = 0;
+  // Whether a blank stroke_length or unit_type takes the two above; off, a blank is missing.
+  bool fillsStrokeAndUnitType = true;
+  // A blank rod_number reads as 0, no RP 11L string: the row's rod_string is the wave model's.
+  bool rodNumberMayBeBlank = false;
 };
 
 // Fills `wellCase` from a record that has the header's number of fields.  On
@@ -313,6 +326,9 @@ struct WaveInputs {
   float casingPressure = 0;                 // psi
   std::optional<float> pumpIntakePressure;  // psi
   float gasExponent = 1;
+  std::string_view rodString;   // as the row gives it, trimmed; empty: rod_number's string
+  std::string_view surveyFile;  // trimmed; empty: a vertical hole
+  float rodFriction = 0.2f;
 };
 
 // The wave model's inputs of a record read with waveCaseColumns: a missing

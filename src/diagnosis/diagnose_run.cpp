@@ -29,7 +29,9 @@
 #include "rows/batch_output.h"
 #include "rows/row_pipeline.h"
 #include "rows/run_report.h"
+#include "rows/survey_file.h"
 #include "text/visible_text.h"
+#include "wave/rod_string.h"
 #include "wave/wave_solver.h"
 
 namespace rodpump {
@@ -46,14 +48,20 @@ constexpr std::size_t crankHoleColumn = batchInputCount + 2;
 constexpr std::size_t crankRotationColumn = batchInputCount + 3;
 constexpr std::size_t tubingPressureColumn = batchInputCount + 4;
 constexpr std::size_t casingPressureColumn = batchInputCount + 5;
-constexpr std::size_t cardFileColumn = batchInputCount + 6;
-static_assert(diagnoseColumns.size() == batchInputCount + 7);
+constexpr std::size_t rodStringColumn = batchInputCount + 6;
+constexpr std::size_t surveyFileColumn = batchInputCount + 7;
+constexpr std::size_t rodFrictionColumn = batchInputCount + 8;
+constexpr std::size_t cardFileColumn = batchInputCount + 9;
+static_assert(diagnoseColumns.size() == batchInputCount + 10);
 static_assert(diagnoseColumns[dampingColumn].name == "damping" &&
               diagnoseColumns[pumpingUnitColumn].name == "pumping_unit" &&
               diagnoseColumns[crankHoleColumn].name == "crank_hole" &&
               diagnoseColumns[crankRotationColumn].name == "crank_rotation" &&
               diagnoseColumns[tubingPressureColumn].name == "tubing_pressure" &&
               diagnoseColumns[casingPressureColumn].name == "casing_pressure" &&
+              diagnoseColumns[rodStringColumn].name == "rod_string" &&
+              diagnoseColumns[surveyFileColumn].name == "survey_file" &&
+              diagnoseColumns[rodFrictionColumn].name == "rod_friction" &&
               diagnoseColumns[cardFileColumn].name == "card_file");
 
 // The diagnosis's figures, in the order written.
@@ -568,6 +576,16 @@ class WellDiagnosis {
     WaveCase well = waveCaseOf(wellCase_, damping_);
     well.tubingPressure = tubingPressure_;
     well.casingPressure = casingPressure_;
+    well.rodString = rodString_;
+    well.rodFriction = rodFriction_;
+    if (!surveyName_.empty()) {
+      std::vector<SurveyStation> stations;
+      if (!readSurveyFile(cardFolder_, surveyName_, stations, error_)) {
+        writeRow(row, error_, nullptr, nullptr);
+        return false;
+      }
+      well.hole.emplace(std::move(stations));
+    }
     if (cardSpeedDiffers(reading_.strokesPerMinute, wellCase_.strokesPerMinute))
       well.strokesPerMinute = static_cast<float>(reading_.strokesPerMinute);
     const DiagnosisOutcome outcome = findDamping_ ? diagnosePumpFindingDamping(well, reading_.card)
@@ -635,10 +653,35 @@ class WellDiagnosis {
       strokeFromCard = true;
       unitDefaults.strokeLength = 0;
     }
+    // The string as it was run needs no rod number.
+    const std::string_view rodString = trimBlanks(layout_.field(record, rodStringColumn));
+    unitDefaults.rodNumberMayBeBlank = !rodString.empty();
+    unitDefaults.fillsStrokeAndUnitType = unit_ || strokeFromCard;
     wellCase_ = WellCase{};
     if (!readWellCase(record, layout_, wellCase_, error_,
-                      unit_ || strokeFromCard ? &unitDefaults : nullptr))
+                      unit_ || strokeFromCard || !rodString.empty() ? &unitDefaults : nullptr))
       return false;
+    rodString_.clear();
+    if (!rodString.empty()) {
+      std::variant<std::vector<Taper>, std::string> tapers = parseRodString(rodString);
+      if (const std::string* problem = std::get_if<std::string>(&tapers)) {
+        error_.assign("rod_string: ");
+        appendVisible(error_, *problem);
+        return false;
+      }
+      rodString_ = std::move(std::get<std::vector<Taper>>(tapers));
+    }
+    surveyName_ = trimBlanks(layout_.field(record, surveyFileColumn));
+    rodFriction_ = 0.2f;
+    const std::string_view friction = trimBlanks(layout_.field(record, rodFrictionColumn));
+    if (!friction.empty()) {
+      if (!readNumberField(friction, "rod_friction", rodFriction_, error_)) return false;
+      if (!(rodFriction_ >= 0)) {
+        error_.assign("rod_friction must be 0 or above: ");
+        appendVisible(error_, friction);
+        return false;
+      }
+    }
     if (unit_ && !agreesWithUnit(wellCase_, *unit_, crankHole_, error_)) return false;
     // The heads on either side of the pump, psi: blank is none.
     const std::pair<std::size_t, float*> heads[] = {{tubingPressureColumn, &tubingPressure_},
@@ -784,9 +827,12 @@ class WellDiagnosis {
   std::optional<SurfaceUnit> unit_;  // the row's pumping unit: its kinematics time the readings
   int crankHole_ = 1;
   float damping_ = defaultDamping;
-  bool findDamping_ = false;  // damping "auto": found from the card
-  float tubingPressure_ = 0;  // psi
-  float casingPressure_ = 0;  // psi
+  bool findDamping_ = false;      // damping "auto": found from the card
+  float tubingPressure_ = 0;      // psi
+  float casingPressure_ = 0;      // psi
+  std::vector<Taper> rodString_;  // the string as run; empty: rod_number's
+  std::string_view surveyName_;   // the row's survey file; empty: a vertical hole
+  float rodFriction_ = 0.2f;
   CardFileReading reading_;
   std::string error_;
 };

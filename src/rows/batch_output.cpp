@@ -159,6 +159,9 @@ constexpr Warning warnings[] = {
     {"damping_above_one", [](const CalculatedCase& c) { return c.wave.dampingAboveOne; }},
     // The wave model's peak net torque or peak load is above the unit's rating.
     {"wave_over_rating", [](const CalculatedCase& c) { return c.wave.overRating; }},
+    // A survey: the wave model's string hangs in the hole, the RP 11L figures are still those
+    // of a vertical well of the pump's measured depth.
+    {"rp11l_vertical_well", [](const CalculatedCase& c) { return c.wave.deviatedWell; }},
     // Inputs that no well has.  The calculation takes them as the
     // interactive program takes what is typed, and these say so.
     {"speed_out_of_range",
@@ -265,6 +268,22 @@ constexpr WaveColumn waveResultColumns[] = {
     {"wave_intakePressure", waveFigure<&WaveResult::intakePressure>},
 };
 static_assert(outputColumnsFrom("wave_peakLoad", waveResultColumns));
+// A hole's figures, after the unit's: empty for a well without a survey.
+template <float WaveResult::*figure>
+std::optional<float> holeFigure(const WaveResult& r) {
+  if (r.sideLoads.empty()) return std::nullopt;
+  return r.*figure;
+}
+constexpr WaveColumn holeResultColumns[] = {
+    {"wave_maxSideLoad", holeFigure<&WaveResult::maxSideLoad>},
+    {"wave_maxSideLoadDepth", holeFigure<&WaveResult::maxSideLoadDepth>},
+    {"wave_frictionHorsepower", holeFigure<&WaveResult::frictionHorsepower>},
+};
+static_assert(outputColumnsFrom("wave_maxSideLoad", holeResultColumns));
+// The hole's columns are written for a well list that has a survey_file column.
+bool hasHoleColumns(const BatchLayout& layout) {
+  return layout.hasColumn(static_cast<std::size_t>(WaveInput::surveyFile));
+}
 
 void writeRowStart(CsvWriter& writer, const BatchRowId& id, const BatchLayout& layout,
                    const CsvRecord& record, std::string_view error) {
@@ -324,11 +343,12 @@ void writeEmptyWaveColumns(CsvWriter& writer) {
 }
 
 bool waveColumnsAreFinite(const WaveResult& result) {
-  return std::all_of(std::begin(waveResultColumns), std::end(waveResultColumns),
-                     [&](const WaveColumn& column) {
-                       const std::optional<float> value = column.value(result);
-                       return !value || std::isfinite(*value);
-                     });
+  const auto finite = [&](const WaveColumn& column) {
+    const std::optional<float> value = column.value(result);
+    return !value || std::isfinite(*value);
+  };
+  return std::all_of(std::begin(waveResultColumns), std::end(waveResultColumns), finite) &&
+         std::all_of(std::begin(holeResultColumns), std::end(holeResultColumns), finite);
 }
 
 std::size_t resultColumnCount() { return resultColumns.size(); }
@@ -371,7 +391,11 @@ void writeBatchHeader(CsvWriter& writer, const BatchLayout& layout, bool waveCol
   for (const std::size_t position : layout.echoedPositions()) writer.text(layout.nameAt(position));
   writer.text("error");
   writeResultColumnNames(writer);
-  if (waveColumns) writeWaveColumnNames(writer);
+  if (waveColumns) {
+    writeWaveColumnNames(writer);
+    if (hasHoleColumns(layout))
+      for (const WaveColumn& column : holeResultColumns) writer.text(column.name);
+  }
   if (cardFileColumn) writer.text("card_file");
   writer.endRecord();
 }
@@ -390,11 +414,27 @@ void writeBatchWaveResults(CsvWriter& writer, const BatchRowId& id, const BatchL
                            std::string_view waveError, const std::string* cardFile,
                            WaveRowFlags flags) {
   writeRowStart(writer, id, layout, record, wave != nullptr ? std::string_view() : waveError);
-  writeResultColumns(writer, outcome, records, flags);
-  if (wave != nullptr)
+  if (flags.noRodNumber) {
+    // RP 11L needs a rod number: its columns are empty but for the note that says why.
+    writer.text("rp11l_not_calculated");
+    for (std::size_t i = 1; i < resultColumns.size(); ++i) writer.empty();
+  } else {
+    writeResultColumns(writer, outcome, records, flags);
+  }
+  if (wave != nullptr) {
     writeWaveColumns(writer, *wave);
-  else
+    if (hasHoleColumns(layout))
+      for (const WaveColumn& column : holeResultColumns) {
+        if (const std::optional<float> value = column.value(*wave))
+          writer.number(*value);
+        else
+          writer.empty();
+      }
+  } else {
     writeEmptyWaveColumns(writer);
+    if (hasHoleColumns(layout))
+      for (std::size_t i = 0; i < std::size(holeResultColumns); ++i) writer.empty();
+  }
   if (cardFile != nullptr) writer.text(*cardFile);
   writer.endRecord();
 }
@@ -404,7 +444,11 @@ void writeBatchError(CsvWriter& writer, const BatchRowId& id, const BatchLayout&
                      bool cardFileColumn) {
   writeRowStart(writer, id, layout, record, error);
   writeEmptyResultColumns(writer);
-  if (waveColumns) writeEmptyWaveColumns(writer);
+  if (waveColumns) {
+    writeEmptyWaveColumns(writer);
+    if (hasHoleColumns(layout))
+      for (std::size_t i = 0; i < std::size(holeResultColumns); ++i) writer.empty();
+  }
   if (cardFileColumn) writer.empty();
   writer.endRecord();
 }

@@ -38,7 +38,9 @@ void writeResultColumnNames(CsvWriter& writer);
 // figures.
 struct WaveRowFlags {
   bool dampingAboveOne = false;  // no rod string in a well is damped that much
-  bool overRating = false;  // the wave card asks more torque or load than the unit is rated for
+  bool overRating = false;    // the wave card asks more torque or load than the unit is rated for
+  bool deviatedWell = false;  // a survey: the RP 11L figures are those of a vertical well
+  bool noRodNumber = false;   // a rod_string without a rod_number: no RP 11L figures
 };
 // The figures as the results screen has them after the range test and the
 // front-lever step: every stored float, the Mills factor only when the Mills

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <optional>
 
 #include "roddata/rod_string_table.h"
 #include "wave/rod_grid.h"
+#include "wave/rod_string.h"
 
 namespace rodpump {
 
@@ -142,6 +144,155 @@ std::vector<double> synthesis(const HarmonicTable& table, const std::vector<Comp
     x[j] = s;
   }
   return x;
+}
+
+// The series of the rods' displacement (ft down) and load (lb) at the pump, carried down from the
+// surface's through the surveyed hole.  The string is cut into segments of at most 100 ft, and
+// across each, for harmonic k of the stroke (w = k omega), the damped wave equation with the drag
+// q as a load spread along it,
+//   EA U'' + EA kappa^2 U = -Q,   EA kappa^2 = m w (w - i c),
+// is solved exactly for the segment's drag Q_k: U = -Q / (EA kappa^2) + the free string's
+// transfer of what is left; the mean carries the buoyant weight along the hole, w cos(i), and
+// the mean drag.  Without drag this is the vertical carry-down segment by segment.
+//
+// The drag depends on the motion it shapes: it is found by iteration.  The first carry-down has
+// none; each next one takes, at every segment, the drag of the string the one before found:
+// -mu N sign(u_t) per foot at the segment's two ends, averaged, as series of the stroke's
+// harmonics, with N the predictive model's side load (wave/rod_grid.h) at the ends' tension,
+// the hole's curvature averaged over a segment's length about them, and sign(u_t) softened to
+// u_t / max(|u_t|, v0), v0 a hundredth of the surface's fastest speed.  The iteration ends when
+// the pump load moves by less than 0.1 % of its range.
+struct CarriedDown {
+  std::vector<Complex> U;  // ft down
+  std::vector<Complex> F;  // lb
+};
+CarriedDown carryDownInHole(const std::vector<Taper>& tapers, const Hole& hole, double friction,
+                            double buoyancy, double c, double omega,
+                            const std::vector<Complex>& surfaceU,
+                            const std::vector<Complex>& surfaceF) {
+  const int K = static_cast<int>(surfaceU.size()) - 1;
+  // The drag is worked out on a sample a degree: its series keeps no more harmonics than the
+  // surface's, which a degree resolves many times over.
+  const int M = 360;
+  const HarmonicTable table(K, M);
+  // The end of a segment: the side load's terms there, N^2 = a T^2 + 2 b T + cc.
+  struct End {
+    double a, b, cc;
+  };
+  struct Segment {
+    const Taper* taper;
+    double length;  // ft
+    double weight;  // buoyant, along the hole, lb/ft
+    End top, bottom;
+  };
+  auto endAt = [&](double at, double span, double w) {
+    Vector3 k = {0, 0, 0}, across = {0, 0, 0};
+    constexpr int samples = 8;
+    for (int s = 0; s < samples; ++s) {
+      const HolePoint p = hole.at(at - span / 2 + span * (s + 0.5) / samples);
+      const Vector3& d = p.tangent;
+      const Vector3 off = {-d[2] * d[0], -d[2] * d[1], 1 - d[2] * d[2]};
+      for (int e = 0; e < 3; ++e) {
+        k[e] += p.curvature[e] / samples;
+        across[e] += off[e] / samples;
+      }
+    }
+    return End{k[0] * k[0] + k[1] * k[1] + k[2] * k[2],
+               w * (k[0] * across[0] + k[1] * across[1] + k[2] * across[2]),
+               w * w * (across[0] * across[0] + across[1] * across[1] + across[2] * across[2])};
+  };
+  std::vector<Segment> segments;
+  double depth = 0;
+  for (const Taper& t : tapers) {
+    const double floated =
+        t.density == steelDensity ? buoyancy : 1 - (1 - buoyancy) * steelDensity / t.density;
+    const double w = floated * t.weightPerFoot;
+    const int count = std::max(1, static_cast<int>(std::ceil(t.length / 100)));
+    const double dx = t.length / count;
+    for (int i = 0; i < count; ++i) {
+      const double top = depth + i * dx;
+      // The weight along the hole, by the mean cosine over the segment.
+      double cosine = 0;
+      for (int s = 0; s < 8; ++s) cosine += hole.at(top + dx * (s + 0.5) / 8).tangent[2] / 8;
+      segments.push_back({&t, dx, w * cosine, endAt(top, dx, w), endAt(top + dx, dx, w)});
+    }
+    depth += t.length;
+  }
+
+  double fastest = 0;
+  {
+    std::vector<Complex> V(K + 1);
+    for (int k = 1; k <= K; ++k) V[k] = Complex(0, k * omega) * surfaceU[k];
+    for (double v : synthesis(table, V)) fastest = std::max(fastest, std::fabs(v));
+  }
+  const double softening = std::max(0.01 * fastest, 1e-9);
+  // The drag per foot at an end now, as samples of the stroke.
+  auto dragAt = [&](const End& e, const std::vector<Complex>& U, const std::vector<Complex>& F) {
+    std::vector<Complex> V(K + 1);
+    for (int k = 1; k <= K; ++k) V[k] = Complex(0, k * omega) * U[k];
+    const std::vector<double> velocity = synthesis(table, V);
+    const std::vector<double> tension = synthesis(table, F);
+    std::vector<double> q(M);
+    for (int j = 0; j < M; ++j) {
+      const double T = tension[j];
+      const double N = std::sqrt(std::max(0.0, (e.a * T + 2 * e.b) * T + e.cc));
+      q[j] = -friction * N * velocity[j] / std::max(std::fabs(velocity[j]), softening);
+    }
+    return q;
+  };
+
+  std::vector<std::vector<Complex>> drag(segments.size(), std::vector<Complex>(K + 1));
+  CarriedDown result;
+  std::vector<double> lastLoad;
+  for (int iteration = 0; iteration < 30; ++iteration) {
+    std::vector<Complex> U = surfaceU, F = surfaceF;
+    std::vector<std::vector<Complex>> found(segments.size());
+    std::vector<double> bottomDrag;
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+      const Segment& g = segments[s];
+      const double EA = g.taper->stiffness;
+      const double m = g.taper->weightPerFoot / gravity;
+      const double x = g.length;
+      // Within a taper a segment's top is the one above's bottom, where its drag was just found.
+      std::vector<double> topDrag;
+      if (friction > 0)
+        topDrag =
+            s > 0 && segments[s - 1].taper == g.taper ? std::move(bottomDrag) : dragAt(g.top, U, F);
+      const std::vector<Complex>& Q = drag[s];
+      const double load = g.weight + Q[0].real();
+      U[0] += (F[0].real() * x - load * x * x / 2) / EA;
+      F[0] -= load * x;
+      for (int k = 1; k <= K; ++k) {
+        const double wk = k * omega;
+        const Complex kappa = std::sqrt(m * wk * Complex(wk, -c) / EA);
+        const Complex particular = -Q[k] / (EA * kappa * kappa);
+        const Complex cs = std::cos(kappa * x), sn = std::sin(kappa * x);
+        const Complex u0 = U[k] - particular, f0 = F[k];
+        U[k] = particular + u0 * cs + f0 / (EA * kappa) * sn;
+        F[k] = -EA * kappa * u0 * sn + f0 * cs;
+      }
+      if (friction > 0) {
+        bottomDrag = dragAt(g.bottom, U, F);
+        std::vector<double> mean(M);
+        for (int j = 0; j < M; ++j) mean[j] = (topDrag[j] + bottomDrag[j]) / 2;
+        std::vector<Complex> unused;
+        seriesOfBoth(table, mean, mean, K, found[s], unused);
+      }
+    }
+    result = {U, F};
+    if (friction == 0) break;
+    const std::vector<double> pumpLoad = synthesis(table, F);
+    const auto [low, high] = std::minmax_element(pumpLoad.begin(), pumpLoad.end());
+    double moved = std::numeric_limits<double>::infinity();
+    if (!lastLoad.empty()) {
+      moved = 0;
+      for (int j = 0; j < M; ++j) moved = std::max(moved, std::fabs(pumpLoad[j] - lastLoad[j]));
+    }
+    if (moved < 1e-3 * (*high - *low)) break;
+    lastLoad = pumpLoad;
+    drag = std::move(found);
+  }
+  return result;
 }
 
 double median(std::vector<double> v) {
@@ -496,16 +647,28 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
     return DiagnosisError{DiagnosisFault::well,
                           "the well needs a pump depth, a plunger, a pumping speed, a specific "
                           "gravity below 7.8, a damping of 0 or more and a tubing constant"};
-  RodStringData rodString;
-  lookupRodString(well.rodNumber, well.plungerDiameter, rodString);
-  if (!isCombinationInTable(rodString))
-    return DiagnosisError{DiagnosisFault::well,
-                          "rod number " + std::to_string(static_cast<int>(well.rodNumber)) +
-                              " with this plunger is not in the rod string table"};
   const double L = well.pumpDepth;
   const double N = well.strokesPerMinute;
   const double D = well.plungerDiameter;
-  const std::vector<Taper> tapers = tapersOf(rodString, L);
+  std::vector<Taper> tapers;
+  if (well.rodString.empty()) {
+    RodStringData rodString;
+    lookupRodString(well.rodNumber, well.plungerDiameter, rodString);
+    if (!isCombinationInTable(rodString))
+      return DiagnosisError{DiagnosisFault::well,
+                            "rod number " + std::to_string(static_cast<int>(well.rodNumber)) +
+                                " with this plunger is not in the rod string table"};
+    tapers = tapersOf(rodString, L);
+  } else {
+    if (!(std::fabs(stringLength(well.rodString) - L) <= 1))
+      return DiagnosisError{DiagnosisFault::well,
+                            "the tapers of rod_string do not add up to the pump depth within 1 ft"};
+    tapers = well.rodString;
+    const double scale = L / stringLength(tapers);
+    for (Taper& t : tapers) t.length *= scale;
+  }
+  if (well.hole && !(well.hole->deepest() >= L))
+    return DiagnosisError{DiagnosisFault::well, "survey_file: the survey stops above the pump"};
   double travelTime = 0;
   for (const Taper& t : tapers) travelTime += t.length / t.waveSpeed;
   const double c = well.damping * std::numbers::pi * (L / travelTime) / (2 * L);
@@ -544,13 +707,25 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   double buoyantWeight = 0;  // lb, of the whole string in the fluid
   for (const Taper& t : tapers) buoyantWeight += buoyancy * t.weightPerFoot * t.length;
 
+  std::vector<double> height, pumpLoad;
+  if (well.hole) {
+    // In a deviated hole the rods' drag on the tubing joins the carry-down as a load spread
+    // along the string, found by iteration.
+    const CarriedDown bottom =
+        carryDownInHole(tapers, *well.hole, well.rodFriction, buoyancy, c, omega, U, F);
+    U = bottom.U;
+    F = bottom.F;
+  }
+
   // Down every taper: the mean carries the buoyant weight below and stretches statically; each
   // harmonic k solves EA U'' = m (i c w - w^2) U, w = k omega, exactly over the taper.
-  for (const Taper& t : tapers) {
+  for (const Taper& t : well.hole ? std::vector<Taper>() : tapers) {
     const double EA = t.stiffness;
     const double m = t.weightPerFoot / gravity;
     const double x = t.length;
-    const double w = buoyancy * t.weightPerFoot;
+    const double floated =
+        t.density == steelDensity ? buoyancy : 1 - (1 - buoyancy) * steelDensity / t.density;
+    const double w = floated * t.weightPerFoot;
     U[0] += (F[0].real() * x - w * x * x / 2) / EA;
     F[0] -= w * x;
     for (int k = 1; k <= K; ++k) {
@@ -563,9 +738,9 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
     }
   }
 
-  std::vector<double> height = synthesis(table, U);
+  height = synthesis(table, U);
+  pumpLoad = synthesis(table, F);
   for (double& h : height) h *= -12;
-  const std::vector<double> pumpLoad = synthesis(table, F);
   const auto lowest = std::min_element(height.begin(), height.end());
   const auto highest = std::max_element(height.begin(), height.end());
   const double bottom = *lowest;

@@ -73,18 +73,23 @@ std::vector<Taper> tapersOf(const RodStringData& rodString, double pumpDepth) {
   for (int i = 0; i < rodSizeCount; ++i) {
     const double fraction = rodString.sizeFraction[i];
     if (fraction == 0) continue;
-    const RodStringRow& row = straightRowOf(i);
-    Taper t;
-    t.sizeEighths = rodSizeEighths[i];
-    t.length = fraction / fractionSum * pumpDepth;
-    t.weightPerFoot = row.Wr;
-    t.stiffness = 12 / static_cast<double>(row.Er);
-    const double d = t.sizeEighths / 8.0;
-    t.area = std::numbers::pi / 4 * d * d;
-    t.waveSpeed = std::sqrt(t.stiffness * gravity / t.weightPerFoot);
-    tapers.push_back(t);
+    tapers.push_back(straightTaperOf(i, fraction / fractionSum * pumpDepth));
   }
   return tapers;
+}
+
+Taper straightTaperOf(int sizeIndex, double length) {
+  const RodStringRow& row = straightRowOf(sizeIndex);
+  Taper t;
+  t.sizeEighths = rodSizeEighths[sizeIndex];
+  t.length = length;
+  t.weightPerFoot = row.Wr;
+  t.stiffness = 12 / static_cast<double>(row.Er);
+  const double d = t.sizeEighths / 8.0;
+  t.diameter = d;
+  t.area = std::numbers::pi / 4 * d * d;
+  t.waveSpeed = std::sqrt(t.stiffness * gravity / t.weightPerFoot);
+  return t;
 }
 
 std::vector<int> cellsPerTaper(const std::vector<Taper>& tapers, int cells) {
@@ -126,10 +131,12 @@ RodGrid::RodGrid(const std::vector<Taper>& tapers, const std::vector<int>& cells
     const Taper& t = tapers[k];
     taperTop_.push_back(static_cast<int>(stiffness_.size()));
     const double dx = t.length / cells[k];
+    const double floated =
+        t.density == steelDensity ? buoyancy : 1 - (1 - buoyancy) * steelDensity / t.density;
     for (int j = 0; j < cells[k]; ++j) {
       stiffness_.push_back(t.stiffness / dx);
       segmentMass.push_back(t.weightPerFoot * dx / gravity);
-      segmentWeight.push_back(buoyancy * t.weightPerFoot * dx);
+      segmentWeight.push_back(floated * t.weightPerFoot * dx);
       depth += dx;
       depth_.push_back(depth);
     }
@@ -180,6 +187,53 @@ void RodGrid::hangAtRest(double topPosition, double bottomLoad, double upwardAcc
   next_ = current_;
 }
 
+void RodGrid::followHole(const Hole& hole, double friction) {
+  friction_ = friction;
+  const int last = bottomNode();
+  sideCurvature_.assign(last + 1, 0);
+  sideCross_.assign(last + 1, 0);
+  sideWeight_.assign(last + 1, 0);
+  dragPerStep_.assign(last + 1, 0);
+  for (int i = 0; i <= last; ++i) {
+    const double above = i > 0 ? depth_[i] - depth_[i - 1] : 0;
+    const double below = i < last ? depth_[i + 1] - depth_[i] : 0;
+    const double dx = (above + below) / 2;
+    // The node's buoyant weight per foot, whose share off the hole's line presses across it.
+    const double w = weight_[i] / dx;
+    // The curvature and the vertical's share across the hole, averaged over the node's length
+    // of string: a survey's curvature steps at its stations, and a node straddling one bends
+    // by the part of it that lies in each interval, so that the drag's sum along the string
+    // does not move by a cell's share of each step as the grid is refined.
+    Vector3 k = {0, 0, 0}, across = {0, 0, 0};
+    constexpr int samples = 16;
+    for (int j = 0; j < samples; ++j) {
+      const double at = depth_[i] - above / 2 + (above + below) / 2 * (j + 0.5) / samples;
+      const HolePoint p = hole.at(at);
+      const Vector3& t = p.tangent;
+      const Vector3 off = {-t[2] * t[0], -t[2] * t[1], 1 - t[2] * t[2]};
+      for (int d = 0; d < 3; ++d) {
+        k[d] += p.curvature[d] / samples;
+        across[d] += off[d] / samples;
+      }
+    }
+    sideCurvature_[i] = k[0] * k[0] + k[1] * k[1] + k[2] * k[2];
+    sideCross_[i] = w * (k[0] * across[0] + k[1] * across[1] + k[2] * across[2]);
+    sideWeight_[i] =
+        w * w * (across[0] * across[0] + across[1] * across[1] + across[2] * across[2]);
+    dragPerStep_[i] = friction * dx * stepOverMass_[i];
+  }
+  // Each segment's weight along the hole, by the inclination at its middle.
+  for (int j = 0; j < last; ++j)
+    halfWeightBelow_[j] *= hole.at((depth_[j] + depth_[j + 1]) / 2).tangent[2];
+  double total = 0;
+  for (int i = 0; i <= last; ++i) {
+    weight_[i] = (i > 0 ? halfWeightBelow_[i - 1] : 0) + halfWeightBelow_[i];
+    fallPerStep_[i] = stepOverMass_[i] * weight_[i];
+    total += weight_[i];
+  }
+  totalWeight_ = total;
+}
+
 void RodGrid::stepInterior() {
   // The interior nodes in pairs: when their count is odd the bottom node is stepped too (reading
   // the padding past it), and the pump's step then takes its place.
@@ -214,6 +268,37 @@ double RodGrid::tensionBelow(int node) const {
   const double acceleration = (ahead - 2 * u + back) * perStepSquared_;
   const double dampingForce = (ahead - back) * dampingPerTwoSteps_;
   return segment + halfWeightBelow_[node] - halfMassBelow_[node] * (acceleration + dampingForce);
+}
+
+double RodGrid::dragStep() {
+  const int last = bottomNode();
+  double work = 0;
+  for (int i = 1; i < last; ++i) {
+    const double reach = dragPerStep_[i] * sideLoad(i);
+    if (reach == 0) continue;
+    const double trial = next_[i] - current_[i];
+    const double moved = std::fabs(trial) > reach ? trial - std::copysign(reach, trial) : 0.0;
+    next_[i] = current_[i] + moved;
+    // The force the drag put on the node, lb down, from how far it held the node back.
+    const double force = (moved - trial) / stepOverMass_[i];
+    work -= force * (next_[i] - previous_[i]) / 2;
+  }
+  return work;
+}
+
+double RodGrid::sideLoad(int i) const {
+  const int last = bottomNode();
+  const double above = i > 0 ? stiffness_[i - 1] * (current_[i] - current_[i - 1]) : 0;
+  const double below = i < last ? stiffness_[i] * (current_[i + 1] - current_[i]) : 0;
+  const double tension = i == 0 ? below : i == last ? above : (above + below) / 2;
+  const double squared =
+      (sideCurvature_[i] * tension + 2 * sideCross_[i]) * tension + sideWeight_[i];
+  return std::sqrt(std::max(0.0, squared));
+}
+
+void RodGrid::keepHighestSideLoads(std::vector<double>& highest) const {
+  highest.resize(mass_.size(), 0);
+  for (int i = 0; i <= bottomNode(); ++i) highest[i] = std::max(highest[i], sideLoad(i));
 }
 
 double RodGrid::squaredTravel(int node) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "wave/polished_rod_motion.h"
 #include "wave/pump_valves.h"
 #include "wave/rod_grid.h"
+#include "wave/rod_string.h"
 
 namespace rodpump {
 
@@ -40,12 +42,19 @@ constexpr double cycleMatch = 1.0e-6;
 
 bool isPositive(float x) { return x > 0.0f && std::isfinite(x); }
 
+std::string feet(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f ft", x);
+  return text;
+}
+
 // Pressure of a column of water, psi per foot.
 constexpr double waterGradient = 0.433;
 
 PumpChamber pumpChamberOf(const WaveCase& w) {
-  const double L = w.pumpDepth;
-  const double H = w.fluidLevel;
+  // The liquid columns stand on the true vertical depths of the pump and of the fluid level.
+  const double L = w.hole ? w.hole->trueVerticalDepth(w.pumpDepth) : w.pumpDepth;
+  const double H = w.hole ? w.hole->trueVerticalDepth(w.fluidLevel) : w.fluidLevel;
   const double G = w.specificGravity;
   const double area = std::numbers::pi / 4 * w.plungerDiameter * w.plungerDiameter;
   PumpChamber c;
@@ -56,8 +65,8 @@ PumpChamber pumpChamberOf(const WaveCase& w) {
   c.gasExponent = w.gasExponent;
   c.liquidBulkModulus = w.liquidBulkModulus;
   c.clearance = w.pumpClearance * area;
-  // Et is inches of stretch per pound per foot of tubing; the grid works in feet.
-  c.tubingCompliance = w.tubingConstant * L / 12;
+  // Et is inches of stretch per pound per foot of tubing, all along it; the grid works in feet.
+  c.tubingCompliance = w.tubingConstant * w.pumpDepth / 12;
   c.fillage = w.pumpFillage;
   return c;
 }
@@ -109,6 +118,16 @@ std::optional<WaveError> checkCase(const WaveCase& w, const WaveNumerics& numeri
     return WaveError{WaveFault::liquidBulkModulus, "the liquid's bulk modulus must be positive"};
   if (!(w.pumpClearance >= 0.0f && std::isfinite(w.pumpClearance)))
     return WaveError{WaveFault::pumpClearance, "the pump's clearance must be 0 or positive"};
+  if (!w.rodString.empty() && !(std::fabs(stringLength(w.rodString) - w.pumpDepth) <= 1))
+    return WaveError{WaveFault::rodString,
+                     "the tapers of rod_string add up to " + feet(stringLength(w.rodString)) +
+                         ", not the pump depth of " + feet(w.pumpDepth) + " (within 1 ft)"};
+  if (w.hole && !(w.hole->deepest() >= w.pumpDepth))
+    return WaveError{WaveFault::survey,
+                     "survey_file: the survey stops at " + feet(w.hole->deepest()) +
+                         " measured depth, above the pump at " + feet(w.pumpDepth)};
+  if (!(w.rodFriction >= 0.0f && std::isfinite(w.rodFriction)))
+    return WaveError{WaveFault::rodFriction, "the rod friction coefficient must be 0 or positive"};
   if (numerics.cells < 2 || numerics.poundCells < 2 || numerics.maxCycles < 2 ||
       !(numerics.workBudget > 0))
     return WaveError{
@@ -132,7 +151,7 @@ struct WaveSetup {
 
 // The tapers, the physical constants and the grid of a checked case: the cells along the
 // string and the time steps of a stroke, or why no grid will do.
-std::variant<WaveSetup, WaveError> setUpGrid(const WaveCase& w, const RodStringData& rodString,
+std::variant<WaveSetup, WaveError> setUpGrid(const WaveCase& w, std::vector<Taper> tapers,
                                              const WaveNumerics& numerics) {
   const double L = w.pumpDepth;
   const double G = w.specificGravity;
@@ -140,7 +159,7 @@ std::variant<WaveSetup, WaveError> setUpGrid(const WaveCase& w, const RodStringD
   const double nu = w.damping;
 
   WaveSetup s;
-  s.tapers = tapersOf(rodString, L);
+  s.tapers = std::move(tapers);
   double travelTime = 0;
   for (const Taper& t : s.tapers) travelTime += t.length / t.waveSpeed;
   s.waveSpeed = L / travelTime;
@@ -220,6 +239,8 @@ struct Stroke {
   double polishedRodWork = 0;     // ft-lb
   double pumpWork = 0;            // ft-lb
   double dampingSquares = 0;      // sum of m (u_next - u_prev)^2, slug ft^2
+  double frictionWork = 0;        // ft-lb
+  std::vector<double> sideLoads;  // the largest at each node, lb/ft, in a hole
   std::vector<double> taperHigh;  // tension at each taper's top, lb
   std::vector<double> taperLow;
   std::vector<CardPoint> card;
@@ -249,6 +270,10 @@ Stroke runStroke(RodGrid& grid, Pump& pump, const PolishedRodMotion& rodMotion,
     const double topNext = motion.topPosition[n + 1];
 
     grid.stepInterior();
+    if (grid.hasDrag()) {
+      const double dragWork = grid.dragStep();
+      if constexpr (measured) s.frictionWork += dragWork;
+    }
     if constexpr (measured) s.dampingSquares += grid.interiorSquaredTravel();
     const BottomResponse response = grid.bottomResponse();
     const double plunger = grid.current(bottom);
@@ -283,6 +308,7 @@ Stroke runStroke(RodGrid& grid, Pump& pump, const PolishedRodMotion& rodMotion,
                           static_cast<float>(pumpStep.load), 0, 0});
         ++nextCardPoint;
       }
+      if (grid.hasHole()) grid.keepHighestSideLoads(s.sideLoads);
     }
     grid.advance();
   }
@@ -367,22 +393,29 @@ void gatherTorque(const PolishedRodMotion& motion, const WaveCase& w,
 // The rods' loading by the modified Goodman diagram (API RP 11BR, Recommended Practice for Care
 // and Handling of Sucker Rods): the allowable stress Sa = SF (T/4 + 0.5625 Smin) bounds the
 // stress range above Smin, and the loading is the share (Smax - Smin) / (Sa - Smin) of it used,
-// the highest over the tapers' tops.  A taper whose minimum stress is itself above the line has
-// no allowable range left.
-std::optional<WaveError> gatherRodLoading(const WaveCase& w, WaveResult& r) {
-  if (w.tensileStrength == 0.0f) return std::nullopt;
-  const double T = w.tensileStrength, SF = w.serviceFactor;
-  double highest = 0;
-  for (const TaperStress& t : r.tapers) {
+// at each steel taper's top (its grade's tensile strength or the case's), the highest of them
+// the string's.  A taper whose minimum stress is itself above the line has no allowable range
+// left.  Fiberglass rods are rated by their makers' own range diagrams, not by this line, and
+// are not rated here.
+std::optional<WaveError> gatherRodLoading(const WaveCase& w, const std::vector<Taper>& tapers,
+                                          WaveResult& r) {
+  const double SF = w.serviceFactor;
+  std::optional<double> highest;
+  for (std::size_t k = 0; k < r.tapers.size(); ++k) {
+    TaperStress& t = r.tapers[k];
+    const double T = tapers[k].tensileStrength > 0 ? tapers[k].tensileStrength
+                                                   : static_cast<double>(w.tensileStrength);
+    if (t.kind == RodKind::fiberglass || T == 0) continue;
     const double allowable = SF * (T / 4 + 0.5625 * t.minimumStress);
     if (!(allowable > t.minimumStress))
       return WaveError{WaveFault::outOfRange,
                        "the minimum rod stress lies above the modified Goodman allowable stress: "
                        "the rods have no allowable stress range"};
-    highest =
-        std::max(highest, (t.maximumStress - t.minimumStress) / (allowable - t.minimumStress));
+    const double loading = (t.maximumStress - t.minimumStress) / (allowable - t.minimumStress);
+    t.loading = static_cast<float>(100 * loading);
+    highest = std::max(highest.value_or(0), loading);
   }
-  r.rodLoading = static_cast<float>(100 * highest);
+  if (highest) r.rodLoading = static_cast<float>(100 * *highest);
   return std::nullopt;
 }
 
@@ -400,6 +433,19 @@ WaveResult gatherResults(const WaveSetup& setup, const WaveCase& w, const RodGri
   r.dampingWork =
       static_cast<float>(12 * setup.damping * last.dampingSquares / (4 * setup.timeStep));
   r.polishedRodHorsepower = static_cast<float>(polishedRodWork / 12 * N / 33000);
+  r.frictionWork = static_cast<float>(12 * last.frictionWork);
+  r.frictionHorsepower = static_cast<float>(last.frictionWork * N / 33000);
+  if (w.hole) {
+    for (std::size_t i = 0; i < last.sideLoads.size(); ++i) {
+      const double md = grid.nodeDepth(static_cast<int>(i));
+      r.sideLoads.push_back({static_cast<float>(md), static_cast<float>(last.sideLoads[i]),
+                             static_cast<float>(w.hole->inclination(md))});
+      if (last.sideLoads[i] > r.maxSideLoad) {
+        r.maxSideLoad = static_cast<float>(last.sideLoads[i]);
+        r.maxSideLoadDepth = static_cast<float>(md);
+      }
+    }
+  }
   r.grossPlungerStroke = static_cast<float>(12 * (last.plungerDeepest - last.plungerShallowest));
   // The pump delivers from where the travelling valve opened down to the bottom; in a stroke
   // in which it did not open (a plunger that only trembles) it delivers nothing.
@@ -413,7 +459,7 @@ WaveResult gatherResults(const WaveSetup& setup, const WaveCase& w, const RodGri
     r.tapers.push_back({t.sizeEighths, static_cast<float>(grid.nodeDepth(taperTops[k])),
                         static_cast<float>(t.length),
                         static_cast<float>(last.taperHigh[k] / t.area),
-                        static_cast<float>(last.taperLow[k] / t.area)});
+                        static_cast<float>(last.taperLow[k] / t.area), t.kind, std::nullopt});
   }
   r.maximumStress = r.tapers.front().maximumStress;
   r.minimumStress = r.tapers.front().minimumStress;
@@ -457,17 +503,28 @@ WaveCase waveCaseOf(const WellCase& c, float damping, float pumpFillage) {
 
 WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
   if (auto error = checkCase(w, numerics)) return *error;
-  RodStringData rodString;
-  lookupRodString(w.rodNumber, w.plungerDiameter, rodString);
-  if (!isCombinationInTable(rodString))
-    return WaveError{WaveFault::rodStringNotInTable,
-                     "rod number " + std::to_string(static_cast<int>(w.rodNumber)) +
-                         " with this plunger is not in the rod string table"};
-  std::variant<WaveSetup, WaveError> grid = setUpGrid(w, rodString, numerics);
+  std::vector<Taper> tapers;
+  if (w.rodString.empty()) {
+    RodStringData rodString;
+    lookupRodString(w.rodNumber, w.plungerDiameter, rodString);
+    if (!isCombinationInTable(rodString))
+      return WaveError{WaveFault::rodStringNotInTable,
+                       "rod number " + std::to_string(static_cast<int>(w.rodNumber)) +
+                           " with this plunger is not in the rod string table"};
+    tapers = tapersOf(rodString, w.pumpDepth);
+  } else {
+    // The tapers as written, stretched or shrunk by the part of a foot that puts the plunger
+    // at the pump depth.
+    tapers = w.rodString;
+    const double scale = w.pumpDepth / stringLength(tapers);
+    for (Taper& t : tapers) t.length *= scale;
+  }
+  std::variant<WaveSetup, WaveError> grid = setUpGrid(w, std::move(tapers), numerics);
   if (const WaveError* error = std::get_if<WaveError>(&grid)) return *error;
   const WaveSetup& setup = std::get<WaveSetup>(grid);
 
   RodGrid rods(setup.tapers, setup.cells, setup.timeStep, setup.buoyancy, setup.damping);
+  if (w.hole) rods.followHole(*w.hole, w.rodFriction);
   Pump pump(setup.chamber);
   const PolishedRodMotion rodMotion(
       w.surfaceUnit ? w.surfaceUnit->kinematics : UnitKinematics::harmonic(w.strokeLength).value());
@@ -500,7 +557,7 @@ WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
     if (measured) {
       WaveResult r = gatherResults(setup, w, rods, pump, s, cycle);
       gatherTorque(rodMotion, w, s.stepLoads, r);
-      if (auto error = gatherRodLoading(w, r)) return *error;
+      if (auto error = gatherRodLoading(w, setup.tapers, r)) return *error;
       return r;
     }
     settled = (last && hasSettled(*last, s)) || (beforeLast && hasSettled(*beforeLast, s));

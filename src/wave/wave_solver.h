@@ -8,6 +8,8 @@
 
 #include "design/well_case.h"
 #include "units/unit_catalog.h"
+#include "wave/rod_grid.h"
+#include "wave/survey.h"
 
 namespace rodpump {
 
@@ -48,6 +50,15 @@ struct WaveCase {
   // Dead volume between the valves with the plunger at the bottom of its stroke, as inches of
   // plunger travel: what a pump's spacing leaves in its cages.
   float pumpClearance = 1;  // in
+  // The string as it was run, top down (wave/rod_string.h); its lengths add up to the pump
+  // depth within a foot.  Empty: the RP 11L string of `rodNumber`.
+  std::vector<Taper> rodString;
+  // The hole the string hangs in; with it `pumpDepth` and `fluidLevel` are measured depths, and
+  // the fluid column and the pump's pressures go by their true vertical depths.  Without one,
+  // a vertical hole.
+  std::optional<Hole> hole;
+  // Coulomb coefficient of the rods' drag on the tubing in the hole; 0: none.
+  float rodFriction = 0.2f;
 };
 
 // The wave case of a design case, with the given damping factor and pump fillage: simple
@@ -86,6 +97,9 @@ enum class WaveFault {
   pumpClearance,
   numerics,
   rodStringNotInTable,
+  rodString,  // the tapers written out do not fit the well
+  survey,     // the survey does not reach the pump
+  rodFriction,
   tooManySteps,
   tooMuchWork,  // the card does not settle within the work one row may take
   tooManyCells,
@@ -118,6 +132,17 @@ struct TaperStress {
   float length;         // ft
   float maximumStress;  // psi
   float minimumStress;  // psi
+  RodKind kind = RodKind::steel;
+  // %, the stress range against the modified Goodman allowable range at the taper's top; for
+  // steel of a known tensile strength (fiberglass is not rated).
+  std::optional<float> loading;
+};
+
+// The largest side load at one node over the stroke.
+struct SideLoadPoint {
+  float measuredDepth;  // ft
+  float sideLoad;       // lb per foot
+  float inclination;    // degrees
 };
 
 struct WaveResult {
@@ -151,6 +176,14 @@ struct WaveResult {
   float polishedRodWork = 0;
   float pumpWork = 0;
   float dampingWork = 0;
+  float frictionWork = 0;  // the rods' drag on the tubing, in a hole with friction
+
+  // In a hole: the largest side load over the stroke and along the string, lb per foot, at
+  // its measured depth, ft; the friction's work per minute, hp; the side load's profile.
+  float maxSideLoad = 0;
+  float maxSideLoadDepth = 0;
+  float frictionHorsepower = 0;
+  std::vector<SideLoadPoint> sideLoads;
 
   float fluidLoad = 0;           // Ap (discharge - intake pressure), lb; 0.34 G D^2 H without heads
   float dischargePressure = 0;   // psi, at the pump
@@ -179,7 +212,7 @@ class WaveOutcome {
 };
 
 // Solves the damped wave equation of the case's tapered rod string,
-//   (w/g) u_tt = (EA u_x)_x - c (w/g) u_t + buoyant weight per foot,
+//   (w/g) u_tt = (EA u_x)_x - c (w/g) u_t + buoyant weight per foot (- Coulomb drag in a hole),
 // from the polished rod's motion at the top to the pump at the bottom, stroke after stroke
 // until the card repeats (peak and minimum loads change by less than 0.01 % of the peak load),
 // and reads the card and the gearbox torque it asks of the unit.  A card whose extremes come

@@ -303,6 +303,40 @@ TEST(CardSheet, DrawsBothCardsTheRp11lLevelsAndAnEscapedTitle) {
     EXPECT_NE(svg.find(label), std::string::npos) << label;
 }
 
+// A well in a surveyed hole has a fourth panel: its side load along the string against measured
+// depth, a point a node, and the hole's inclination beside it on its own scale; the sheet grows
+// to hold it and the caption moves below it, every label on the sheet.
+TEST(CardSheet, ASurveyedWellHasItsSideLoadPanel) {
+  Sheet s = workedExampleSheet();
+  const std::string vertical = composeCardSheet("7", s.caption, s.wave, s.result, s.rp11l);
+  EXPECT_NE(vertical.find("height='980'"), std::string::npos);
+  EXPECT_EQ(vertical.find("side-load"), std::string::npos);
+  s.wave.hole = Hole({{0, 0, 0}, {1500, 0, 0}, {2100, 30, 60}, {3300, 30, 60}, {5200, 30, 60}});
+  const WaveOutcome out = solveWave(s.wave);
+  ASSERT_TRUE(out.solved());
+  s.result = out.result();
+  const std::string svg = composeCardSheet("7", s.caption, s.wave, s.result, s.rp11l);
+  EXPECT_NE(svg.find("height='1300' viewBox='0 0 1200 1300'"), std::string::npos);
+  EXPECT_NE(svg.find("Side load on the tubing"), std::string::npos);
+  EXPECT_NE(svg.find("Measured depth (ft)"), std::string::npos);
+  EXPECT_NE(svg.find("30\u00b0"), std::string::npos);
+  for (const char* curve : {"<polyline class='side-load'", "<polyline class='inclination'"}) {
+    const std::size_t at = svg.find(curve);
+    ASSERT_NE(at, std::string::npos) << curve;
+    const std::size_t begin = svg.find("points='", at) + 8;
+    const std::string points = svg.substr(begin, svg.find('\'', begin) - begin);
+    EXPECT_EQ(count(points, ","), s.result.sideLoads.size()) << curve;
+  }
+  const CardSheetLayout layout = layoutCardSheet("7", s.caption, s.wave, s.result, s.rp11l);
+  for (const SheetLabel& label : layout.labels) {
+    EXPECT_GE(label.box.left, 0) << label.text;
+    EXPECT_LE(label.box.right, 1200) << label.text;
+    EXPECT_LE(label.box.bottom, 1300) << label.text;
+  }
+  std::string problem;
+  EXPECT_NE(XmlReader(svg).read(problem), nullptr) << problem;
+}
+
 // RP 11L gives the polished-rod horsepower whole from 1 hp up and to hundredths below: the
 // title's RP 11L line shows that figure as it is, not padded to two decimals as the wave model's
 // unrounded one is.

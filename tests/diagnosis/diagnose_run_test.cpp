@@ -18,6 +18,7 @@
 #include "design/range_handling.h"
 #include "temporary_directory.h"
 #include "text_source.h"
+#include "wave/survey.h"
 
 namespace rodpump {
 
@@ -171,6 +172,56 @@ TEST(DiagnoseRun, RecoversThePredictedPumpFromItsSurfaceCard) {
                 0.01 * fluidLoad);
     EXPECT_NEAR(csvFloat(second.at("diag_fillage")), csvFloat(row.at("diag_fillage")), 0.01);
   }
+}
+
+// A deviated well predicted with its string and survey, diagnosed from its card with both, gives
+// back its pump; diagnosed as a vertical well of its rod number it takes the drag for load.
+TEST(DiagnoseRun, ADeviatedWellIsReadWithItsSurveyAndString) {
+  CardFolderFixture cards;
+  writeFile(cards.folder() / "survey.csv",
+            "measured_depth,inclination,azimuth\n0,0,0\n1500,0,0\n2100,30,60\n3300,30,60\n"
+            "4100,8,60\n5200,8,60\n");
+  const std::string columns = std::string(wellColumns) + ",rod_string,survey_file";
+  const std::string well =
+      "dev,1,5000,4500,1.5,64,10,1,,D,,anchored,,,"
+      "1690 0.875 D; 3310 0.75 D,survey.csv";
+  TextSource source(columns + "\n" + well + "\n");
+  std::ostringstream out, err;
+  BatchWaveOptions options{true, cards.folder().path().string()};
+  options.surveyFolder = cards.fd();
+  ASSERT_EQ(runBatch(source, "wells.csv", out, err, strictFoSkrLimit, {}, options),
+            batchEveryRowComputed)
+      << err.str() << out.str();
+  const auto predicted = parseCsvTable(out.str()).rows.at(0);
+  EXPECT_GT(csvFloat(predicted.at("wave_frictionHorsepower")), 0);
+
+  const std::string diagnoseColumns = columns + ",card_file";
+  const Outcome withSurvey = diagnose(diagnoseColumns + "\n" + well + ",dev.csv\n", cards.fd());
+  const std::string vertical = "dev,1,5000,4500,1.5,64,10,1,76,D,,anchored,,,,,dev.csv";
+  const Outcome asVertical = diagnose(diagnoseColumns + "\n" + vertical + "\n", cards.fd());
+  const auto row = parseCsvTable(withSurvey.out).rows.at(0);
+  const auto plain = parseCsvTable(asVertical.out).rows.at(0);
+  ASSERT_EQ(row.at("error"), "");
+  ASSERT_EQ(plain.at("error"), "");
+  // The liquid stands on the fluid level's true vertical depth.
+  const Hole hole({{0, 0, 0}, {1500, 0, 0}, {2100, 30, 60}, {3300, 30, 60}, {4100, 8, 60}});
+  const double fluidLoad = 0.34 * 1 * 1.5 * 1.5 * hole.trueVerticalDepth(4500);
+  const double gross = csvFloat(predicted.at("wave_grossPlungerStroke"));
+  EXPECT_NEAR(csvFloat(row.at("diag_fluidLoad")), fluidLoad, 0.02 * fluidLoad);
+  EXPECT_NEAR(csvFloat(row.at("diag_netPlungerStroke")),
+              csvFloat(predicted.at("wave_plungerStroke")), 0.02 * gross);
+  EXPECT_EQ(row.at("diag_condition"), "full");
+  EXPECT_GT(std::fabs(csvFloat(plain.at("diag_fluidLoad")) - fluidLoad), 0.1 * fluidLoad);
+
+  // A survey the diagnosis cannot read is an error row naming the file and its line.
+  writeFile(cards.folder() / "bad.csv", "0,0,0\n3000,200,0\n");
+  std::string badWell = well;
+  badWell.replace(badWell.find("survey.csv"), 10, "bad.csv");
+  const Outcome bad = diagnose(diagnoseColumns + "\n" + badWell + ",dev.csv\n", cards.fd());
+  EXPECT_NE(parseCsvTable(bad.out).rows.at(0).at("error").find(
+                "survey_file \"bad.csv\": line 2: inclination must be within 0 to 180 degrees"),
+            std::string::npos)
+      << bad.out;
 }
 
 // The crank angles of the predicted card, a degree apart from the bottom of the stroke.

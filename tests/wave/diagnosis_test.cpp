@@ -14,6 +14,7 @@
 
 #include "design/well_inputs.h"
 #include "units/unit_catalog.h"
+#include "wave/rod_string.h"
 #include "wave_fixtures.h"
 
 namespace rodpump {
@@ -194,6 +195,69 @@ TEST(DiagnosisRoundTrip, RecoversThePredictedPumpCard) {
                     0.03 * d.polishedRodHorsepower);
       }
     }
+  }
+}
+
+// A deviated well with friction: its predicted surface card, diagnosed with the same survey and
+// string, gives back the pump card's fluid load and net stroke; diagnosed as if vertical, the
+// drag the rods met is taken for load at the pump.
+TEST(DiagnosisRoundTrip, ADeviatedWellWithFrictionReadWithItsSurvey) {
+  const Hole sShaped(
+      {{0, 0, 0}, {1500, 0, 0}, {2100, 30, 60}, {3300, 30, 60}, {4100, 8, 60}, {5200, 8, 60}});
+  // At the default friction of 0.2 and 10 or 12 strokes/min the fluid load comes back within
+  // 0.3 % and the net stroke within 1 % of the gross.  The error grows with the drag: at 0.35
+  // the fluid load reads 4.0 % high (3389 lb against 3260), a pound 0.8 at 15 strokes/min 3.5 %
+  // low (3510 against 3639), and the string of 3/4 in rods over sinker bars 2.8 % high (3352
+  // against 3260; all printed, not held): the drag the carry-down takes from the softened sign of
+  // the rods' speed, kept to the surface's harmonics, is that far from the stick and slip of the
+  // predictive model's rods.  Without friction the carry-down is the vertical one segment by
+  // segment.
+  struct Row {
+    const char* name;
+    float speed, fillage, friction;
+    PumpCondition condition;
+    bool holds = true;
+    const char* rodString = nullptr;  // the string as run; none: rod 76's
+  };
+  const Row rows[] = {{"full", 10, 1, 0.2f, PumpCondition::full},
+                      {"full, rough tubing", 10, 1, 0.35f, PumpCondition::full, false},
+                      {"pound 0.7", 12, 0.7f, 0.2f, PumpCondition::fluidPound},
+                      {"fast pound 0.8", 15, 0.8f, 0.2f, PumpCondition::fluidPound, false},
+                      {"fast pound 0.8 smooth", 15, 0.8f, 0.0f, PumpCondition::fluidPound},
+                      {"sinker bars", 10, 1, 0.2f, PumpCondition::full, false,
+                       "2000 0.875 D; 2700 0.75 D; 300 1.5 sinker"},
+                      {"no friction", 10, 1, 0, PumpCondition::full}};
+  std::printf("deviated well          | Fo pred  diag   vertical | net pred diag  vertical\n");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WaveCase w = waveCaseOf(workedExampleCase(row.speed), 0.1f, row.fillage);
+    if (row.fillage < 1) w.pumpIntakePressure = 0;
+    w.hole = sShaped;
+    w.rodFriction = row.friction;
+    if (row.rodString != nullptr)
+      w.rodString = std::get<std::vector<Taper>>(parseRodString(row.rodString));
+    const WaveResult r = solvedWave(w, WaveNumerics{.cells = 240, .poundCells = 480});
+    const MeasuredCard m = measured(r, false, false);
+    const DiagnosisOutcome out = diagnosePump(w, m);
+    ASSERT_TRUE(out.solved()) << out.error().message;
+    const Diagnosis& d = out.result();
+    WaveCase vertical = w;
+    vertical.hole.reset();
+    const DiagnosisOutcome asVertical = diagnosePump(vertical, m);
+    ASSERT_TRUE(asVertical.solved()) << asVertical.error().message;
+    const Diagnosis& v = asVertical.result();
+    std::printf("%-22s | %-7.0f %-7.0f %-7.0f  | %-5.2f %-5.2f %-5.2f\n", row.name, r.fluidLoad,
+                d.fluidLoad, v.fluidLoad, r.netPlungerStroke, d.netPlungerStroke,
+                v.netPlungerStroke);
+    // Diagnosed as if vertical, the drag the rods met is read as load at the pump.
+    if (row.friction > 0) {
+      EXPECT_GT(std::fabs(v.fluidLoad - r.fluidLoad), 0.02 * r.fluidLoad);
+    }
+    if (!row.holds) continue;
+    EXPECT_NEAR(d.fluidLoad, r.fluidLoad, 0.02 * r.fluidLoad);
+    EXPECT_NEAR(d.netPlungerStroke, r.netPlungerStroke, 0.02 * r.grossPlungerStroke);
+    EXPECT_NEAR(d.grossPlungerStroke, r.grossPlungerStroke, 0.02 * r.grossPlungerStroke);
+    EXPECT_EQ(conditionName(d.condition), std::string(conditionName(row.condition)));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "ring_down.h"
 #include "roddata/rod_string_table.h"
 #include "wave/rod_grid.h"
 
@@ -16,40 +17,6 @@
 // quarter-wave frequency 60 a / (4 L) of a straight steel string (a of about 16,300 ft/s).
 namespace rodpump {
 namespace {
-
-// The frequency, Hz, of the largest peak of a Hann-windowed spectrum of `signal` sampled every
-// `dt` s between `low` and `high`: a scan on a grid finer than the window's main lobe, then a
-// golden-section search on the peak.
-double dominantFrequency(const std::vector<double>& signal, double dt, double low, double high) {
-  const std::size_t n = signal.size();
-  double mean = 0;
-  for (double s : signal) mean += s / n;
-  const auto magnitude = [&](double f) {
-    std::complex<double> sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (n - 1));
-      sum += window * (signal[i] - mean) * std::polar(1.0, -2 * std::numbers::pi * f * i * dt);
-    }
-    return std::abs(sum);
-  };
-  const double record = n * dt;
-  const double step = 0.25 / record;
-  double best = low, bestMagnitude = 0;
-  for (double f = low; f <= high; f += step) {
-    const double m = magnitude(f);
-    if (m > bestMagnitude) best = f, bestMagnitude = m;
-  }
-  double a = best - step, b = best + step;
-  const double ratio = (std::sqrt(5.0) - 1) / 2;
-  while (b - a > 1e-7 * best) {
-    const double c = b - ratio * (b - a), d = a + ratio * (b - a);
-    if (magnitude(c) > magnitude(d))
-      b = d;
-    else
-      a = c;
-  }
-  return (a + b) / 2;
-}
 
 // Strokes a minute of the first mode of the string of `row` set at `depth` ft.
 double ringDownFrequency(const RodStringRow& row, float depth) {
