@@ -156,13 +156,15 @@ inline constexpr InputColumnSpec inputColumns[] = {
      "1 conventional, 2 front lever"},
     {"pump_depth", Quantity::feet, wellModes, wellModes, "", anyNumber, "", "ft"},
     {"fluid_level", Quantity::feet, wellModes, wellModes, "", anyNumber, "", "ft"},
-    {"plunger_diameter", Quantity::inches, caseModes, caseModes, "", anyNumber, "", "in"},
-    {"stroke_length", Quantity::inches, caseModes, caseModes, "", anyNumber, "", "in"},
-    {"strokes_per_minute", Quantity::strokesPerMinute, caseModes, caseModes, "", anyNumber, "",
-     "strokes/min"},
+    {"plunger_diameter", Quantity::inches, wellModes, caseModes, "the design search's choice",
+     anyNumber, "", "in"},
+    {"stroke_length", Quantity::inches, wellModes, caseModes, "the design search's choice",
+     anyNumber, "", "in"},
+    {"strokes_per_minute", Quantity::strokesPerMinute, wellModes, caseModes,
+     "the design search's choice", anyNumber, "", "strokes/min"},
     {"specific_gravity", Quantity::none, wellModes, wellModes, "", anyNumber, "", "water = 1"},
-    {"rod_number", Quantity::none, caseModes, caseModes, "", anyNumber, "",
-     "API rod number: 44, 54, 55, ... 109, 1010"},
+    {"rod_number", Quantity::none, wellModes, caseModes, "the design search's choice", anyNumber,
+     "", "API rod number: 44, 54, 55, ... 109, 1010"},
     {"rod_type", Quantity::none, wellModes, wellModes, "", anyNumber, "K, C, D or S",
      "K, C, D or S"},
     {"tensile_strength", Quantity::psi, wellModes, 0, "needed for S, ignored otherwise", anyNumber,
@@ -183,14 +185,14 @@ inline constexpr InputColumnSpec inputColumns[] = {
      "above 0 and at most 1",
      "with --wave, optional: the share of the plunger's stroke\nthat fills with liquid, above 0 "
      "and up to 1 (blank: 1)"},
-    {"pumping_unit", Quantity::none, waveMode | diagnoseMode, 0, "simple harmonic motion",
-     anyNumber, "",
+    {"pumping_unit", Quantity::none, waveMode | designMode | diagnoseMode, 0,
+     "simple harmonic motion", anyNumber, "",
      "with --wave, optional: a unit designation of the catalog\n(rodpump --units), any case; "
      "blank: simple harmonic\nmotion.  With a unit, stroke_length may be blank (the\nunit's "
      "stroke) and must be within 1 % of it, and\nunit_type may be blank (Class I 1, Class III 2) "
      "and\nmust match the unit's class"},
-    {"crank_hole", Quantity::none, waveMode | diagnoseMode, 0, "1, the longest stroke", anyNumber,
-     "1, 2 or 3", "with --wave and a unit: 1, 2 or 3 (blank: 1, the longest)"},
+    {"crank_hole", Quantity::none, waveMode | designMode | diagnoseMode, 0, "1, the longest stroke",
+     anyNumber, "1, 2 or 3", "with --wave and a unit: 1, 2 or 3 (blank: 1, the longest)"},
     {"counterbalance_moment", Quantity::inchPounds, waveMode, 0, "the unit in balance", zeroOrAbove,
      "0 or above", "with --wave: in-lb, 0 or above (blank: in balance)"},
     {"service_factor", Quantity::none, waveMode, 0, "1", aboveZero, "above 0",
@@ -254,6 +256,16 @@ inline constexpr InputColumnSpec inputColumns[] = {
      "tubing or insert (default insert)"},
     {"pumping_units", Quantity::none, designMode, 0, "every unit of the catalog", anyNumber, "",
      "designations separated by \";\" (default: every unit of\nrodpump --units)"},
+    {"plunger_diameters", Quantity::inches, designMode, 0, "every plunger", aboveZero, "above 0",
+     "in, separated by \";\": the plungers a design may have\n(default every one)"},
+    {"rod_numbers", Quantity::none, designMode, 0, "every rod string", aboveZero, "above 0",
+     "separated by \";\": the rod strings a design may have\n(default every one)"},
+    {"max_gearbox_loading", Quantity::percent, designMode, 0, "100", aboveZero, "above 0", ""},
+    {"max_structure_loading", Quantity::percent, designMode, 0, "100", aboveZero, "above 0",
+     "%, the most of its unit's gearbox and structure\nratings a design may ask (default 100)"},
+    {"max_rod_loading", Quantity::percent, designMode, 0, "100", aboveZero, "above 0",
+     "with --wave: %, the most of the rods' modified Goodman\nrange a design may ask (default "
+     "100)"},
 };
 
 // The columns a mode reads, or requires, in the table's order.

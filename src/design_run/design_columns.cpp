@@ -77,37 +77,76 @@ class RequestReader {
   std::string& error_;
 };
 
-// Left blank, the strokes stay empty: the search then takes the crank-hole
-// strokes of the units a design may be installed with.
-bool readStrokeLengths(RequestReader& in, std::vector<float>& strokes) {
-  strokes.clear();
-  if (in.blank(DesignInput::strokeLengths)) return true;
-  std::string_view list = in.field(DesignInput::strokeLengths);
+// A ";"-separated list of numbers within the column's bounds, ascending and
+// each once; a blank field lists nothing.
+bool readNumberList(RequestReader& in, DesignInput input, std::vector<float>& values) {
+  const char* noItems = input == DesignInput::strokeLengths      ? " lists no stroke length: "
+                        : input == DesignInput::plungerDiameters ? " lists no plunger: "
+                                                                 : " lists no rod number: ";
+  values.clear();
+  if (in.blank(input)) return true;
+  std::string_view list = in.field(input);
   for (;;) {
     const std::size_t end = list.find(';');
     const std::string_view item = list.substr(0, end);
     // A blank item (a trailing ";", say) lists nothing.
     if (!trimBlanks(item).empty()) {
-      float stroke;
-      if (!readNumberField(item, nameOf(DesignInput::strokeLengths), stroke, in.error(),
-                           in.layout().toImperial(DesignInput::strokeLengths)))
+      float value;
+      if (!readNumberField(item, nameOf(input), value, in.error(), in.layout().toImperial(input)))
         return false;
-      if (!specOf(DesignInput::strokeLengths).bounds.holds(stroke)) {
+      if (!specOf(input).bounds.holds(value)) {
         in.error()
-            .assign(nameOf(DesignInput::strokeLengths))
-            .append(brokenRule(DesignInput::strokeLengths, "must be"))
+            .assign(nameOf(input))
+            .append(brokenRule(input, "must be"))
             .append(trimBlanks(item));
         return false;
       }
-      strokes.push_back(stroke);
+      values.push_back(value);
     }
     if (end == std::string_view::npos) break;
     list.remove_prefix(end + 1);
   }
-  if (strokes.empty()) return in.fail(DesignInput::strokeLengths, " lists no stroke length: ");
-  std::sort(strokes.begin(), strokes.end());
-  strokes.erase(std::unique(strokes.begin(), strokes.end()), strokes.end());
+  if (values.empty()) return in.fail(input, noItems);
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
   return true;
+}
+
+// The hardware in the hole fixes a choice (`fixed`, one number) or the
+// well restricts it (`list`); both given, the fixed one must be listed
+// (`within` says whether a listed value allows it).  Left blank, every
+// value of the search is allowed and `values` stays empty.
+template <class Within>
+bool readChoice(RequestReader& in, DesignInput fixed, DesignInput list, std::vector<float>& values,
+                Within within) {
+  if (!readNumberList(in, list, values)) return false;
+  if (in.blank(fixed)) return true;
+  float value;
+  if (!in.number(fixed, value)) return false;
+  if (!(value > 0)) return in.fail(fixed, " must be above 0: ");
+  if (!values.empty() &&
+      std::none_of(values.begin(), values.end(), [&](float v) { return within(value, v); })) {
+    in.error()
+        .assign(nameOf(fixed))
+        .append(" ")
+        .append(trimBlanks(in.field(fixed)))
+        .append(" is not among ")
+        .append(nameOf(list))
+        .append(" ")
+        .append(trimBlanks(in.field(list)));
+    return false;
+  }
+  values.assign(1, value);
+  return true;
+}
+
+bool sameValue(float a, float b) { return a == b; }
+
+// Left blank, the strokes stay empty: the search then takes every crank hole
+// of the units a design may be installed with, each with its own stroke.
+bool readStrokeLengths(RequestReader& in, std::vector<float>& strokes) {
+  return readChoice(in, DesignInput::strokeLength, DesignInput::strokeLengths, strokes,
+                    [](float stroke, float listed) { return holeGivesStroke(stroke, listed); });
 }
 
 bool readSpeeds(RequestReader& in, std::vector<float>& speeds) {
@@ -115,6 +154,27 @@ bool readSpeeds(RequestReader& in, std::vector<float>& speeds) {
   if (!in.positive(DesignInput::minSpm, minimum) || !in.positive(DesignInput::maxSpm, maximum) ||
       !in.positive(DesignInput::spmStep, step))
     return false;
+  // The unit's speed as it runs: the one speed tried, within any range given.
+  if (!in.blank(DesignInput::strokesPerMinute)) {
+    float speed;
+    if (!in.number(DesignInput::strokesPerMinute, speed)) return false;
+    if (!(speed > 0)) return in.fail(DesignInput::strokesPerMinute, " must be above 0: ");
+    const bool belowMinimum = !in.blank(DesignInput::minSpm) && speed < minimum;
+    const bool aboveMaximum = !in.blank(DesignInput::maxSpm) && speed > maximum;
+    if (belowMinimum || aboveMaximum) {
+      const DesignInput bound = belowMinimum ? DesignInput::minSpm : DesignInput::maxSpm;
+      in.error()
+          .assign("strokes_per_minute ")
+          .append(trimBlanks(in.field(DesignInput::strokesPerMinute)))
+          .append(belowMinimum ? " is below " : " is above ")
+          .append(nameOf(bound))
+          .append(" ")
+          .append(trimBlanks(in.field(bound)));
+      return false;
+    }
+    speeds.assign(1, speed);
+    return true;
+  }
   if (minimum > maximum) {
     std::string& error = in.error();
     error.assign("min_spm ");
@@ -208,13 +268,9 @@ bool readPumpTypeField(RequestReader& in, PumpType& pump) {
   return false;
 }
 
-// The units of `catalog` the ";"-list names, or all of them when it is blank.
-bool readPumpingUnits(RequestReader& in, std::span<const PumpingUnitRating> catalog,
-                      std::vector<PumpingUnitRating>& units) {
+std::vector<std::string_view> namesListed(std::string_view list) {
   std::vector<std::string_view> names;
-  const bool listed = !in.blank(DesignInput::pumpingUnits);
-  std::string_view list = in.field(DesignInput::pumpingUnits);
-  while (listed) {
+  for (;;) {
     const std::size_t end = list.find(';');
     // A blank item (a trailing ";", say) names nothing.
     if (const std::string_view name = trimBlanks(list.substr(0, end)); !name.empty())
@@ -222,13 +278,54 @@ bool readPumpingUnits(RequestReader& in, std::span<const PumpingUnitRating> cata
     if (end == std::string_view::npos) break;
     list.remove_prefix(end + 1);
   }
-  if (listed && names.empty()) return in.fail(DesignInput::pumpingUnits, " lists no unit: ");
+  return names;
+}
+
+// The units of `catalog` the ";"-list names, or all of them when it is
+// blank; the unit on the well, when pumping_unit names it, alone (and then
+// it must be one of the list).
+bool readPumpingUnits(RequestReader& in, std::span<const PumpingUnitRating> catalog,
+                      DesignRequest& request) {
+  const bool listed = !in.blank(DesignInput::pumpingUnits);
+  std::vector<std::string_view> names;
+  if (listed) {
+    names = namesListed(in.field(DesignInput::pumpingUnits));
+    if (names.empty()) return in.fail(DesignInput::pumpingUnits, " lists no unit: ");
+  }
+  if (const std::string_view unit = trimBlanks(in.field(DesignInput::pumpingUnit)); !unit.empty()) {
+    if (listed && std::none_of(names.begin(), names.end(), [&](std::string_view name) {
+          return equalIgnoringCase(name, unit);
+        })) {
+      in.error()
+          .assign("pumping_unit ")
+          .append(visible(unit))
+          .append(" is not among pumping_units ")
+          .append(visible(trimBlanks(in.field(DesignInput::pumpingUnits))));
+      return false;
+    }
+    names.assign(1, unit);
+  }
   UnitsOutcome<std::vector<PumpingUnitRating>> chosen = chooseUnits(catalog, names);
   if (!chosen.ok()) {
-    in.error().assign("pumping_units: ").append(visible(chosen.error().message));
+    in.error()
+        .assign(names.size() == 1 && !in.blank(DesignInput::pumpingUnit) ? "pumping_unit: "
+                                                                         : "pumping_units: ")
+        .append(visible(chosen.error().message));
     return false;
   }
-  units = chosen.value();
+  request.units = chosen.value();
+  request.unitsNamed = !names.empty();
+  return true;
+}
+
+bool readCrankHole(RequestReader& in, int& hole) {
+  hole = 0;
+  if (in.blank(DesignInput::crankHole)) return true;
+  float value;
+  if (!in.number(DesignInput::crankHole, value)) return false;
+  if (value != std::floor(value) || value < 1 || value > maximumCrankHoles)
+    return in.fail(DesignInput::crankHole, " is not 1 to 5: ");
+  hole = static_cast<int>(value);
   return true;
 }
 
@@ -240,17 +337,13 @@ bool DesignLayout::readHeader(const CsvRecord& header, std::string& problem) {
   headerNames_.clear();
   passedThrough_.clear();
   std::vector<std::string_view> known(designInputNames.begin(), designInputNames.end());
-  known.insert(known.end(), designChoiceNames.begin(), designChoiceNames.end());
   HeaderProblems problems;
   for (std::size_t i = 0; i < header.size(); ++i) {
     headerNames_.emplace_back(header[i]);
     const std::string_view name = trimBlanks(header[i]);
     const std::optional<DesignInput> input = inputNamed(name);
     if (!input) {
-      if (std::any_of(designChoiceNames.begin(), designChoiceNames.end(),
-                      [&](std::string_view choice) { return equalIgnoringCase(name, choice); }))
-        problems.refused.push_back(name);
-      else if (const std::string_view meant = resembledName(name, known); !meant.empty())
+      if (const std::string_view meant = resembledName(name, known); !meant.empty())
         problems.nearMisses.emplace_back(name, meant);
       else
         passedThrough_.push_back(i);
@@ -267,14 +360,6 @@ bool DesignLayout::readHeader(const CsvRecord& header, std::string& problem) {
     if (isRequired(static_cast<DesignInput>(i)) && positions_[i] == absent)
       problems.missing.push_back(designInputNames[i]);
   if (!problems.describe(problem)) return true;
-  if (!problems.refused.empty()) {
-    problem.append(" (the search chooses ");
-    for (std::size_t i = 0; i < designChoiceNames.size(); ++i) {
-      if (i > 0) problem.append(i + 1 == designChoiceNames.size() ? " and " : ", ");
-      problem.append(designChoiceNames[i]);
-    }
-    problem.append(" itself)");
-  }
   return false;
 }
 
@@ -314,7 +399,15 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
       !readStrokeLengths(in, request.strokeLengths) || !readSpeeds(in, request.speeds) ||
       !readAllowMills(in, request.allowMills) || !readTop(in, request.top) ||
       !readRankKey(in, request.rankBy) || !readTubingSize(in, well, request.tubingSize) ||
-      !readPumpTypeField(in, request.pumpType) || !readPumpingUnits(in, catalog, request.units) ||
+      !readPumpTypeField(in, request.pumpType) || !readPumpingUnits(in, catalog, request) ||
+      !readCrankHole(in, request.crankHole) ||
+      !readChoice(in, DesignInput::plungerDiameter, DesignInput::plungerDiameters,
+                  request.plungerDiameters, sameValue) ||
+      !readChoice(in, DesignInput::rodNumber, DesignInput::rodNumbers, request.rodNumbers,
+                  sameValue) ||
+      !in.positive(DesignInput::maxGearboxLoading, request.maxGearboxLoading) ||
+      !in.positive(DesignInput::maxStructureLoading, request.maxStructureLoading) ||
+      !in.positive(DesignInput::maxRodLoading, request.maxRodLoading) ||
       !prepareDesignRequest(request, error))
     return false;
 

@@ -136,7 +136,7 @@ class WellWriter {
   bool writeDesigns(std::string& output, const WellSlot& well,
                     const DesignSearchResult& result) const {
     if (result.designs.empty()) {
-      writeError(output, well, noDesignReason(result));
+      writeError(output, well, noDesignReason(result, well.request.candidatesOutsideTubing()));
       return false;
     }
     std::uint64_t rank = 0;
@@ -223,7 +223,7 @@ std::size_t shareCount(const DesignRequest& request, std::size_t gridShares) {
   const std::size_t listed = std::min(request.top, request.candidateCount());
   const std::size_t byMemory = std::max<std::size_t>(
       1, shareMemoryBudget / (std::max<std::size_t>(listed, 1) * sizeof(RankedDesign)));
-  return std::max<std::size_t>(1, std::min({gridShares, request.candidateCount(), byMemory}));
+  return std::max<std::size_t>(1, std::min({gridShares, request.rowCount(), byMemory}));
 }
 
 // The design search's stages of the row pipeline: each well is cut into
@@ -300,13 +300,12 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     void calculate(std::size_t slot) override {
       Share& share = rows_.shares_[slot];
       const DesignRequest& request = share.well->request;
-      const std::size_t candidates = request.candidateCount();
+      const std::size_t rows = request.rowCount();
       share.outOfMemory = false;
       try {
-        share.result =
-            searchDesigns(request, rows_.foSkrLimit_, candidates * share.index / share.count,
-                          candidates * (share.index + 1) / share.count, SearchTally::untilListed,
-                          &share.well->designed);
+        share.result = searchDesigns(request, rows_.foSkrLimit_, rows * share.index / share.count,
+                                     rows * (share.index + 1) / share.count,
+                                     SearchTally::untilListed, &share.well->designed);
       } catch (const std::bad_alloc&) {
         share.result = DesignSearchResult{};
         share.outOfMemory = true;
