@@ -1,9 +1,12 @@
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -114,10 +117,16 @@ class CountingBuffer : public std::streambuf {
 };
 
 void runGenerated(benchmark::State& state, BatchParallelism parallelism,
-                  const BatchWaveOptions& wave = {}, bool mixed = false) {
+                  const BatchWaveOptions& wave = {}, bool mixed = false,
+                  const std::function<void()>& beforeEach = {}) {
   const long rows = state.range(0);
   std::size_t bytes = 0;
   for (auto _ : state) {
+    if (beforeEach) {
+      state.PauseTiming();
+      beforeEach();
+      state.ResumeTiming();
+    }
     GeneratedCases input(rows, mixed || wave.enabled);
     CountingBuffer sink;
     std::ostream out(&sink);
@@ -150,6 +159,29 @@ void BM_BatchRunWave(benchmark::State& state) { runGenerated(state, {}, {true, "
 BENCHMARK(BM_BatchRunWave)->Arg(340)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_BatchRunWaveOneWorker(benchmark::State& state) { runGenerated(state, {1, 0}, {true, ""}); }
 BENCHMARK(BM_BatchRunWaveOneWorker)->Arg(340)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same rows with their card sheets and points written into an empty folder (--cards), on
+// every processor and on one: side by side with the two above, what the cards add.  The folder
+// is emptied between runs, untimed, as a run into a new folder finds it.
+void runGeneratedWithCards(benchmark::State& state, BatchParallelism parallelism) {
+  char folder[] = "/tmp/rodpump-bench-cards-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) {
+    state.SkipWithError("no folder for the cards");
+    return;
+  }
+  const auto empty = [&folder] {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      std::filesystem::remove(entry.path());
+  };
+  runGenerated(state, parallelism, {true, folder}, false, empty);
+  std::filesystem::remove_all(folder);
+}
+void BM_BatchRunWaveCards(benchmark::State& state) { runGeneratedWithCards(state, {}); }
+BENCHMARK(BM_BatchRunWaveCards)->Arg(340)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_BatchRunWaveCardsOneWorker(benchmark::State& state) {
+  runGeneratedWithCards(state, {1, 0});
+}
+BENCHMARK(BM_BatchRunWaveCardsOneWorker)->Arg(340)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The text of one figure, the most frequent thing in a results row: the
 // shortest round-trip text of floats spread as a row's figures are (loads in

@@ -45,5 +45,25 @@ void BM_WaveUnitDriven(benchmark::State& state) {
 }
 BENCHMARK(BM_WaveUnitDriven)->Unit(benchmark::kMillisecond);
 
+// A part-filled well of a sweep whose valves lock the string into a cycle of three strokes
+// that never settles (grade S rods 97, a 2.25 in plunger, 116 in at 13 strokes a minute, 90 %
+// fillage on 2 3/8 in tubing): the time to its error row.
+void BM_WaveLockedCycle(benchmark::State& state) {
+  WellCase well = workedExampleCase(13);
+  well.strokeLength = 116;
+  well.plungerDiameter = 2.25f;
+  well.rodNumber = 97;
+  well.rodType = "S";
+  well.tensileStrength = 105000;
+  well.tubingConstant = 3.07e-7f;
+  const WaveCase w = waveCaseOf(well, 0.1f, 0.9f);
+  for (auto _ : state) {
+    WaveOutcome out = solveWave(w);
+    if (out.solved()) state.SkipWithError("the locked card settled");
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_WaveLockedCycle)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace rodpump

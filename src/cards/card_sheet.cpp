@@ -15,8 +15,19 @@ namespace rodpump {
 
 namespace {
 
+using sheet_text::appendFixed;
 using sheet_text::fixed;
 using sheet_text::shortest;
+
+// Points of a curve as SVG writes them, "x,y " each, one decimal.
+void appendPoints(std::string& svg, const std::vector<std::pair<double, double>>& points) {
+  for (const auto& [x, y] : points) {
+    appendFixed(svg, x, 1);
+    svg += ',';
+    appendFixed(svg, y, 1);
+    svg += ' ';
+  }
+}
 
 // A whole number with thousands separated by commas, for the title and the tick labels.
 std::string grouped(double value) {
@@ -81,13 +92,21 @@ constexpr double ascent = 0.76;
 constexpr double descent = 0.24;
 constexpr double fontSize = 13;
 
-SheetBox textBox(double x, double y, std::string_view escaped, const char* anchor,
-                 double size = fontSize) {
-  const double width = static_cast<double>(shownLength(escaped)) * characterWidth * size;
+double textWidth(std::string_view escaped, double size = fontSize) {
+  return static_cast<double>(shownLength(escaped)) * characterWidth * size;
+}
+
+// The box of a text `width` wide anchored at (x, y).
+SheetBox boxOfText(double x, double y, double width, const char* anchor, double size = fontSize) {
   const double left = std::string_view(anchor) == "end"      ? x - width
                       : std::string_view(anchor) == "middle" ? x - width / 2
                                                              : x;
   return {left, y - ascent * size, left + width, y + descent * size};
+}
+
+SheetBox textBox(double x, double y, std::string_view escaped, const char* anchor,
+                 double size = fontSize) {
+  return boxOfText(x, y, textWidth(escaped, size), anchor, size);
 }
 
 SheetLabel makeLabel(std::string escaped, double x, double y, const char* anchor, const char* role,
@@ -136,35 +155,103 @@ SheetBox grown(const SheetBox& b, double by) {
   return {b.left - by, b.top - by, b.right + by, b.bottom + by};
 }
 
-// What a label inside a plot must keep clear of.
-struct Obstacles {
-  std::vector<Segment> segments;  // the cards and the dashed levels
-  std::vector<SheetBox> boxes;    // arrows, markers and the labels already placed
+// What a label inside a plot must keep clear of.  A plot's cards are hundreds of short
+// segments, and a label tries hundreds of spots before one is clear, so the segments are also
+// kept by the cells of a coarse grid over the sheet that their extents reach: a segment that
+// passes through a box shares a point with it, and that point's cell holds both, so only the
+// segments of the cells the box reaches need the exact test.
+class Obstacles {
+ public:
+  std::vector<SheetBox> boxes;  // arrows, markers and the labels already placed
 
   // A little room beyond the box for the width of the drawn lines.
   static constexpr double margin = 3;
 
   bool clear(const SheetBox& box) const {
     const SheetBox room = grown(box, margin);
-    for (const Segment& s : segments)
-      if (crosses(s, room)) return false;
     for (const SheetBox& b : boxes)
       if (overlaps(b, room)) return false;
+    if (!isFinite(room)) {
+      for (const Segment& s : segments_)
+        if (crosses(s, room)) return false;
+      return true;
+    }
+    if (cellStart_.empty() || indexed_ != segments_.size()) index();
+    for (const int i : anywhere_)
+      if (crosses(segments_[i], room)) return false;
+    const int lastColumn = column(room.right), lastRow = row(room.bottom);
+    for (int r = row(room.top); r <= lastRow; ++r)
+      for (int c = column(room.left); c <= lastColumn; ++c)
+        for (int k = cellStart_[cell(c, r)]; k < cellStart_[cell(c, r) + 1]; ++k)
+          if (crosses(segments_[cellSegments_[k]], room)) return false;
     return true;
   }
+  void addSegment(const Segment& s) { segments_.push_back(s); }
   void addClosedCurve(const std::vector<std::pair<double, double>>& curve) {
     addOpenCurve(curve);
     if (curve.size() > 1)
-      segments.push_back(
+      addSegment(
           {{curve.back().first, curve.back().second}, {curve.front().first, curve.front().second}});
   }
   void addOpenCurve(const std::vector<std::pair<double, double>>& curve) {
+    segments_.reserve(segments_.size() + curve.size() + 1);
     for (std::size_t i = 0; i + 1 < curve.size(); ++i)
-      segments.push_back(
-          {{curve[i].first, curve[i].second}, {curve[i + 1].first, curve[i + 1].second}});
+      addSegment({{curve[i].first, curve[i].second}, {curve[i + 1].first, curve[i + 1].second}});
     if (curve.size() == 1)
-      segments.push_back({{curve[0].first, curve[0].second}, {curve[0].first, curve[0].second}});
+      addSegment({{curve[0].first, curve[0].second}, {curve[0].first, curve[0].second}});
   }
+
+ private:
+  // Cells of 40 px over the 1200 x 980 sheet; anything beyond its edges falls in the edge cells.
+  static constexpr double cellSize = 40;
+  static constexpr int columns = 30, rows = 25;
+  static bool isFinite(const SheetBox& b) {
+    return std::isfinite(b.left) && std::isfinite(b.top) && std::isfinite(b.right) &&
+           std::isfinite(b.bottom);
+  }
+  static int index(double at, int count) {
+    return static_cast<int>(std::clamp(std::floor(at / cellSize), 0.0, count - 1.0));
+  }
+  static int column(double x) { return index(x, columns); }
+  static int row(double y) { return index(y, rows); }
+  static std::size_t cell(int c, int r) { return static_cast<std::size_t>(r) * columns + c; }
+  static SheetBox extent(const Segment& s) {
+    return {std::min(s.first.x, s.second.x), std::min(s.first.y, s.second.y),
+            std::max(s.first.x, s.second.x), std::max(s.first.y, s.second.y)};
+  }
+
+  // Every segment under each cell its extent reaches, the cells' lists one after the other:
+  // counted, then filled.
+  void index() const {
+    cellStart_.assign(static_cast<std::size_t>(columns) * rows + 1, 0);
+    anywhere_.clear();
+    auto eachCell = [](const SheetBox& e, auto&& visit) {
+      for (int r = row(e.top); r <= row(e.bottom); ++r)
+        for (int c = column(e.left); c <= column(e.right); ++c) visit(cell(c, r));
+    };
+    for (const Segment& s : segments_) {
+      const SheetBox e = extent(s);
+      if (isFinite(e)) eachCell(e, [&](std::size_t k) { ++cellStart_[k + 1]; });
+    }
+    for (std::size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
+    cellSegments_.resize(static_cast<std::size_t>(cellStart_.back()));
+    std::vector<int> filled(cellStart_.begin(), cellStart_.end() - 1);
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+      const SheetBox e = extent(segments_[i]);
+      if (!isFinite(e)) {
+        anywhere_.push_back(static_cast<int>(i));
+        continue;
+      }
+      eachCell(e, [&](std::size_t k) { cellSegments_[filled[k]++] = static_cast<int>(i); });
+    }
+    indexed_ = segments_.size();
+  }
+
+  std::vector<Segment> segments_;  // the cards and the dashed levels
+  // The index, built when a box is first tested after segments were added.
+  mutable std::size_t indexed_ = 0;
+  mutable std::vector<int> cellStart_, cellSegments_;
+  mutable std::vector<int> anywhere_;  // segments with an end not on the sheet's plane
 };
 
 // An axis from `low` to `high` in steps of 1, 2 or 5 times a power of ten, about six of them.
@@ -202,19 +289,15 @@ class Plot {
            "' fill='none' stroke='#444' stroke-width='1'/>\n";
     for (double x = x_.low; x <= x_.high + x_.step / 2; x += x_.step) {
       const std::string at = fixed(px(x), 1);
-      svg += "<line x1='" + at + "' y1='" + fixed(top_ + height_, 1) + "' x2='" + at + "' y2='" +
-             fixed(top_ + height_ + 5, 1) + "' stroke='#444'/>\n";
-      svg += "<line x1='" + at + "' y1='" + fixed(top_, 1) + "' x2='" + at + "' y2='" +
-             fixed(top_ + height_, 1) + "' stroke='#ddd'/>\n";
+      line(svg, at, fixed(top_ + height_, 1), at, fixed(top_ + height_ + 5, 1), "#444");
+      line(svg, at, fixed(top_, 1), at, fixed(top_ + height_, 1), "#ddd");
       layout.labels.push_back(
           makeLabel(tickText(x, x_.step), px(x), top_ + height_ + 20, "middle", "tick"));
     }
     for (double y = y_.low; y <= y_.high + y_.step / 2; y += y_.step) {
       const std::string at = fixed(py(y), 1);
-      svg += "<line x1='" + fixed(left_ - 5, 1) + "' y1='" + at + "' x2='" + fixed(left_, 1) +
-             "' y2='" + at + "' stroke='#444'/>\n";
-      svg += "<line x1='" + fixed(left_, 1) + "' y1='" + at + "' x2='" + fixed(left_ + width_, 1) +
-             "' y2='" + at + "' stroke='#ddd'/>\n";
+      line(svg, fixed(left_ - 5, 1), at, fixed(left_, 1), at, "#444");
+      line(svg, fixed(left_, 1), at, fixed(left_ + width_, 1), at, "#ddd");
       layout.labels.push_back(makeLabel(tickText(y, y_.step), left_ - 8, py(y) + 4, "end", "tick"));
     }
     layout.labels.push_back(makeLabel(std::string(title), left_ + width_ / 2, top_ - 10, "middle",
@@ -273,17 +356,28 @@ class Plot {
                        std::string("fill='") + colour + "'");
   }
 
-  // The marker's label: near the marker, where the cards leave room.
+  // The marker's label: next to the marker, at the nearest of a ring of spots around it that
+  // the cards leave room for; never farther off than a few of its own lines, where it would read
+  // as belonging to something else.
   SheetLabel markerLabel(Point marker, std::string text, const Obstacles& obstacles,
                          const char* role = "marker") const {
     std::vector<std::pair<double, double>> candidates;
     const double width = static_cast<double>(text.size()) * characterWidth * fontSize;
-    for (const double distance : {10.0, 20.0, 35.0, 55.0, 80.0, 110.0, 150.0, 200.0, 260.0})
-      for (int k = 0; k < 16; ++k) {
-        const double angle = k * M_PI / 8;
+    constexpr int directions = 32;
+    std::array<double, directions> cosine, sine;
+    for (int k = 0; k < directions; ++k) {
+      const double angle = k * 2 * M_PI / directions;
+      cosine[k] = std::cos(angle);
+      sine[k] = std::sin(angle);
+    }
+    const std::array distances = {10.0, 15.0, 20.0, 25.0, 30.0,  35.0,  40.0,  50.0,
+                                  60.0, 70.0, 80.0, 95.0, 110.0, 130.0, 150.0, 175.0};
+    candidates.reserve(distances.size() * directions);
+    for (const double distance : distances)
+      for (int k = 0; k < directions; ++k) {
         // The box's middle at the given distance and direction from the marker.
-        const double cx = marker.x + std::cos(angle) * (distance + width / 2);
-        const double cy = marker.y - std::sin(angle) * (distance + fontSize / 2);
+        const double cx = marker.x + cosine[k] * (distance + width / 2);
+        const double cy = marker.y - sine[k] * (distance + fontSize / 2);
         candidates.emplace_back(cx - width / 2, cy + (ascent - descent) * fontSize / 2);
       }
     return placeInside(std::move(text), candidates, "start", role, obstacles,
@@ -291,30 +385,36 @@ class Plot {
   }
 
  private:
+  static void line(std::string& svg, std::string_view x1, std::string_view y1, std::string_view x2,
+                   std::string_view y2, std::string_view stroke) {
+    svg.append("<line x1='").append(x1).append("' y1='").append(y1).append("' x2='").append(x2);
+    svg.append("' y2='").append(y2).append("' stroke='").append(stroke).append("'/>\n");
+  }
+
   // The first candidate whose box is inside the frame and clear of everything; the first one
   // inside the frame when none is.
   SheetLabel placeInside(std::string text, const std::vector<std::pair<double, double>>& at,
                          const char* anchor, const char* role, const Obstacles& obstacles,
                          std::string attributes) const {
     const SheetBox frame = grown(inside(), -2);
-    const SheetLabel* fallback = nullptr;
-    std::vector<SheetLabel> tried;
-    tried.reserve(at.size());
-    for (const auto& [x, y] : at) {
-      tried.push_back(makeLabel(text, x, y, anchor, role, attributes));
-      const SheetBox& b = tried.back().box;
+    std::size_t chosen =
+        at.size();  // the first candidate inside the frame, for want of a clear one
+    const double width = textWidth(text);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      const SheetBox b = boxOfText(at[i].first, at[i].second, width, anchor);
       if (b.left < frame.left || b.right > frame.right || b.top < frame.top ||
           b.bottom > frame.bottom)
         continue;
       if (obstacles.clear(b)) {
-        tried.back().inPlot = true;
-        return tried.back();
+        chosen = i;
+        break;
       }
-      if (fallback == nullptr) fallback = &tried.back();
+      if (chosen == at.size()) chosen = i;
     }
-    SheetLabel chosen = fallback != nullptr ? *fallback : tried.front();
-    chosen.inPlot = true;
-    return chosen;
+    const auto [x, y] = at[chosen == at.size() ? 0 : chosen];
+    SheetLabel label = makeLabel(std::move(text), x, y, anchor, role, std::move(attributes));
+    label.inPlot = true;
+    return label;
   }
 
  public:
@@ -459,14 +559,17 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   const Plot torque("torque-curve", 110, 600, 1030, 250, Axis{0, 360, 30},
                     niceAxis(lowTorque, highTorque));
 
-  svg =
+  // A sheet comes to some 50 thousand bytes, most of them the cards' points.
+  svg.clear();
+  svg.reserve(64 * 1024);
+  svg +=
       "<?xml version='1.0' encoding='UTF-8'?>\n"
       "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='980' viewBox='0 0 1200 980' "
       "font-family='DejaVu Sans, Arial, sans-serif' font-size='13'>\n"
       "<rect width='1200' height='980' fill='white'/>\n";
   std::string title = "Well ";
   title += xmlText(visible(id));
-  title += ": dynamometer cards";
+  title += ": predicted dynamometer cards";
   svg +=
       "<text class='title' x='600' y='30' text-anchor='middle' font-size='18' "
       "font-weight='bold'>" +
@@ -479,7 +582,7 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   svg += "<text x='600' y='78' text-anchor='middle' fill='" + std::string(levelColour) +
          "'>RP 11L: peak " + grouped(rp11l.peakLoad) + " lb, minimum " +
          grouped(rp11l.minimumLoad) + " lb, peak torque " + grouped(rp11l.peakTorque) +
-         " in-lb, PRHP " + fixed(rp11l.polishedRodHorsepower, 2) + " hp, plunger stroke " +
+         " in-lb, PRHP " + shortest(rp11l.polishedRodHorsepower) + " hp, plunger stroke " +
          fixed(rp11l.plungerStroke, 1) + " in</text>\n";
   svg += "<text class='balance' x='600' y='100' text-anchor='middle' fill='" +
          std::string(cardColour) + "'>" + balanceLine(wave, r) + "</text>\n";
@@ -505,20 +608,20 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
     layout.torqueCurve.emplace_back(torque.px(angle), torque.py(value));
   Obstacles surfaceObstacles, pumpObstacles, torqueObstacles;
   surfaceObstacles.addClosedCurve(layout.surfaceCurve);
-  surfaceObstacles.segments.push_back(surface.levelSegment(rp11l.peakLoad));
-  surfaceObstacles.segments.push_back(surface.levelSegment(rp11l.minimumLoad));
+  surfaceObstacles.addSegment(surface.levelSegment(rp11l.peakLoad));
+  surfaceObstacles.addSegment(surface.levelSegment(rp11l.minimumLoad));
   pumpObstacles.addClosedCurve(layout.pumpCurve);
   torqueObstacles.addOpenCurve(layout.torqueCurve);
-  torqueObstacles.segments.push_back(torque.levelSegment(0));
-  if (hasRating) torqueObstacles.segments.push_back(torque.levelSegment(rating / 1000));
-  if (reverseRating) torqueObstacles.segments.push_back(torque.levelSegment(-rating / 1000));
+  torqueObstacles.addSegment(torque.levelSegment(0));
+  if (hasRating) torqueObstacles.addSegment(torque.levelSegment(rating / 1000));
+  if (reverseRating) torqueObstacles.addSegment(torque.levelSegment(-rating / 1000));
 
   auto drawCard = [&](const Plot& plot, const std::vector<std::pair<double, double>>& points,
                       Obstacles& obstacles, bool isSurface) {
     svg += "<g class='" + std::string(plot.role_) + "'>\n";
     svg += "<polygon class='card' fill='none' stroke='" + std::string(cardColour) +
            "' stroke-width='2' stroke-linejoin='round' points='";
-    for (const auto& [x, y] : points) svg += fixed(x, 1) + "," + fixed(y, 1) + " ";
+    appendPoints(svg, points);
     svg += "'/>\n";
     drawTravel(svg, layout, obstacles, plot.curve(wholeDegrees, isSurface));
     svg += "</g>\n";
@@ -530,7 +633,7 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   svg += "<g class='" + std::string(torque.role_) + "'>\n";
   svg += "<polyline class='torque' fill='none' stroke='" + std::string(cardColour) +
          "' stroke-width='2' stroke-linejoin='round' points='";
-  for (const auto& [x, y] : layout.torqueCurve) svg += fixed(x, 1) + "," + fixed(y, 1) + " ";
+  appendPoints(svg, layout.torqueCurve);
   svg += "'/>\n";
   std::optional<Point> peak;
   if (!torqueValues.empty()) {
@@ -579,8 +682,11 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
                                               torqueObstacles, "peak"));
 
   // The case the cards belong to, below the plots.
-  std::string line1 = "Case: pumping unit ";
-  line1 += xmlText(caption.pumpingUnit);
+  std::string line1 = "Case: ";
+  if (caption.pumpingUnit.empty())
+    line1 += "polished rod in simple harmonic motion";
+  else
+    line1 += "pumping unit " + xmlText(caption.pumpingUnit);
   line1 += "; pump depth " + shortest(wave.pumpDepth) + " ft, fluid level " +
            shortest(wave.fluidLevel) + " ft; plunger " + shortest(wave.plungerDiameter) +
            " in; stroke " + (wave.surfaceUnit ? fixed(stroke, 1) : shortest(wave.strokeLength)) +
@@ -720,11 +826,17 @@ std::string composeCardCsv(const WaveResult& r) {
   std::string csv =
       "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load,"
       "torque_factor,net_torque\n";
-  for (const CardPoint& p : cardAtWholeDegrees(r.card)) {
-    csv += shortest(p.crankAngle) + "," + shortest(p.polishedRodPosition) + "," +
-           shortest(p.polishedRodLoad) + "," + shortest(p.plungerPosition) + "," +
-           shortest(p.pumpLoad) + "," + shortest(p.torqueFactor) + "," + shortest(p.netTorque) +
-           "\n";
+  const std::vector<CardPoint> points = cardAtWholeDegrees(r.card);
+  // Seven figures of at most some 15 characters a point.
+  csv.reserve(csv.size() + points.size() * 7 * 16);
+  for (const CardPoint& p : points) {
+    for (const float figure : {p.crankAngle, p.polishedRodPosition, p.polishedRodLoad,
+                               p.plungerPosition, p.pumpLoad, p.torqueFactor}) {
+      appendShortestFloat(csv, figure);
+      csv += ',';
+    }
+    appendShortestFloat(csv, p.netTorque);
+    csv += '\n';
   }
   return csv;
 }

@@ -16,9 +16,9 @@ namespace rodpump {
 // tubing.  The texts may come from outside (an input file) and are shown as
 // the sheet's other outside texts are.
 struct CardCaption {
-  // The unit's designation, its crank hole and a rotation other than clockwise, or simple
-  // harmonic motion.
-  std::string pumpingUnit = "simple harmonic motion";
+  // The unit's designation, its crank hole and a rotation other than clockwise; empty for a
+  // polished rod in simple harmonic motion.
+  std::string pumpingUnit;
   std::string rodGrade;       // as typed: "D", "S" ...
   float tensileStrength = 0;  // psi; shown for the grades whose strength is typed in
   std::string tubing;         // "anchored" or "2.375 in, not anchored"
@@ -62,10 +62,10 @@ CardSheetLayout layoutCardSheet(std::string_view id, const CardCaption& caption,
                                 const WaveCase& wave, const WaveResult& result,
                                 const DesignResults& rp11l);
 
-// A sheet of one case's dynamometer cards as SVG text: the surface card (polished-rod load
-// against its position) and the pump card (fluid load on the plunger against its position) side
-// by side, arrows along each in the direction of travel and a marker where the upstroke starts,
-// with the RP 11L peak and minimum loads dashed across the surface card; below them the net
+// A sheet of one case's predicted dynamometer cards as SVG text: the surface card (polished-rod
+// load against its position) and the pump card (fluid load on the plunger against its position)
+// side by side, arrows along each in the direction of travel and a marker where the upstroke
+// starts, with the RP 11L peak and minimum loads dashed across the surface card; below them the net
 // gearbox torque against crank angle from the bottom of the stroke, its peak marked, with a zero
 // line and the unit's gearbox rating dashed when it has one; a title with the case's id, the key
 // figures of both methods, the counterbalance and the loadings, and a caption with the case.  Every

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "text/shortest_float.h"
@@ -10,12 +13,45 @@ namespace rodpump::sheet_text {
 // The numbers of the card and diagnosis sheets as text, independent of the
 // locale.
 
-// Fixed point with `decimals` digits after the point.
+// Room for any double in fixed point with a few decimals: 309 digits, a sign,
+// the point and the decimals.
+constexpr int fixedRoom = 400;
+
+// Fixed point with `decimals` (at most 60) digits after the point, written at
+// `out` (fixedRoom characters of room); returns the end.
+inline char* writeFixed(char* out, double value, int decimals) {
+  // A sheet's coordinates take one decimal, some thousands of them to a sheet:
+  // those of a sensible size are rounded here, to nearest with ties to even on
+  // the double's exact value, as std::to_chars rounds them.  The tenths 10 x
+  // are exact in a long double (53 bits and 4 more, of 64), and rounding them
+  // to a whole number in the default mode is that rounding.
+  if (std::numeric_limits<long double>::digits >= 64 && decimals == 1 && std::fabs(value) < 1e14) {
+    const long double exactTenths = static_cast<long double>(std::fabs(value)) * 10;
+    // Below 2^63, adding 2^63 leaves no bits for a fraction: the sum is rounded to a whole number
+    // in the default mode, and taking 2^63 away again is exact.
+    constexpr long double wholeNumbers = 9223372036854775808.0L;  // 2^63
+    // The whole number, below 10^15, is a double exactly, which converts to an integer without
+    // the x87 unit's change of rounding mode.
+    const double rounded = static_cast<double>((exactTenths + wholeNumbers) - wholeNumbers);
+    const auto tenths = static_cast<std::uint64_t>(rounded);
+    char* at = out;
+    if (std::signbit(value)) *at++ = '-';
+    at = std::to_chars(at, out + fixedRoom, tenths / 10).ptr;
+    *at++ = '.';
+    *at++ = static_cast<char>('0' + tenths % 10);
+    return at;
+  }
+  return std::to_chars(out, out + fixedRoom, value, std::chars_format::fixed, decimals).ptr;
+}
+
 inline std::string fixed(double value, int decimals) {
-  char buffer[64];
-  const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
-  return std::string(buffer, end);
+  char buffer[fixedRoom];
+  return std::string(buffer, writeFixed(buffer, value, decimals));
+}
+
+inline void appendFixed(std::string& text, double value, int decimals) {
+  char buffer[fixedRoom];
+  text.append(buffer, writeFixed(buffer, value, decimals));
 }
 
 // The shortest text that reads back as the same float.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
 
 #include "roddata/rod_string_table.h"
 #include "wave/rod_grid.h"
@@ -56,22 +57,90 @@ Stroke resample(const std::vector<double>& angle, const std::vector<double>& pos
   return s;
 }
 
-// Complex Fourier coefficients X_k = (1/M) sum x_j e^{-i k 2 pi j / M}, k = 0 .. harmonics.
-std::vector<Complex> series(const std::vector<double>& x, int harmonics) {
-  const int M = static_cast<int>(x.size());
-  std::vector<Complex> c(harmonics + 1);
-  for (int k = 0; k <= harmonics; ++k) {
-    Complex sum = 0;
-    for (int j = 0; j < M; ++j) sum += x[j] * std::polar(1.0, -2 * std::numbers::pi * k * j / M);
-    c[k] = sum / static_cast<double>(M);
+// The unit phasors of the harmonics at the samples of a stroke, e^{-i k 2 pi j / M} for k = 0 ..
+// `harmonics`, j = 0 .. M - 1, row by row.  Their cosines and sines are nearly all of the series'
+// and the synthesis' cost, so they are worked out once per size; each is the value of the angle
+// -2 pi k j / M evaluated in that order, so the sums below add exactly the terms they always did.
+class HarmonicTable {
+ public:
+  HarmonicTable(int harmonics, int samples)
+      : harmonics_(harmonics),
+        samples_(samples),
+        cosine_(static_cast<std::size_t>(harmonics + 1) * samples),
+        sine_(cosine_.size()) {
+    for (int k = 0; k <= harmonics; ++k)
+      for (int j = 0; j < samples; ++j) {
+        const Complex e = std::polar(1.0, -2 * std::numbers::pi * k * j / samples);
+        cosine_[index(k, j)] = e.real();
+        sine_[index(k, j)] = e.imag();
+      }
   }
-  return c;
+  int harmonics() const { return harmonics_; }
+  int samples() const { return samples_; }
+  const double* cosines(int k) const { return cosine_.data() + index(k, 0); }
+  const double* sines(int k) const { return sine_.data() + index(k, 0); }
+
+ private:
+  std::size_t index(int k, int j) const { return static_cast<std::size_t>(k) * samples_ + j; }
+  int harmonics_;
+  int samples_;
+  std::vector<double> cosine_, sine_;
+};
+
+// The table for the harmonics a diagnosis keeps by default, built on first use and shared by
+// every diagnosis after it (it is never changed, so threads may read it together); a run that
+// asks for more harmonics builds its own.
+const HarmonicTable& harmonicTableFor(int harmonics, std::optional<HarmonicTable>& own) {
+  static const HarmonicTable usual(DiagnosisNumerics{}.harmonics, samplesPerStroke);
+  if (harmonics <= usual.harmonics()) return usual;
+  return own.emplace(harmonics, samplesPerStroke);
 }
 
-double synthesis(const std::vector<Complex>& c, int j, int M) {
-  double x = c[0].real();
-  for (std::size_t k = 1; k < c.size(); ++k)
-    x += 2 * (c[k] * std::polar(1.0, 2 * std::numbers::pi * k * j / M)).real();
+// Complex Fourier coefficients X_k = (1/M) sum x_j e^{-i k 2 pi j / M}, k = 0 .. K, of two
+// series of the same samples at once; each sum runs over j in order.
+void seriesOfBoth(const HarmonicTable& table, const std::vector<double>& x,
+                  const std::vector<double>& y, int K, std::vector<Complex>& X,
+                  std::vector<Complex>& Y) {
+  const int M = table.samples();
+  X.assign(K + 1, 0);
+  Y.assign(K + 1, 0);
+  for (int k = 0; k <= K; ++k) {
+    const double* cs = table.cosines(k);
+    const double* sn = table.sines(k);
+    double xr = 0, xi = 0, yr = 0, yi = 0;
+    for (int j = 0; j < M; ++j) {
+      xr += x[j] * cs[j];
+      xi += x[j] * sn[j];
+      yr += y[j] * cs[j];
+      yi += y[j] * sn[j];
+    }
+    X[k] = Complex(xr, xi) / static_cast<double>(M);
+    Y[k] = Complex(yr, yi) / static_cast<double>(M);
+  }
+}
+
+// x_j = X_0 + sum_k 2 Re(X_k e^{i k 2 pi j / M}) at every sample, the terms added in k's order.
+// The table's phasor for -k j is the conjugate of the one for k j, so the real part of the
+// product is a c + b s with the table's (c, s); only a product that comes out not a number takes
+// the complex product's own route for infinite factors.
+std::vector<double> synthesis(const HarmonicTable& table, const std::vector<Complex>& c) {
+  const int M = table.samples();
+  std::vector<double> x(M, c[0].real());
+  for (std::size_t k = 1; k < c.size(); ++k) {
+    const double* cs = table.cosines(static_cast<int>(k));
+    const double* sn = table.sines(static_cast<int>(k));
+    const double a = c[k].real(), b = c[k].imag();
+    for (int j = 0; j < M; ++j) x[j] += 2 * (a * cs[j] + b * sn[j]);
+  }
+  for (int j = 0; j < M; ++j) {
+    if (!std::isnan(x[j])) continue;
+    double s = c[0].real();
+    for (std::size_t k = 1; k < c.size(); ++k) {
+      const int i = static_cast<int>(k);
+      s += 2 * (c[k] * Complex(table.cosines(i)[j], -table.sines(i)[j])).real();
+    }
+    x[j] = s;
+  }
   return x;
 }
 
@@ -251,8 +320,10 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   // string's transfer down to the pump amplifies with the harmonic's order.
   const int readable = static_cast<int>(points / 6);
   const int K = std::max(1, std::min({numerics.harmonics, readable, samplesPerStroke / 2 - 1}));
-  std::vector<Complex> U = series(down, K);
-  std::vector<Complex> F = series(surface.load, K);
+  std::optional<HarmonicTable> ownTable;
+  const HarmonicTable& table = harmonicTableFor(K, ownTable);
+  std::vector<Complex> U, F;
+  seriesOfBoth(table, down, surface.load, K, U, F);
 
   // Down every taper: the mean carries the buoyant weight below and stretches statically; each
   // harmonic k solves EA U'' = m (i c w - w^2) U, w = k omega, exactly over the taper.
@@ -273,11 +344,9 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
     }
   }
 
-  std::vector<double> height(samplesPerStroke), pumpLoad(samplesPerStroke);
-  for (int j = 0; j < samplesPerStroke; ++j) {
-    height[j] = -12 * synthesis(U, j, samplesPerStroke);
-    pumpLoad[j] = synthesis(F, j, samplesPerStroke);
-  }
+  std::vector<double> height = synthesis(table, U);
+  for (double& h : height) h *= -12;
+  const std::vector<double> pumpLoad = synthesis(table, F);
   const auto lowest = std::min_element(height.begin(), height.end());
   const auto highest = std::max_element(height.begin(), height.end());
   const double bottom = *lowest;

@@ -32,6 +32,11 @@ constexpr double stepOverheadInCells = 64;
 constexpr long long maximumCells = 100'000;
 // The card repeats when its peak and minimum loads move less than this share of the peak load.
 constexpr double settledChange = 1.0e-4;
+// A pump's valves can also lock the string into a cycle of a few strokes that never settles:
+// each stroke's extremes come back, to a hundredth of the settling share, this many strokes
+// later, over two whole cycles, while no stroke repeats the one before it or the one before that.
+constexpr int longestCycle = 6;
+constexpr double cycleMatch = 1.0e-6;
 
 bool isPositive(float x) { return x > 0.0f && std::isfinite(x); }
 
@@ -293,6 +298,29 @@ bool hasSettled(const Stroke& before, const Stroke& now) {
          std::fabs(now.minimumLoad - before.minimumLoad) < change;
 }
 
+struct StrokeExtremes {
+  double peakLoad, minimumLoad;
+};
+
+// The strokes of the cycle that the last strokes repeat, or 0: a cycle of p strokes, 3 to
+// `longestCycle`, whose last 2 p strokes each match the one p strokes before within cycleMatch
+// of its peak load.  A card still settling leaves no such exact echo: its changes fade from
+// stroke to stroke, and those a few strokes apart are about as large as from one to the next.
+int lockedCycle(const std::vector<StrokeExtremes>& strokes) {
+  const std::size_t n = strokes.size();
+  for (std::size_t p = 3; p <= static_cast<std::size_t>(longestCycle); ++p) {
+    if (n < 3 * p) continue;
+    bool repeats = true;
+    for (std::size_t k = n - 2 * p; k < n && repeats; ++k) {
+      const double match = cycleMatch * std::fabs(strokes[k].peakLoad);
+      repeats = std::fabs(strokes[k].peakLoad - strokes[k - p].peakLoad) < match &&
+                std::fabs(strokes[k].minimumLoad - strokes[k - p].minimumLoad) < match;
+    }
+    if (repeats) return static_cast<int>(p);
+  }
+  return 0;
+}
+
 bool isFinite(double x) { return std::fabs(x) <= std::numeric_limits<float>::max(); }
 
 // The gearbox torque of the measured stroke, from its load at every step: the net torque's
@@ -459,6 +487,7 @@ WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
   // (an event a step early or late), which counts as settled when each stroke repeats the one
   // before the last.
   std::optional<Stroke> last, beforeLast;
+  std::vector<StrokeExtremes> extremes;  // of every stroke run so far
   bool settled = false;
   const int strokesAllowed = strokesWithinBudget(setup, numerics);
   for (int cycle = 1; cycle <= strokesAllowed + 1; ++cycle) {
@@ -475,6 +504,14 @@ WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
       return r;
     }
     settled = (last && hasSettled(*last, s)) || (beforeLast && hasSettled(*beforeLast, s));
+    extremes.push_back({s.peakLoad, s.minimumLoad});
+    if (!settled) {
+      if (const int p = lockedCycle(extremes))
+        return WaveError{WaveFault::notSettled,
+                         "the card comes back only every " + std::to_string(p) +
+                             " strokes, never from one stroke to the next: the pump's valves hold "
+                             "the string in a cycle that will not settle"};
+    }
     beforeLast = std::move(last);
     last = std::move(s);
     if (!settled && cycle == strokesAllowed) break;

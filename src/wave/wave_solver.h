@@ -182,7 +182,10 @@ class WaveOutcome {
 //   (w/g) u_tt = (EA u_x)_x - c (w/g) u_t + buoyant weight per foot,
 // from the polished rod's motion at the top to the pump at the bottom, stroke after stroke
 // until the card repeats (peak and minimum loads change by less than 0.01 % of the peak load),
-// and reads the card and the gearbox torque it asks of the unit.
+// and reads the card and the gearbox torque it asks of the unit.  A card whose extremes come
+// back exactly (to a millionth of the peak load) only every 3 to 6 strokes, over two whole
+// cycles, is locked in that cycle by the pump's valves and never settles: it is an error as soon
+// as that shows, within a few cycles.
 WaveOutcome solveWave(const WaveCase& wave, const WaveNumerics& numerics = {});
 
 }  // namespace rodpump

@@ -273,6 +273,37 @@ TEST(CardSheet, DrawsBothCardsTheRp11lLevelsAndAnEscapedTitle) {
     EXPECT_NE(svg.find(label), std::string::npos) << label;
 }
 
+// RP 11L gives the polished-rod horsepower whole from 1 hp up and to hundredths below: the
+// title's RP 11L line shows that figure as it is, not padded to two decimals as the wave model's
+// unrounded one is.
+TEST(CardSheet, Rp11lLineShowsItsHorsepowerAsRp11lGivesIt) {
+  WellCase slow = workedExampleCase(5);
+  slow.pumpDepth = 1500;
+  slow.fluidLevel = 1400;
+  slow.plungerDiameter = 1.25f;
+  slow.strokeLength = 30;
+  slow.rodNumber = 54;
+  slow.rodType = "C";
+  struct Case {
+    const char* what;
+    Sheet sheet;
+    const char* rp11l;
+  };
+  const Case cases[] = {
+      {"the worked example, 10 hp", workedExampleSheet(), "PRHP 10 hp, plunger stroke"},
+      {"a shallow slow well, below 1 hp", sheetOf(slow), "PRHP 0.22 hp, plunger stroke"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string svg =
+        composeCardSheet("W", c.sheet.caption, c.sheet.wave, c.sheet.result, c.sheet.rp11l);
+    const std::size_t line = svg.find(">RP 11L: peak ");
+    ASSERT_NE(line, std::string::npos);
+    const std::string text = svg.substr(line, svg.find('<', line) - line);
+    EXPECT_NE(text.find(c.rp11l), std::string::npos) << text;
+  }
+}
+
 std::unique_ptr<XmlElement> parsed(const std::string& svg) {
   std::string problem;
   std::unique_ptr<XmlElement> root = XmlReader(svg).read(problem);
@@ -357,7 +388,8 @@ TEST(CardSheet, IsWellFormedXmlWhateverBytesTheIdAndGradeHold) {
     ASSERT_TRUE(root);
     const auto titles = withClass(*root, "title");
     ASSERT_EQ(titles.size(), 1u);
-    EXPECT_EQ(titles[0]->text, "Well " + c.shown + ": dynamometer cards");
+    // The wave model's cards, not measured ones: the diagnosis sheet is the measured card's.
+    EXPECT_EQ(titles[0]->text, "Well " + c.shown + ": predicted dynamometer cards");
     const auto lines = withClass(*root, "caption");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0]->text.find("pumping unit " + c.shown + ";"), std::string::npos)
@@ -403,7 +435,7 @@ TEST(CardSheet, ShowsTheCaseTheDirectionOfTravelAndTheStartOfTheUpstroke) {
   };
   const Case cases[] = {
       {"the worked example", workedExampleSheet(), "",
-       "Case: pumping unit simple harmonic motion; pump depth 5000 ft, fluid level 4500 ft; "
+       "Case: polished rod in simple harmonic motion; pump depth 5000 ft, fluid level 4500 ft; "
        "plunger 1.5 in; stroke 64 in at 15 strokes/min",
        "Rods 76, grade D; tubing anchored; specific gravity 1; damping 0.1; pump fillage 1"},
       {"grade S rods on unanchored tubing, a part-filled barrel", sheetOf(sRods, 0.2f, 0.6f),
@@ -600,7 +632,7 @@ TEST(PumpingUnitText, NamesTheDesignationTheCrankHoleAndTheRotation) {
 
   const Sheet s = unitSheet();
   EXPECT_EQ(s.caption.pumpingUnit, "C-114D-133-54, crank hole 1") << "cardCaptionOf names it";
-  EXPECT_EQ(workedExampleSheet().caption.pumpingUnit, "simple harmonic motion");
+  EXPECT_EQ(workedExampleSheet().caption.pumpingUnit, "") << "no unit: simple harmonic motion";
 }
 
 // The title's counterbalance line: the moment as found or given, its effect at the polished rod
@@ -722,6 +754,60 @@ TEST(CardSheet, EveryLabelIsClearOfTheCurves) {
     EXPECT_EQ(inPlots.size(), 5u + c.ratings)
         << "two levels, two markers, the peak torque and the ratings labelled inside the plots";
     EXPECT_EQ(levels, 2u + c.ratings);
+  }
+}
+
+// Each card's "upstroke starts" stands next to its ring, at the nearest spot the card leaves
+// room for and never far off even where the card crowds the ring, and still clear of the card:
+// the worked example, and wells of a sweep whose label used to be placed some 135 px off.
+TEST(CardSheet, UpstrokeLabelStaysNextToItsRing) {
+  struct Well {
+    const char* what;
+    float pumpDepth, fluidLevel, plungerDiameter, strokeLength, strokesPerMinute, rodNumber;
+    const char* rodType;
+    float tubingConstant, fillage;
+  };
+  const Well wells[] = {
+      {"the worked example", 5000, 4500, 1.5f, 64, 15, 76, "D", 0, 1},
+      {"S rods 97, a short stroke", 5500, 4700, 2.25f, 36, 16, 97, "S", 3.07e-7f, 1},
+      {"rods 76, a long slow stroke", 4000, 3500, 1.5f, 144, 12, 76, "D", 0, 1},
+      {"K rods 86, a long stroke, part-filled", 4500, 3900, 1.75f, 144, 16, 86, "K", 2.21e-7f,
+       0.6f},
+      {"S rods 97, a long fast stroke", 5500, 4700, 2.25f, 144, 20, 97, "S", 3.07e-7f, 1},
+  };
+  for (const Well& w : wells) {
+    SCOPED_TRACE(w.what);
+    WellCase c = workedExampleCase(w.strokesPerMinute);
+    c.pumpDepth = w.pumpDepth;
+    c.fluidLevel = w.fluidLevel;
+    c.plungerDiameter = w.plungerDiameter;
+    c.strokeLength = w.strokeLength;
+    c.rodNumber = w.rodNumber;
+    c.rodType = w.rodType;
+    c.tensileStrength = std::string_view(w.rodType) == "S" ? 105000 : 0;
+    c.tubingConstant = w.tubingConstant;
+    const Sheet s = sheetOf(c, 0.1f, w.fillage);
+    const CardSheetLayout layout = layoutCardSheet("W", s.caption, s.wave, s.result, s.rp11l);
+    std::vector<const SheetLabel*> upstroke;
+    for (const SheetLabel& label : layout.labels)
+      if (label.text == "upstroke starts") upstroke.push_back(&label);
+    ASSERT_EQ(upstroke.size(), 2u);
+    // Surface card first, then the pump card; each ring sits on its card's first point.
+    const std::vector<std::pair<double, double>>* curves[] = {&layout.surfaceCurve,
+                                                              &layout.pumpCurve};
+    for (std::size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i == 0 ? "surface card" : "pump card");
+      const auto [x, y] = curves[i]->front();
+      const SheetBox& box = upstroke[i]->box;
+      const double dx = std::max({box.left - x, 0.0, x - box.right});
+      const double dy = std::max({box.top - y, 0.0, y - box.bottom});
+      const double ringRadius = 6;
+      // Some nine lines of text at most, where the card leaves no room nearer.
+      EXPECT_LE(std::hypot(dx, dy) - ringRadius, 120);
+      for (std::size_t k = 0; k < curves[i]->size(); ++k)
+        ASSERT_FALSE(meets(box, (*curves[i])[k], (*curves[i])[(k + 1) % curves[i]->size()]))
+            << "at the card's point " << k;
+    }
   }
 }
 

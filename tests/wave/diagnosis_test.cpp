@@ -196,6 +196,36 @@ TEST(DiagnosisRoundTrip, RecoversThePredictedPumpCard) {
   }
 }
 
+// The series take the harmonics asked for whether they are fewer or more than the usual 40, whose
+// phasors the diagnosis keeps from one card to the next: a pound's card read with 30, 40 or 55
+// harmonics gives back the predicted pump's figures, and the more harmonics the nearer its edge.
+TEST(DiagnosisHarmonics, FewerOrMoreThanTheUsualReadTheSameCard) {
+  const Case& pound = cases[3];  // pound 0.7 at 15 strokes/min
+  const WaveCase w = waveCaseOfRow(pound);
+  const WaveOutcome predicted = solveWave(w);
+  ASSERT_TRUE(predicted.solved()) << predicted.error().message;
+  const WaveResult& r = predicted.result();
+  const MeasuredCard m = measured(r, false, false);
+  double previousError = std::numeric_limits<double>::infinity();
+  for (const int harmonics : {30, 40, 55}) {
+    SCOPED_TRACE(std::to_string(harmonics) + " harmonics");
+    const DiagnosisOutcome out = diagnosePump(w, m, DiagnosisNumerics{harmonics});
+    ASSERT_TRUE(out.solved()) << out.error().message;
+    const Diagnosis& d = out.result();
+    EXPECT_NEAR(d.fluidLoad, r.fluidLoad, 0.02 * r.fluidLoad);
+    EXPECT_NEAR(d.grossPlungerStroke, r.grossPlungerStroke, 0.02 * r.grossPlungerStroke);
+    EXPECT_NEAR(d.netPlungerStroke, r.netPlungerStroke, 0.03 * r.grossPlungerStroke);
+    EXPECT_EQ(conditionName(d.condition), std::string("fluid_pound"));
+    // The pump card against the predicted one, point by point over the stroke.
+    double error = 0;
+    ASSERT_EQ(d.pumpCard.size(), r.card.size());
+    for (std::size_t i = 0; i < r.card.size(); ++i)
+      error += std::fabs(d.pumpCard[i].load - r.card[i].pumpLoad);
+    EXPECT_LT(error, previousError);
+    previousError = error;
+  }
+}
+
 // The diagnosis names what it cannot read rather than reading it.
 TEST(DiagnosisInput, RefusesACardItCannotReadWithAReason) {
   const WaveCase w = waveCaseOf(workedExampleCase(15));

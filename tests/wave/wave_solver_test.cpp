@@ -299,6 +299,53 @@ TEST(WavePlungerStroke, NetStrokeIsNeverLongerThanTheWholeTravel) {
   }
 }
 
+// A part-filled barrel's valves can lock the string into a cycle of a few strokes whose extremes
+// come back exactly, stroke after stroke, and never settle: such a card is an error within a few
+// cycles, long before the cap of strokes or the work budget.  A card that settles only after
+// a hundred strokes or more, lightly damped, its changes fading slowly and unevenly, still
+// solves.
+TEST(WaveSettling, ACardLockedInACycleOfStrokesEndsEarlyAndASlowOneStillSettles) {
+  struct Row {
+    const char* name;
+    float strokeLength, strokesPerMinute, plungerDiameter, rodNumber, tubingConstant, damping,
+        fillage;
+    int cycle;  // strokes of the cycle it locks into; 0 for one that settles
+  };
+  // Rows of a sweep of part-filled wells at 5000 ft: the first two never settled in 200 strokes
+  // before; the last two take 139 and 147 strokes to settle.
+  const Row rows[] = {
+      {"S rods 97, 116 in at 13, fillage 0.9", 116, 13, 2.25f, 97, 3.07e-7f, 0.1f, 0.9f, 3},
+      {"S rods 97, 100 in at 19, fillage 0.75", 100, 19, 2.25f, 97, 3.07e-7f, 0.1f, 0.75f, 4},
+      {"rods 76, 107 in at 12, damping 0.01", 107, 12, 1.5f, 76, 0, 0.01f, 1, 0},
+      {"K rods 86, 133 in at 13, damping 0.01, fillage 0.5", 133, 13, 1.75f, 86, 2.21e-7f, 0.01f,
+       0.5f, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WellCase well = workedExampleCase(row.strokesPerMinute);
+    well.strokeLength = row.strokeLength;
+    well.plungerDiameter = row.plungerDiameter;
+    well.rodNumber = row.rodNumber;
+    well.tubingConstant = row.tubingConstant;
+    const WaveCase w = waveCaseOf(well, row.damping, row.fillage);
+    const WaveOutcome out = solveWave(w);
+    if (row.cycle == 0) {
+      ASSERT_TRUE(out.solved()) << out.error().message;
+      EXPECT_GT(out.result().cycles, 100);
+      continue;
+    }
+    ASSERT_FALSE(out.solved());
+    EXPECT_EQ(out.error().reason, WaveFault::notSettled);
+    EXPECT_NE(out.error().message.find("every " + std::to_string(row.cycle) + " strokes"),
+              std::string::npos)
+        << out.error().message;
+    // Within a few cycles: a cap of 30 strokes ends it the same way.
+    const WaveOutcome capped = solveWave(w, WaveNumerics{.maxCycles = 30});
+    ASSERT_FALSE(capped.solved());
+    EXPECT_EQ(capped.error().message, out.error().message);
+  }
+}
+
 TEST(WaveInput, RefusesACaseItCannotSolveWithAReason) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
