@@ -376,9 +376,31 @@ bool DesignLayout::idOf(const CsvRecord& record, std::string_view& id) const {
   return true;
 }
 
+namespace {
+
+// The wave model's own inputs, each within its column's bounds.
+bool readWaveColumns(RequestReader& in, WaveInputs& wave) {
+  wave = WaveInputs{};
+  float moment = 0, intake = 0;
+  if (!in.positive(DesignInput::damping, wave.damping) ||
+      !in.positive(DesignInput::pumpFillage, wave.pumpFillage) ||
+      !in.positive(DesignInput::counterbalanceMoment, moment) ||
+      !in.positive(DesignInput::serviceFactor, wave.serviceFactor) ||
+      !in.positive(DesignInput::tubingPressure, wave.tubingPressure) ||
+      !in.positive(DesignInput::casingPressure, wave.casingPressure) ||
+      !in.positive(DesignInput::pumpIntakePressure, intake) ||
+      !in.positive(DesignInput::gasExponent, wave.gasExponent))
+    return false;
+  if (!in.blank(DesignInput::counterbalanceMoment)) wave.counterbalanceMoment = moment;
+  if (!in.blank(DesignInput::pumpIntakePressure)) wave.pumpIntakePressure = intake;
+  return true;
+}
+
+}  // namespace
+
 bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
                        std::span<const PumpingUnitRating> catalog, DesignRequest& request,
-                       std::string& error) {
+                       std::string& error, WaveInputs* wave) {
   request = DesignRequest{};
   RequestReader in(record, layout, error);
   WellCase& well = request.well;
@@ -391,6 +413,10 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
                     error, layout.units()))
     return false;
   well.unitLabel = unitLabelOf(well.unitType);
+  if (wave != nullptr) {
+    RequestReader waveReader(record, layout, error);
+    if (!readWaveColumns(waveReader, *wave)) return false;
+  }
 
   if (!in.positive(DesignInput::targetProduction, request.targetProduction, true) ||
       !in.positive(DesignInput::maxPeakTorque, request.maxPeakTorque) ||

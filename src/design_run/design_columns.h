@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "columns/column_table.h"
+#include "columns/well_columns.h"
 #include "csv/csv_reader.h"
 #include "search/design_request.h"
 
@@ -30,9 +31,18 @@ enum class DesignInput {
   rodType,
   tensileStrength,  // optional column; needed for rod type S
   tubing,
-  id,           // optional, echoed in the output
+  id,  // optional, echoed in the output
+  // Optional: the wave model's, read as batch mode reads them, with --wave.
+  damping,
+  pumpFillage,
   pumpingUnit,  // optional: the unit on the well
   crankHole,    // optional: its crank hole
+  counterbalanceMoment,
+  serviceFactor,
+  tubingPressure,
+  casingPressure,
+  pumpIntakePressure,
+  gasExponent,
   targetProduction,
   // Optional from here on: a missing column or a blank field takes the default.
   maxPeakTorque,
@@ -69,6 +79,8 @@ static_assert(specOf(DesignInput::tubing).name == "tubing" &&
               specOf(DesignInput::pumpingUnits).name == "pumping_units" &&
               specOf(DesignInput::plungerDiameter).name == "plunger_diameter" &&
               specOf(DesignInput::crankHole).name == "crank_hole" &&
+              specOf(DesignInput::damping).name == "damping" &&
+              specOf(DesignInput::gasExponent).name == "gas_exponent" &&
               specOf(DesignInput::maxRodLoading).name == "max_rod_loading");
 // Header names, in the order of DesignInput.  Matched without regard to case.
 inline constexpr std::array<std::string_view, designInputCount> designInputNames = [] {
@@ -135,9 +147,11 @@ class DesignLayout {
 // left blank, the size of unanchored tubing.  The request comes back
 // prepared for the search (prepareDesignRequest): stroke_lengths left blank
 // are the crank-hole strokes of those units.
+// The wave model's columns read as batch mode reads them into `wave`, when
+// given (each blank takes batch mode's default).
 bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
                        std::span<const PumpingUnitRating> catalog, DesignRequest& request,
-                       std::string& error);
+                       std::string& error, WaveInputs* wave = nullptr);
 // The same over the whole unit catalog.
 bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
                        std::string& error);

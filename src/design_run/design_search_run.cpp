@@ -60,18 +60,28 @@ void writeHeader(std::string& text, const DesignLayout& layout, bool wave) {
 constexpr std::string_view waveErrorLead = "wave model: ";
 
 // A design's card by the wave model, its rods driven by the linkage of its
-// unit on the crank hole that gives its stroke, the unit in balance.
+// unit on the crank hole that gives its stroke, the unit in balance unless
+// the well gives its counterbalance moment, with the well's wave inputs.
 struct DesignWave {
   std::optional<WaveOutcome> outcome;
   std::string error;  // why there are no wave figures; empty when there are
   bool overRating = false;
+  // The card asks more of the unit or the rods than the well allows.
+  bool breaksLimit = false;
 
   const WaveResult* result() const { return error.empty() ? &outcome->result() : nullptr; }
 };
 
-DesignWave solveDesignWave(const RankedDesign& design) {
+DesignWave solveDesignWave(const RankedDesign& design, const DesignRequest& request,
+                           const WaveInputs& inputs) {
   DesignWave wave;
-  WaveCase waveCase = waveCaseOf(design.records.wellCase);
+  WaveCase waveCase = waveCaseOf(design.records.wellCase, inputs.damping, inputs.pumpFillage);
+  waveCase.counterbalanceMoment = inputs.counterbalanceMoment;
+  waveCase.serviceFactor = inputs.serviceFactor;
+  waveCase.tubingPressure = inputs.tubingPressure;
+  waveCase.casingPressure = inputs.casingPressure;
+  waveCase.pumpIntakePressure = inputs.pumpIntakePressure;
+  waveCase.gasExponent = inputs.gasExponent;
   const UnitsOutcome<SurfaceUnit> unit =
       surfaceUnitOf(design.unit.designation, design.unit.crankHole);
   if (!unit.ok()) {
@@ -89,10 +99,61 @@ DesignWave solveDesignWave(const RankedDesign& design) {
     wave.error.assign(waveErrorLead).append("the card holds a figure that is not a number");
     return wave;
   }
-  // The RP 11L figures chose the unit; the wave model's card may ask more of it.
+  // The RP 11L figures chose the unit; the wave model's card may ask more of
+  // it, or of the rods, than the well allows.  Each loading as the one the
+  // RP 11L figures are held to.
   wave.overRating = double{result.peakTorque} > design.unit.gearboxRating ||
                     double{result.peakLoad} > design.unit.structureRating;
+  wave.breaksLimit =
+      100.0 * result.peakTorque / design.unit.gearboxRating > request.maxGearboxLoading ||
+      100.0 * result.peakLoad / design.unit.structureRating > request.maxStructureLoading ||
+      (result.rodLoading && *result.rodLoading > request.maxRodLoading);
   return wave;
+}
+
+// A design listed with the wave model, and its card.
+struct WaveDesign {
+  RankedDesign design;
+  DesignWave wave;
+};
+
+// The search of a share of a well's grid with the wave model: its designs in
+// rank order, each solved, those whose card breaks a limit left out and the
+// next taking their place, until `top` are kept or the share has no more.
+// The first `top` kept of every share, merged, are the first `top` of the
+// well's whole ranking.  A share that keeps none counts its every candidate,
+// its designs the card refused under `wave model`.
+DesignSearchResult searchWithWave(const DesignRequest& request, const WaveInputs& inputs,
+                                  float foSkrLimit, std::size_t begin, std::size_t end,
+                                  std::vector<WaveDesign>& kept) {
+  kept.clear();
+  const std::size_t top = std::min(request.top, maximumTop);
+  DesignRequest wider = request;
+  std::uint64_t refused = 0;
+  std::size_t solved = 0;
+  DesignSearchResult result;
+  for (std::size_t listed = top;; listed = std::min(maximumTop, listed * 4)) {
+    wider.top = listed;
+    result = searchDesigns(wider, foSkrLimit, begin, end, SearchTally::untilListed);
+    for (; solved < result.designs.size() && kept.size() < top; ++solved) {
+      DesignWave wave = solveDesignWave(result.designs[solved], request, inputs);
+      if (wave.breaksLimit) {
+        ++refused;
+        continue;
+      }
+      kept.push_back({std::move(result.designs[solved]), std::move(wave)});
+    }
+    if (kept.size() >= top || result.designs.size() < listed || listed == maximumTop) break;
+    // The longer list holds the shorter one first: only its new designs are solved.
+  }
+  result.designs.clear();
+  if (kept.empty() && refused != 0) {
+    result = searchDesigns(request, foSkrLimit, begin, end, SearchTally::everyCandidate);
+    result.designs.clear();
+    result.accepted -= std::min<std::uint64_t>(result.accepted, refused);
+    result.rejected[static_cast<std::size_t>(DesignLimit::wave)] += refused;
+  }
+  return result;
 }
 
 // One well of the input, from its reading to its output.
@@ -100,8 +161,10 @@ struct WellSlot {
   CsvRecord record;
   std::uint64_t rowNumber = 0;
   DesignRequest request;
-  std::string error;          // the row gives no request: why
-  DesignSearchResult merged;  // of the shares written so far
+  std::string error;                   // the row gives no request: why
+  WaveInputs wave;                     // with the wave model
+  DesignSearchResult merged;           // of the shares written so far
+  std::vector<WaveDesign> waveMerged;  // with the wave model: the designs kept so far
   // Set by the first share that accepts a design: the others need not count
   // their limits for a reason the well will not give.
   std::atomic<bool> designed{false};
@@ -114,6 +177,7 @@ struct Share {
   std::size_t index = 0;  // of `count` shares of the well's grid
   std::size_t count = 1;
   DesignSearchResult result;
+  std::vector<WaveDesign> waveDesigns;  // with the wave model, instead of result.designs
   bool outOfMemory = false;
 };
 
@@ -135,22 +199,23 @@ class WellWriter {
   // False when the well has no design (its row then gives the reason).
   bool writeDesigns(std::string& output, const WellSlot& well,
                     const DesignSearchResult& result) const {
-    if (result.designs.empty()) {
+    const std::size_t count = wave_ ? well.waveMerged.size() : result.designs.size();
+    if (count == 0) {
       writeError(output, well, noDesignReason(result, well.request.candidatesOutsideTubing()));
       return false;
     }
-    std::uint64_t rank = 0;
     CsvWriter writer(output);
     writer.scaleFigures(figureScales_);
-    for (const RankedDesign& design : result.designs) {
-      writeLead(writer, well, &design, ++rank);
+    for (std::size_t i = 0; i < count; ++i) {
+      const RankedDesign& design = wave_ ? well.waveMerged[i].design : result.designs[i];
+      writeLead(writer, well, &design, i + 1);
       if (!wave_) {
         writer.empty();  // no error
         writeResultColumns(writer, design.outcome, design.records);
         writer.endRecord();
         continue;
       }
-      const DesignWave wave = solveDesignWave(design);
+      const DesignWave& wave = well.waveMerged[i].wave;
       writeErrorColumn(writer, well.record, wave.error);
       writeResultColumns(writer, design.outcome, design.records,
                          wave.overRating ? "wave_over_rating" : "");
@@ -198,10 +263,10 @@ class WellWriter {
 
 // Why a record gives no request, or false when it gives one.
 bool readError(const CsvRecord& record, const DesignLayout& layout,
-               std::span<const PumpingUnitRating> catalog, DesignRequest& request,
+               std::span<const PumpingUnitRating> catalog, DesignRequest& request, WaveInputs* wave,
                std::string& error) {
   if (recordShapeError(record, layout.fieldCount(), error)) return true;
-  if (!readDesignRequest(record, layout, catalog, request, error)) return true;
+  if (!readDesignRequest(record, layout, catalog, request, error, wave)) return true;
   if (request.top > maximumTop) {
     error.assign("top is more than ")
         .append(std::to_string(maximumTop))
@@ -239,6 +304,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
         writer_(layout, wave, figureScales),
         layout_(layout),
         foSkrLimit_(foSkrLimit),
+        wave_(wave),
         // Enough shares to keep every worker busy while the oldest is written.
         shares_(2 * RowPipeline::workerCount(parallelism.workers) + 2),
         // Every well in flight has a share in flight, and one more is read.
@@ -259,7 +325,9 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     well.merged = DesignSearchResult{};
     well.outOfMemory = false;
     well.designed.store(false, std::memory_order_relaxed);
-    if (readError(well.record, layout_, catalog_, well.request, well.error)) {
+    well.waveMerged.clear();
+    if (readError(well.record, layout_, catalog_, well.request, wave_ ? &well.wave : nullptr,
+                  well.error)) {
       Share& share = shares_[pipeline_.claim()];
       share.well = &well;
       share.index = 0;
@@ -303,11 +371,17 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
       const std::size_t rows = request.rowCount();
       share.outOfMemory = false;
       try {
-        share.result = searchDesigns(request, rows_.foSkrLimit_, rows * share.index / share.count,
-                                     rows * (share.index + 1) / share.count,
-                                     SearchTally::untilListed, &share.well->designed);
+        const std::size_t begin = rows * share.index / share.count;
+        const std::size_t end = rows * (share.index + 1) / share.count;
+        if (rows_.wave_)
+          share.result = searchWithWave(request, share.well->wave, rows_.foSkrLimit_, begin, end,
+                                        share.waveDesigns);
+        else
+          share.result = searchDesigns(request, rows_.foSkrLimit_, begin, end,
+                                       SearchTally::untilListed, &share.well->designed);
       } catch (const std::bad_alloc&) {
         share.result = DesignSearchResult{};
+        share.waveDesigns.clear();
         share.outOfMemory = true;
       }
     }
@@ -332,8 +406,10 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
           well.merged = std::move(share.result);
         else
           mergeSearch(well.merged, std::move(share.result), well.request.top);
+        if (wave_) mergeWaveDesigns(well.waveMerged, share.waveDesigns, well.request.top);
       }
       share.result = DesignSearchResult{};
+      share.waveDesigns.clear();
       if (share.index + 1 != share.count) return;
       text_.clear();
       bool designed = false;
@@ -344,6 +420,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
       else
         designed = writer_.writeDesigns(text_, well, well.merged);
       well.merged = DesignSearchResult{};
+      well.waveMerged.clear();
       output_.write(text_);
       if (text_.capacity() > shareMemoryBudget) std::string().swap(text_);
       ++tally_.written;
@@ -355,12 +432,26 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     }
   }
 
+  // The designs of one more share merged into a well's, in rank order, at most `top`.
+  static void mergeWaveDesigns(std::vector<WaveDesign>& into, std::vector<WaveDesign>& part,
+                               std::size_t top) {
+    std::vector<WaveDesign> merged;
+    auto a = into.begin(), b = part.begin();
+    while (merged.size() < top && (a != into.end() || b != part.end())) {
+      const bool takeA =
+          b == part.end() || (a != into.end() && isRankedBefore(a->design, b->design));
+      merged.push_back(std::move(takeA ? *a++ : *b++));
+    }
+    into = std::move(merged);
+  }
+
   PipelineOutput& output_;
   const WellWriter writer_;
   const DesignLayout& layout_;
   // Worked out once from the units' linkages: every well chooses from it.
   const std::vector<PumpingUnitRating> catalog_ = catalogUnitRatings();
   const float foSkrLimit_;
+  const bool wave_;
   std::vector<Share> shares_;
   std::vector<WellSlot> wells_;
   std::size_t nextWell_ = 0;

@@ -103,6 +103,10 @@ struct Well {
   std::string rodNumbers;
   std::string maxGearboxLoading;
   std::string maxStructureLoading;
+  // The wave model's.
+  std::string maxRodLoading;
+  std::string damping;
+  std::string pumpFillage;
 };
 
 constexpr const char* designHeader =
@@ -110,7 +114,8 @@ constexpr const char* designHeader =
     "target_production,max_peak_torque,max_peak_load,stress_factor,stroke_lengths,min_spm,"
     "max_spm,spm_step,allow_mills,top,rank_by,tubing_size,pump_type,pumping_units,"
     "plunger_diameter,rod_number,pumping_unit,crank_hole,stroke_length,strokes_per_minute,"
-    "plunger_diameters,rod_numbers,max_gearbox_loading,max_structure_loading";
+    "plunger_diameters,rod_numbers,max_gearbox_loading,max_structure_loading,max_rod_loading,"
+    "damping,pump_fillage";
 
 std::string designLine(const Well& w) {
   const std::string* fields[] = {&w.id,
@@ -144,7 +149,10 @@ std::string designLine(const Well& w) {
                                  &w.plungerDiameters,
                                  &w.rodNumbers,
                                  &w.maxGearboxLoading,
-                                 &w.maxStructureLoading};
+                                 &w.maxStructureLoading,
+                                 &w.maxRodLoading,
+                                 &w.damping,
+                                 &w.pumpFillage};
   std::string line;
   for (const std::string* field : fields) line += (line.empty() ? "" : ",") + *field;
   return line;
@@ -1088,7 +1096,7 @@ TEST(DesignSearch, BadRowsAreErrorRowsWithTheReason) {
   const std::vector<Row> shortRow = rowsOf(table, "short");
   ASSERT_EQ(shortRow.size(), 1u);
   EXPECT_EQ(shortRow[0].at("error"),
-            "line " + std::to_string(wells.size() + 2) + ": the row has 3 fields, the header 32");
+            "line " + std::to_string(wells.size() + 2) + ": the row has 3 fields, the header 35");
 }
 
 TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
@@ -1241,87 +1249,151 @@ TEST(DesignGrid, StrokesAndSpeedsOfARequest) {
 
 namespace rodpump {
 
-// With the wave model each listed design is solved driven by its unit on the
-// crank hole of its stroke: the rows are the search's, with the wave columns
-// after them, and wave_over_rating exactly where the wave card asks more
-// torque or load than the unit is rated for.
-TEST(DesignSearchWave, ListedDesignsCarryTheWaveColumnsAndAreFlaggedOverTheirRating) {
+namespace {
+
+// A well's design rows with the wave model.
+CsvTable waveRun(const std::string& input, int expectedStatus = batchEveryRowComputed,
+                 DesignParallelism parallelism = {}) {
+  TextSource source(input);
+  std::ostringstream out, err;
+  EXPECT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, parallelism, true),
+            expectedStatus)
+      << err.str();
+  return parseCsvTable(out.str());
+}
+
+// The test's own wave solve of a design row, with the well's wave inputs.
+WaveResult ownWaveSolve(const Row& row, const Well& w) {
+  WellCase wellCase;
+  wellCase.pumpDepth = csvFloat(w.pumpDepth);
+  wellCase.fluidLevel = csvFloat(w.fluidLevel);
+  wellCase.specificGravity = 1;
+  wellCase.tensileStrength = 115000;
+  wellCase.plungerDiameter = csvFloat(row.at("plunger_diameter"));
+  wellCase.rodNumber = csvFloat(row.at("rod_number"));
+  wellCase.strokeLength = csvFloat(row.at("stroke_length"));
+  wellCase.strokesPerMinute = csvFloat(row.at("strokes_per_minute"));
+  WaveCase waveCase = waveCaseOf(wellCase, limitOr(w.damping, 0.1f), limitOr(w.pumpFillage, 1));
+  waveCase.surfaceUnit =
+      surfaceUnitOf(row.at("pumping_unit"), std::stoi(row.at("crank_hole"))).value();
+  const WaveOutcome solved = solveWave(waveCase);
+  EXPECT_TRUE(solved.solved());
+  return solved.solved() ? solved.result() : WaveResult{};
+}
+
+}  // namespace
+
+// With the wave model each design of the RP 11L ranking is solved, driven by
+// its unit on its crank hole with the well's wave inputs: a design whose card
+// asks more of the gearbox, the structure or the rods than the well allows
+// is left out and the next takes its place, so the rows are the RP 11L list
+// less those, in its order.  Where the loadings allowed are above the
+// ratings, a design over them is listed and flagged wave_over_rating.
+TEST(DesignSearchWave, DesignsWhoseCardBreaksALimitGiveWayToTheNext) {
+  struct Case {
+    const char* what;
+    std::string damping, fillage, loading, rodLoading;
+    bool someFlagged;
+  };
+  const Case cases[] = {
+      {"the ratings", "", "", "", "", false},
+      {"damping 0.5 and a part-filled pump, 90 % of the ratings and rods", "0.5", "0.6", "90", "90",
+       false},
+      {"130 % of the ratings", "", "", "130", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Well w;
+    w.pumpDepth = "2500";
+    w.fluidLevel = "2200";
+    w.tubingSize = "2.875";
+    w.maxGearboxLoading = w.maxStructureLoading = c.loading;
+    w.damping = c.damping;
+    w.pumpFillage = c.fillage;
+    w.maxRodLoading = c.rodLoading;
+    w.top = "1000";
+    const CsvTable plain = parseCsvTable(designRun(designFile({w})).out);
+    w.top = "12";
+    const CsvTable wave = waveRun(designFile({w}));
+    ASSERT_EQ(wave.rows.size(), 12u);
+    const float loading = limitOr(c.loading, 100), rodLoading = limitOr(c.rodLoading, 100);
+    const std::vector<PumpingUnitRating> units = catalogUnitRatings();
+    std::size_t next = 0, left = 0, flagged = 0;
+    for (const Row& row : wave.rows) {
+      SCOPED_TRACE(row.at("rank"));
+      // The next design of the RP 11L list that the card keeps.
+      for (; next < plain.rows.size(); ++next, ++left) {
+        const Row& candidate = plain.rows[next];
+        const WaveResult card = ownWaveSolve(candidate, w);
+        const auto unit = std::find_if(units.begin(), units.end(), [&](const auto& u) {
+          return u.designation == candidate.at("pumping_unit");
+        });
+        if (100.0 * card.peakTorque / unit->gearboxRating <= loading &&
+            100.0 * card.peakLoad / unit->structureRating <= loading &&
+            *card.rodLoading <= rodLoading)
+          break;
+      }
+      ASSERT_LT(next, plain.rows.size()) << "the fixture's RP 11L list must be long enough";
+      const Row& expected = plain.rows[next++];
+      for (const std::string& name : plain.names)
+        if (name != "rank" && name != "warnings")
+          EXPECT_EQ(row.at(name), expected.at(name)) << name;
+      const WaveResult card = ownWaveSolve(row, w);
+      EXPECT_EQ(csvFloat(row.at("wave_peakTorque")), card.peakTorque);
+      EXPECT_EQ(csvFloat(row.at("wave_peakLoad")), card.peakLoad);
+      EXPECT_LE(csvFloat(row.at("wave_gearboxLoading")), loading);
+      EXPECT_LE(csvFloat(row.at("wave_structureLoading")), loading);
+      EXPECT_LE(csvFloat(row.at("wave_rodLoading")), rodLoading);
+      EXPECT_LE(csvFloat(row.at("gearbox_loading")), loading);
+      EXPECT_LE(csvFloat(row.at("structure_loading")), loading);
+      const bool over = csvFloat(row.at("wave_gearboxLoading")) > 100 ||
+                        csvFloat(row.at("wave_structureLoading")) > 100;
+      flagged += over;
+      EXPECT_EQ(row.at("warnings").find("wave_over_rating") != std::string::npos, over);
+    }
+    EXPECT_EQ(flagged > 0, c.someFlagged);
+    if (!c.someFlagged) EXPECT_GT(left, 0u) << "the fixture must hold a design the card refuses";
+  }
+
+  // The wave columns are read as batch mode reads them: a damping below 0 is
+  // the well's error.
+  Well bad;
+  bad.damping = "-1";
+  const CsvTable refused = waveRun(designFile({bad}), batchSomeRowFailed);
+  ASSERT_EQ(refused.rows.size(), 1u);
+  EXPECT_EQ(refused.rows[0].at("error"), "line 2: damping must be 0 or above: -1");
+}
+
+// A well whose every RP 11L design the card refuses has no design, and its
+// reason counts them under the wave model; the output does not depend on
+// how its grid is shared out.
+TEST(DesignSearchWave, EveryDesignRefusedByTheCardIsCountedUnderTheWaveModel) {
   Well w;
   w.pumpDepth = "2500";
   w.fluidLevel = "2200";
   w.tubingSize = "2.875";
-  w.top = "12";
-  const std::string input = designFile({w});
-  const CsvTable plain = parseCsvTable(designRun(input).out);
-  TextSource source(input);
-  std::ostringstream out, err;
-  ASSERT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {}, true),
-            batchEveryRowComputed)
-      << err.str();
-  const CsvTable wave = parseCsvTable(out.str());
-
-  std::vector<std::string> names = plain.names;
-  for (const char* name : {"wave_peakLoad", "wave_peakTorque", "wave_pumpDisplacement"})
-    ASSERT_NE(std::find(wave.names.begin(), wave.names.end(), name), wave.names.end()) << name;
-  ASSERT_GT(wave.names.size(), names.size());
-  EXPECT_TRUE(std::equal(names.begin(), names.end(), wave.names.begin()))
-      << "the wave columns come after the design's and batch mode's";
-  ASSERT_EQ(wave.rows.size(), 12u);
-  ASSERT_EQ(plain.rows.size(), wave.rows.size());
-
-  const std::vector<PumpingUnitRating> units = catalogUnitRatings();
-  std::size_t flagged = 0;
-  for (std::size_t i = 0; i < wave.rows.size(); ++i) {
-    const Row& row = wave.rows[i];
-    SCOPED_TRACE(i);
-    EXPECT_EQ(row.at("error"), "");
-    for (const std::string& name : names)
-      if (name != "warnings") {
-        EXPECT_EQ(row.at(name), plain.rows[i].at(name)) << name;
-      }
-    const auto unit = std::find_if(units.begin(), units.end(), [&](const PumpingUnitRating& u) {
-      return u.designation == row.at("pumping_unit");
-    });
-    ASSERT_NE(unit, units.end()) << row.at("pumping_unit");
-    // The test's own solve of the same design on the same unit and hole.
-    WellCase wellCase;
-    wellCase.pumpDepth = 2500;
-    wellCase.fluidLevel = 2200;
-    wellCase.specificGravity = 1;
-    wellCase.tensileStrength = 115000;
-    wellCase.plungerDiameter = csvFloat(row.at("plunger_diameter"));
-    wellCase.rodNumber = csvFloat(row.at("rod_number"));
-    wellCase.strokeLength = csvFloat(row.at("stroke_length"));
-    wellCase.strokesPerMinute = csvFloat(row.at("strokes_per_minute"));
-    WaveCase waveCase = waveCaseOf(wellCase);
-    waveCase.surfaceUnit =
-        surfaceUnitOf(unit->designation, std::stoi(row.at("crank_hole"))).value();
-    const WaveOutcome solved = solveWave(waveCase);
-    ASSERT_TRUE(solved.solved());
-    EXPECT_EQ(csvFloat(row.at("wave_peakTorque")), solved.result().peakTorque);
-    EXPECT_EQ(csvFloat(row.at("wave_peakLoad")), solved.result().peakLoad);
-    const bool over = double{solved.result().peakTorque} > unit->gearboxRating ||
-                      double{solved.result().peakLoad} > unit->structureRating;
-    flagged += over;
-    const std::string expectedWarnings =
-        plain.rows[i].at("warnings").empty()
-            ? std::string(over ? "wave_over_rating" : "")
-            : plain.rows[i].at("warnings") + (over ? ";wave_over_rating" : "");
-    EXPECT_EQ(row.at("warnings"), expectedWarnings);
+  w.pumpingUnit = "C-114D-133-54";
+  w.crankHole = "1";
+  w.strokeLengths = "";
+  w.plungerDiameter = "1.75";
+  w.targetProduction = "150";
+  w.maxRodLoading = "20";
+  const CsvTable plain = parseCsvTable(designRun(designFile({w})).out);
+  ASSERT_FALSE(plain.rows.empty());
+  ASSERT_EQ(plain.rows[0].at("error"), "") << "the fixture must have RP 11L designs";
+  std::size_t designs = 0;
+  {
+    Well all = w;
+    all.top = "100000";
+    designs = rowsOf(parseCsvTable(designRun(designFile({all})).out), "w").size();
   }
-  EXPECT_GT(flagged, 0u) << "the fixture must hold a design the wave card overloads";
-  EXPECT_LT(flagged, wave.rows.size()) << "and one it does not";
-
-  // A well without a design has the wave columns empty.
-  Well far = w;
-  far.targetProduction = "100000";
-  TextSource farSource(designFile({far}));
-  std::ostringstream farOut, farErr;
-  EXPECT_EQ(runDesignSearch(farSource, "wells.csv", farOut, farErr, strictFoSkrLimit, {}, true),
-            batchSomeRowFailed);
-  const CsvTable none = parseCsvTable(farOut.str());
-  ASSERT_EQ(none.rows.size(), 1u);
-  EXPECT_EQ(none.rows[0].at("wave_peakTorque"), "");
+  const CsvTable reference = waveRun(designFile({w}), batchSomeRowFailed, {1, 1});
+  ASSERT_EQ(reference.rows.size(), 1u);
+  const std::string& error = reference.rows[0].at("error");
+  EXPECT_NE(error.find("wave model " + std::to_string(designs)), std::string::npos) << error;
+  EXPECT_EQ(reference.rows[0].at("wave_peakTorque"), "");
+  for (const DesignParallelism p : {DesignParallelism{4, 3}, DesignParallelism{2, 7}})
+    EXPECT_EQ(waveRun(designFile({w}), batchSomeRowFailed, p).rows, reference.rows);
 }
 
 }  // namespace rodpump
