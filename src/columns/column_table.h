@@ -193,7 +193,7 @@ inline constexpr InputColumnSpec inputColumns[] = {
      "stroke) and must be within 1 % of it, and\nunit_type may be blank (Class I 1, Class III 2) "
      "and\nmust match the unit's class"},
     {"crank_hole", Quantity::none, waveMode | designMode | diagnoseMode, 0, "1, the longest stroke",
-     anyNumber, "1, 2 or 3", "with --wave and a unit: 1, 2 or 3 (blank: 1, the longest)"},
+     anyNumber, "1 to 5", "with --wave and a unit: 1 to 5 (blank: 1, the longest)"},
     {"counterbalance_moment", Quantity::inchPounds, waveMode | designMode, 0, "the unit in balance",
      zeroOrAbove, "0 or above", "with --wave: in-lb, 0 or above (blank: in balance)"},
     {"service_factor", Quantity::none, waveMode | designMode, 0, "1", aboveZero, "above 0",
@@ -321,14 +321,10 @@ struct OutputColumnSpec {
 // time.
 inline constexpr std::uint8_t resultModes = batchMode | waveMode | designMode;
 inline constexpr OutputColumnSpec outputColumns[] = {
-    // The design search's own, before the result columns.
+    // The design search's own, before the result columns; between the rank
+    // and the loadings a design row gives the batch input columns of its
+    // design (the input columns batch mode reads, with or without --wave).
     {"rank", Quantity::none, designMode},
-    {"plunger_diameter", Quantity::inches, designMode},
-    {"rod_number", Quantity::none, designMode},
-    {"stroke_length", Quantity::inches, designMode},
-    {"strokes_per_minute", Quantity::strokesPerMinute, designMode},
-    {"pumping_unit", Quantity::none, designMode},
-    {"crank_hole", Quantity::none, designMode},
     {"gearbox_loading", Quantity::percent, designMode},
     {"structure_loading", Quantity::percent, designMode},
     // Every mode's.

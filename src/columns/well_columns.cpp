@@ -442,7 +442,7 @@ bool readPumpingUnit(std::string_view pumpingUnit, std::string_view crankHoleFie
     float hole = 0;
     if (!readNumberField(holeField, waveColumnName(WaveInput::crankHole), hole, error))
       return false;
-    if (!(hole == 1 || hole == 2 || hole == 3)) {
+    if (!(hole >= 1 && hole <= maximumCrankHoles && hole == std::floor(hole))) {
       error.assign(waveColumnName(WaveInput::crankHole))
           .append(" must be ")
           .append(specOf(WaveInput::crankHole).rule)

@@ -324,7 +324,7 @@ bool readCrankHole(RequestReader& in, int& hole) {
   float value;
   if (!in.number(DesignInput::crankHole, value)) return false;
   if (value != std::floor(value) || value < 1 || value > maximumCrankHoles)
-    return in.fail(DesignInput::crankHole, " is not 1 to 5: ");
+    return in.fail(DesignInput::crankHole, brokenRule(DesignInput::crankHole, "must be"));
   hole = static_cast<int>(value);
   return true;
 }
@@ -404,7 +404,9 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
   request = DesignRequest{};
   RequestReader in(record, layout, error);
   WellCase& well = request.well;
-  if (!in.number(DesignInput::unitType, well.unitType) ||
+  // A blank unit type takes each design's from the class of its unit.
+  well.unitType = 0;
+  if ((!in.blank(DesignInput::unitType) && !in.number(DesignInput::unitType, well.unitType)) ||
       !in.number(DesignInput::pumpDepth, well.pumpDepth) ||
       !in.number(DesignInput::fluidLevel, well.fluidLevel) ||
       !in.number(DesignInput::specificGravity, well.specificGravity) ||

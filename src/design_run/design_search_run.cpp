@@ -29,28 +29,48 @@ namespace rodpump {
 
 namespace {
 
-constexpr const char* designColumns[] = {"id",
-                                         "rank",
-                                         "plunger_diameter",
-                                         "rod_number",
-                                         "stroke_length",
-                                         "strokes_per_minute",
-                                         "pumping_unit",
-                                         "crank_hole",
-                                         "gearbox_loading",
-                                         "structure_loading"};
-static_assert(outputColumnsFrom("rank", std::span(designColumns).subspan(1),
+// The batch input columns a design row carries, in the table's order: the
+// well's own, with the design's choices in theirs, so that the rows read
+// back as a batch file (with --wave) recalculate each design.
+constexpr bool isBatchInput(const InputColumnSpec& column) {
+  return (column.readBy & (batchMode | waveMode)) != 0 && column.name != "id";
+}
+inline constexpr std::size_t batchInputsWritten = [] {
+  std::size_t count = 0;
+  for (const InputColumnSpec& column : inputColumns) count += isBatchInput(column);
+  return count;
+}();
+// Each as the design input it is.
+inline constexpr std::array<DesignInput, batchInputsWritten> batchInputsOfDesign = [] {
+  std::array<DesignInput, batchInputsWritten> inputs{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < std::size(inputColumns); ++i) {
+    if (!isBatchInput(inputColumns[i])) continue;
+    std::size_t at = 0;
+    while (at < designInputCount && designInputColumns[at] != i) ++at;
+    // Every batch input is a design input: a column batch mode reads that
+    // the design does not read fails to compile here.
+    if (at == designInputCount) throw "a batch input the design search does not read";
+    inputs[n++] = static_cast<DesignInput>(at);
+  }
+  return inputs;
+}();
+constexpr const char* designOwnColumns[] = {"gearbox_loading", "structure_loading"};
+static_assert(outputColumnsFrom("gearbox_loading", designOwnColumns,
                                 [](const char* name) { return name; }));
 
-// The header: the id, the columns passed through, the design's own columns,
-// then batch mode's error and result columns, so a design row carries every
-// figure batch mode gives its case, and in a run with the wave model its
-// columns.
+// The header: the id, the columns passed through, the rank, the batch input
+// columns of the design, its loadings, then batch mode's error and result
+// columns, so a design row carries every figure batch mode gives its case,
+// and in a run with the wave model its columns.
 void writeHeader(std::string& text, const DesignLayout& layout, bool wave) {
   CsvWriter writer(text);
-  writer.text(designColumns[0]);
+  writer.text("id");
   for (const std::size_t position : layout.passedThrough()) writer.text(layout.nameAt(position));
-  for (std::size_t i = 1; i < std::size(designColumns); ++i) writer.text(designColumns[i]);
+  writer.text("rank");
+  for (const DesignInput input : batchInputsOfDesign)
+    writer.text(designInputNames[static_cast<std::size_t>(input)]);
+  for (const char* name : designOwnColumns) writer.text(name);
   writer.text("error");
   writeResultColumnNames(writer);
   if (wave) writeWaveColumnNames(writer);
@@ -241,16 +261,44 @@ class WellWriter {
     for (const std::size_t position : layout_.passedThrough())
       writer.text(position < well.record.size() ? well.record[position] : std::string_view());
     if (design == nullptr) {
-      for (std::size_t i = 1; i < std::size(designColumns); ++i) writer.empty();
+      // The rank, the batch inputs and the loadings.
+      for (std::size_t i = 0; i < 1 + batchInputsWritten + std::size(designOwnColumns); ++i)
+        writer.empty();
       return;
     }
     writer.wholeNumber(rank);
-    writer.number(design->choice.plungerDiameter);
-    writer.number(design->choice.rodNumber);
-    writer.number(design->choice.strokeLength);
-    writer.number(design->choice.strokesPerMinute);
-    writer.text(design->unit.designation);
-    writer.wholeNumber(static_cast<std::uint64_t>(design->unit.crankHole));
+    for (const DesignInput input : batchInputsOfDesign) {
+      switch (input) {
+        case DesignInput::unitType:
+          writer.number(design->records.wellCase.unitType);
+          break;
+        case DesignInput::plungerDiameter:
+          writer.number(design->choice.plungerDiameter);
+          break;
+        case DesignInput::rodNumber:
+          writer.number(design->choice.rodNumber);
+          break;
+        case DesignInput::strokeLength:
+          writer.number(design->choice.strokeLength);
+          break;
+        case DesignInput::strokesPerMinute:
+          writer.number(design->choice.strokesPerMinute);
+          break;
+        case DesignInput::pumpingUnit:
+          writer.text(design->unit.designation);
+          break;
+        case DesignInput::crankHole:
+          if (design->unit.crankHole != 0)
+            writer.wholeNumber(static_cast<std::uint64_t>(design->unit.crankHole));
+          else
+            writer.empty();
+          break;
+        default:
+          // The well's own field, as the file gives it.
+          writer.text(layout_.field(well.record, input));
+          break;
+      }
+    }
     // Loadings to a float's precision, as every other figure of the row.
     writer.number(static_cast<float>(design->unit.gearboxLoading));
     writer.number(static_cast<float>(design->unit.structureLoading));

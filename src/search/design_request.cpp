@@ -107,10 +107,17 @@ bool strokeAskedFor(const std::vector<float>& strokes, double holeStroke) {
 bool chooseInstallations(DesignRequest& request, std::string& error) {
   request.installations.clear();
   request.strokeStarts.clear();
+  request.strokeUnitTypes.clear();
+  const bool classUnitType = request.well.unitType == 0;
   if (request.units.empty()) {
+    if (classUnitType) {
+      error.assign("unit_type is blank, and there are no pumping units to take it from");
+      return false;
+    }
     // No unit to choose: each stroke asked for is an installation of its own.
     for (const float stroke : request.strokeLengths) {
       request.strokeStarts.push_back(request.installations.size());
+      request.strokeUnitTypes.push_back(request.well.unitType);
       request.installations.push_back({0, 0, stroke});
     }
     request.strokeStarts.push_back(request.installations.size());
@@ -153,18 +160,26 @@ bool chooseInstallations(DesignRequest& request, std::string& error) {
     return false;
   }
   const std::vector<PumpingUnitRating>& units = request.units;
+  // The unit type of an installation's RP 11L case.
+  auto unitTypeOf = [&](const Installation& at) {
+    if (!classUnitType) return request.well.unitType;
+    return units[at.unit].lever == LeverClass::classI ? 1.0f : 2.0f;
+  };
   std::sort(request.installations.begin(), request.installations.end(),
             [&](const Installation& a, const Installation& b) {
-              return std::make_tuple(a.stroke, units[a.unit].gearboxRating,
+              return std::make_tuple(a.stroke, unitTypeOf(a), units[a.unit].gearboxRating,
                                      units[a.unit].structureRating, a.unit, a.crankHole) <
-                     std::make_tuple(b.stroke, units[b.unit].gearboxRating,
+                     std::make_tuple(b.stroke, unitTypeOf(b), units[b.unit].gearboxRating,
                                      units[b.unit].structureRating, b.unit, b.crankHole);
             });
   request.strokeLengths.clear();
   for (std::size_t i = 0; i < request.installations.size(); ++i) {
-    if (i == 0 || request.installations[i].stroke != request.strokeLengths.back()) {
+    const Installation& at = request.installations[i];
+    if (i == 0 || at.stroke != request.strokeLengths.back() ||
+        unitTypeOf(at) != request.strokeUnitTypes.back()) {
       request.strokeStarts.push_back(i);
-      request.strokeLengths.push_back(request.installations[i].stroke);
+      request.strokeLengths.push_back(at.stroke);
+      request.strokeUnitTypes.push_back(unitTypeOf(at));
     }
   }
   request.strokeStarts.push_back(request.installations.size());

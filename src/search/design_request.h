@@ -177,6 +177,11 @@ struct DesignRequest {
   // the hole.
   std::vector<Installation> installations;
   std::vector<std::size_t> strokeStarts;
+  // The unit type each stroke's RP 11L case is calculated with: the well's,
+  // or, where the well leaves it blank (0), that of the class of the stroke's
+  // units (1 Class I, 2 Class III), a stroke of both classes then listed once
+  // for each.
+  std::vector<float> strokeUnitTypes;
 
   // A candidate is an installation with a rod/plunger pair at one speed; a
   // row, a pair on one stroke with every installation and speed of it.

@@ -12,6 +12,7 @@
 #include "design/display_figures.h"
 #include "design/range_handling.h"
 #include "design/staged_case.h"
+#include "design/well_inputs.h"
 #include "text/shortest_float.h"
 
 namespace rodpump {
@@ -295,6 +296,8 @@ class GridSearch {
     const std::size_t first = request_.strokeStarts[strokeIndex];
     const std::size_t last = request_.strokeStarts[strokeIndex + 1];
     wellCase_.strokeLength = request_.strokeLengths[strokeIndex];
+    wellCase_.unitType = request_.strokeUnitTypes[strokeIndex];
+    wellCase_.unitLabel = unitLabelOf(wellCase_.unitType);
     stroke_ = strokeStage(wellCase_, rod_);
     // Outside the charts without Mills, every speed of the stroke is cut.
     if (tally_ == SearchTally::untilListed && !request_.allowMills &&

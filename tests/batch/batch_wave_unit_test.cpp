@@ -245,8 +245,8 @@ TEST(BatchWaveUnit, BadUnitAndPumpInputsAreErrorRowsNamingTheColumn) {
          r.hole = "3";
        }),
        "crank_hole: C-25D-67-30 has crank holes 1 to 2, not 3", false},
-      {with([](UnitRow& r) { r.hole = "4"; }), "crank_hole must be 1, 2 or 3: 4", false},
-      {with([](UnitRow& r) { r.hole = "1.5"; }), "crank_hole must be 1, 2 or 3: 1.5", false},
+      {with([](UnitRow& r) { r.hole = "6"; }), "crank_hole must be 1 to 5: 6", false},
+      {with([](UnitRow& r) { r.hole = "1.5"; }), "crank_hole must be 1 to 5: 1.5", false},
       {with([](UnitRow& r) { r.hole = "first"; }), "crank_hole is not a number: first", false},
       {with([](UnitRow& r) {
          r.unit = "";

@@ -512,18 +512,34 @@ TEST(DesignSearch, HeaderIsTheDesignColumnsThenBatchModesAfterItsId) {
           .out);
   ASSERT_FALSE(batch.names.empty());
   EXPECT_EQ(batch.names.front(), "id");
+  // The rank, then the batch input columns of the design, with --wave too,
+  // so that the rows read back as a batch file; then the loadings.
   std::vector<std::string> expected = {"id",
                                        "rank",
+                                       "unit_type",
+                                       "pump_depth",
+                                       "fluid_level",
                                        "plunger_diameter",
-                                       "rod_number",
                                        "stroke_length",
                                        "strokes_per_minute",
+                                       "specific_gravity",
+                                       "rod_number",
+                                       "rod_type",
+                                       "tensile_strength",
+                                       "tubing",
+                                       "damping",
+                                       "pump_fillage",
                                        "pumping_unit",
                                        "crank_hole",
+                                       "counterbalance_moment",
+                                       "service_factor",
+                                       "tubing_pressure",
+                                       "casing_pressure",
+                                       "pump_intake_pressure",
+                                       "gas_exponent",
                                        "gearbox_loading",
                                        "structure_loading"};
-  // Batch mode repeats its inputs after the id; a design row has its own
-  // inputs instead, then batch mode's columns from error on.
+  // Then batch mode's columns from error on.
   const auto error = std::find(batch.names.begin(), batch.names.end(), "error");
   ASSERT_NE(error, batch.names.end());
   expected.insert(expected.end(), error, batch.names.end());
@@ -998,7 +1014,7 @@ TEST(DesignSearch, BadRowsAreErrorRowsWithTheReason) {
          w.crankHole = "4";
        },
        "crank_hole 4: C-25D-53-30 has 2 crank holes"},
-      {[](Well& w) { w.crankHole = "6"; }, "crank_hole is not 1 to 5: 6"},
+      {[](Well& w) { w.crankHole = "6"; }, "crank_hole must be 1 to 5: 6"},
       {[](Well& w) {
          w.pumpingUnit = "C-228D-213-120";
          w.pumpingUnits = "C-114D-133-54;C-80D-133-54";
@@ -1335,9 +1351,11 @@ TEST(DesignSearchWave, DesignsWhoseCardBreaksALimitGiveWayToTheNext) {
       }
       ASSERT_LT(next, plain.rows.size()) << "the fixture's RP 11L list must be long enough";
       const Row& expected = plain.rows[next++];
-      for (const std::string& name : plain.names)
-        if (name != "rank" && name != "warnings")
+      for (const std::string& name : plain.names) {
+        if (name != "rank" && name != "warnings") {
           EXPECT_EQ(row.at(name), expected.at(name)) << name;
+        }
+      }
       const WaveResult card = ownWaveSolve(row, w);
       EXPECT_EQ(csvFloat(row.at("wave_peakTorque")), card.peakTorque);
       EXPECT_EQ(csvFloat(row.at("wave_peakLoad")), card.peakLoad);
@@ -1352,7 +1370,9 @@ TEST(DesignSearchWave, DesignsWhoseCardBreaksALimitGiveWayToTheNext) {
       EXPECT_EQ(row.at("warnings").find("wave_over_rating") != std::string::npos, over);
     }
     EXPECT_EQ(flagged > 0, c.someFlagged);
-    if (!c.someFlagged) EXPECT_GT(left, 0u) << "the fixture must hold a design the card refuses";
+    if (!c.someFlagged) {
+      EXPECT_GT(left, 0u) << "the fixture must hold a design the card refuses";
+    }
   }
 
   // The wave columns are read as batch mode reads them: a damping below 0 is
@@ -1394,6 +1414,79 @@ TEST(DesignSearchWave, EveryDesignRefusedByTheCardIsCountedUnderTheWaveModel) {
   EXPECT_EQ(reference.rows[0].at("wave_peakTorque"), "");
   for (const DesignParallelism p : {DesignParallelism{4, 3}, DesignParallelism{2, 7}})
     EXPECT_EQ(waveRun(designFile({w}), batchSomeRowFailed, p).rows, reference.rows);
+}
+
+namespace {
+
+// The records of a CSV text, field by field: a file whose names repeat.
+std::vector<std::vector<std::string>> parseCsvRecords(const std::string& text) {
+  TextSource source(text);
+  CsvReader reader(source);
+  CsvRecord record;
+  std::vector<std::vector<std::string>> records;
+  while (reader.next(record)) {
+    std::vector<std::string> fields;
+    for (std::size_t i = 0; i < record.size(); ++i) fields.emplace_back(record[i]);
+    records.push_back(std::move(fields));
+  }
+  return records;
+}
+
+}  // namespace
+
+// Design rows feed batch mode: each carries the batch input columns of its
+// design (the well's own, the design's plunger, rods, stroke, speed, unit,
+// crank hole and unit type), so the design file read back by batch mode with
+// the wave model recalculates every design, RP 11L and wave figures alike.
+// The wells: a conventional one, one whose blank unit type each design takes
+// from its unit, a front-lever one with wave inputs of its own, and one
+// without a design.
+TEST(DesignSearchWave, DesignRowsReadBackByBatchModeGiveTheSameFigures) {
+  const std::string wells =
+      "id,unit_type,pump_depth,fluid_level,specific_gravity,rod_type,tubing,tubing_size,"
+      "target_production,damping,pump_fillage,casing_pressure,top\n"
+      "A,1,5000,4500,1,D,anchored,2.875,150,,,,4\n"
+      "B,,3000,2500,1,C,2.375,,100,0.3,0.8,,4\n"
+      "C,2,6000,5800,1.05,D,anchored,3.5,250,0.5,0.6,50,4\n"
+      "F,1,5000,4500,1,D,anchored,2.875,100000,,,,\n";
+  const CsvTable designs = waveRun(wells, batchSomeRowFailed);
+  TextSource source([&] {
+    std::ostringstream out, err;
+    TextSource in(wells);
+    runDesignSearch(in, "wells.csv", out, err, strictFoSkrLimit, {}, true);
+    return out.str();
+  }());
+  std::ostringstream out, err;
+  BatchWaveOptions wave;
+  wave.enabled = true;
+  runBatch(source, "designs.csv", out, err, strictFoSkrLimit, {}, wave);
+  const std::vector<std::vector<std::string>> batch = parseCsvRecords(out.str());
+  ASSERT_EQ(batch.size(), designs.rows.size() + 1) << err.str();
+  // Batch mode's own columns follow the file's: from the second "error" on.
+  const std::size_t own = designs.names.size();
+  ASSERT_EQ(batch[0].size(), own + (designs.names.end() - std::find(designs.names.begin(),
+                                                                    designs.names.end(), "error")));
+  std::set<std::string> unitTypes;
+  for (std::size_t i = 0; i < designs.rows.size(); ++i) {
+    const Row& design = designs.rows[i];
+    SCOPED_TRACE(design.at("id") + " " + design.at("rank"));
+    if (design.at("id") == "F") {
+      EXPECT_NE(design.at("error"), "");
+      continue;
+    }
+    if (design.at("id") == "C") {
+      const auto unit = findUnit(design.at("pumping_unit"));
+      ASSERT_TRUE(unit.ok());
+      EXPECT_EQ(unit.value()->lever(), LeverClass::classIII);
+    }
+    if (design.at("id") == "B") unitTypes.insert(design.at("unit_type"));
+    EXPECT_EQ(design.at("error"), "");
+    for (std::size_t c = own; c < batch[0].size(); ++c)
+      EXPECT_EQ(batch[i + 1][c], design.at(batch[0][c])) << batch[0][c];
+  }
+  // A blank unit type takes the class of each design's unit.
+  EXPECT_FALSE(unitTypes.empty());
+  for (const std::string& type : unitTypes) EXPECT_TRUE(type == "1" || type == "2") << type;
 }
 
 }  // namespace rodpump

@@ -322,7 +322,7 @@ TEST(DiagnoseRun, AUnitItCannotUseIsAnErrorRowNamingTheColumn) {
        "pumping_unit: no pumping unit C-999D-133-54 in the catalog (rodpump --units lists the "
        "catalog)"},
       {",C-25D-67-30,3", "crank_hole: C-25D-67-30 has crank holes 1 to 2, not 3"},
-      {",C-114D-133-54,4", "crank_hole must be 1, 2 or 3: 4"},
+      {",C-114D-133-54,6", "crank_hole must be 1 to 5: 6"},
       {"64,,2", "crank_hole needs a pumping_unit"},
       {"64,C-114D-133-54,1",
        "stroke_length 64 in is more than 1 % off the 55.534348 in stroke of C-114D-133-54 on "
