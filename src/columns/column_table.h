@@ -227,10 +227,10 @@ inline constexpr InputColumnSpec inputColumns[] = {
      "lb, the structure rating (default none)"},
     {"stress_factor", Quantity::none, designMode, 0, "1", aboveZero, "above 0",
      "share of the allowable stress that the maximum stress\nmay reach (default 1)"},
-    {"stroke_lengths", Quantity::inches, designMode, 0, "the crank-hole strokes of the units",
-     aboveZero, "above 0",
-     "in, separated by \";\" (default the crank-hole strokes\nof the units allowed: 36 for the "
-     "whole catalog)"},
+    {"stroke_lengths", Quantity::inches, designMode, 0, "every crank hole of the units", aboveZero,
+     "above 0",
+     "in, separated by \";\": the crank holes within 1 % of\none, each at its own stroke "
+     "(default every hole\nof the units allowed)"},
     {"min_spm", Quantity::strokesPerMinute, designMode, 0, "4", aboveZero, "above 0", ""},
     {"max_spm", Quantity::strokesPerMinute, designMode, 0, "20", aboveZero, "above 0", ""},
     {"spm_step", Quantity::strokesPerMinute, designMode, 0, "0.5", aboveZero, "above 0",

@@ -1182,6 +1182,60 @@ TEST(DesignSearch, OptionalColumnsMayBeLeftOut) {
   }
 }
 
+// Twelve typical wells, 2000 to 9000 ft, 50 to 600 bbl/day, in 2-3/8 to
+// 3-1/2 in tubing, conventional and front-lever: each gets designs on the
+// full catalog, every one an installation of a unit of the well's class on
+// a crank hole's own stroke, within the unit's ratings and making the target.
+TEST(DesignSearch, TwelveTypicalWellsEachGetADesign) {
+  const std::string wells =
+      "id,unit_type,pump_depth,fluid_level,specific_gravity,rod_type,tubing,tubing_size,"
+      "pump_type,target_production\n"
+      "W1,1,2000,1800,1,D,anchored,2.375,insert,50\n"
+      "W2,1,2500,2200,1,D,anchored,2.875,insert,300\n"
+      "W3,1,3000,2600,1,D,anchored,3.5,tubing,600\n"
+      "W4,1,4000,3600,1,D,anchored,2.875,insert,150\n"
+      "W5,1,4500,4000,1,D,anchored,3.5,tubing,400\n"
+      "W6,1,5000,4500,1,D,anchored,2.875,insert,300\n"
+      "W7,2,5500,5000,1,D,anchored,2.875,insert,200\n"
+      "W8,1,6000,5500,1,D,anchored,2.375,insert,100\n"
+      "W9,1,7000,6500,1,D,anchored,2.875,tubing,250\n"
+      "W10,2,7500,7000,1,D,anchored,3.5,tubing,400\n"
+      "W11,1,8000,7500,1,D,anchored,2.875,insert,150\n"
+      "W12,1,9000,8500,1,D,anchored,2.375,insert,50\n";
+  const RunOutput run = designRun(wells);
+  EXPECT_EQ(run.status, batchEveryRowComputed) << run.err;
+  const CsvTable table = parseCsvTable(run.out);
+  const std::vector<PumpingUnitRating> units = catalogUnitRatings();
+  const std::map<std::string, float> targets = {
+      {"W1", 50},  {"W2", 300}, {"W3", 600}, {"W4", 150},  {"W5", 400},  {"W6", 300},
+      {"W7", 200}, {"W8", 100}, {"W9", 250}, {"W10", 400}, {"W11", 150}, {"W12", 50}};
+  for (const auto& [id, target] : targets) {
+    const std::vector<Row> rows = rowsOf(table, id);
+    ASSERT_EQ(rows.size(), 10u) << id;
+    std::set<std::tuple<std::string, std::string, std::string, std::string>> installed;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(id + " rank " + row.at("rank"));
+      EXPECT_EQ(row.at("error"), "");
+      EXPECT_GE(csvFloat(row.at("production80")), target);
+      EXPECT_LE(csvFloat(row.at("gearbox_loading")), 100);
+      EXPECT_LE(csvFloat(row.at("structure_loading")), 100);
+      const auto unit = std::find_if(units.begin(), units.end(), [&](const PumpingUnitRating& u) {
+        return u.designation == row.at("pumping_unit");
+      });
+      ASSERT_NE(unit, units.end());
+      EXPECT_EQ(unit->lever == LeverClass::classIII, row.at("unit_type") == "2");
+      const int hole = std::stoi(row.at("crank_hole"));
+      EXPECT_EQ(csvFloat(row.at("stroke_length")),
+                static_cast<float>(unit->holeStrokes[static_cast<std::size_t>(hole - 1)]));
+      EXPECT_TRUE(installed
+                      .insert({row.at("pumping_unit"), row.at("crank_hole"),
+                               row.at("plunger_diameter"), row.at("rod_number")})
+                      .second)
+          << "one row per unit, hole, plunger and rod number";
+    }
+  }
+}
+
 // The output is a function of the input alone: one thread or many, a well's
 // grid whole or cut into shares, the input read in small pieces.
 TEST(DesignSearch, OutputDoesNotDependOnThreadsOrShares) {

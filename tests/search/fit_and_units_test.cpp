@@ -327,9 +327,10 @@ TEST(PumpingUnits, InstallationsAreEveryHoleWithItsOwnStroke) {
             kinematicsOf(*findUnit(unit.designation).value(), at.crankHole).value().stroke();
         EXPECT_EQ(at.stroke, static_cast<float>(stroke)) << unit.designation << " " << at.crankHole;
         EXPECT_EQ(at.stroke, request.strokeLengths[s]);
-        if (i > request.strokeStarts[s])
+        if (i > request.strokeStarts[s]) {
           EXPECT_LE(request.units[request.installations[i - 1].unit].gearboxRating,
                     unit.gearboxRating);
+        }
       }
     EXPECT_EQ(got, expected);
   }
