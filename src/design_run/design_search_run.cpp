@@ -358,9 +358,12 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
         // Every well in flight has a share in flight, and one more is read.
         wells_(shares_.size() + 1),
         pipeline_(*this, shares_.size(), parallelism.workers),
-        gridShares_(parallelism.gridShares != 0
-                        ? parallelism.gridShares
-                        : std::max<std::size_t>(1, pipeline_.threadCount())) {}
+        // With the wave model each share solves its own best designs until
+        // it holds `top`, so a well cut into more shares solves more cards:
+        // the wells then run side by side, one share each.
+        gridShares_(parallelism.gridShares != 0 ? parallelism.gridShares
+                    : wave                      ? 1
+                           : std::max<std::size_t>(1, pipeline_.threadCount())) {}
 
   bool accepting() const { return !tally_.stopReason && !output_.failed(); }
   // The well to read into next.
