@@ -89,8 +89,9 @@ struct BlockCards {
   std::uint64_t failures = 0;
   std::string firstFailure;
 
-  void fail(const std::string& reason) {
-    if (failures++ == 0) firstFailure = reason;
+  void fail(const std::string& reason, std::uint64_t files = 1) {
+    if (failures == 0) firstFailure = reason;
+    failures += files;
   }
   void clear() {
     staged.clear();
@@ -196,6 +197,14 @@ class CaseRows {
                                  ? std::string(id.text)
                                  : std::to_string(id.rowNumber);
     const std::string stem = safeFileName(name);
+    // The sheet and points go together or not at all: neither replaces a
+    // file the run reads.
+    std::string problem;
+    for (const std::string_view extension : {".svg", ".csv"}) {
+      if (!settings_.cards->refusal(stem + std::string(extension), problem)) continue;
+      cards.fail(problem, 2);
+      return;
+    }
     const std::string sheet = composeCardSheet(name, cardCaptionOf(records_.wellCase, waveCase_),
                                                waveCase_, wave, records_.results);
     const std::string points = composeCardCsv(wave);
@@ -204,7 +213,6 @@ class CaseRows {
     bool staged = true;
     for (const auto& [extension, content] : files) {
       StagedCard card;
-      std::string problem;
       if (settings_.cards->stage(stem + std::string(extension), content, id.rowNumber, card,
                                  problem)) {
         cards.staged.push_back(std::move(card));
@@ -483,6 +491,7 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
         diagnostics << "rodpump: " << problem << '\n';
         return batchCannotRun;
       }
+      for (const ProtectedFile& file : wave.runFiles) cardFolder.protect(file);
     }
     CsvReader reader(input);
     CsvRecord header;
@@ -493,8 +502,11 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
                                     : std::span<const InputColumn>(wellCaseColumns),
                        wave.enabled ? std::span<const InputColumn>() : waveOnlyColumns);
     layout.setUnits(units);
+    layout.setOutput(wave.enabled ? waveMode : batchMode, cardFolder.isOpen());
     std::string problem;
     if (!headerProblem(header, layout, wave.enabled, problem)) return fail(problem);
+    if (layout.describeReplaced(problem))
+      diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
     if (layout.describePassedThrough(problem))
       diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
     {
@@ -527,7 +539,9 @@ int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagn
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
   return runOnInputFile(
       path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
-        return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units);
+        BatchWaveOptions options = wave;
+        if (options.enabled && !options.cardDirectory.empty()) options.runFiles = runFilesOf(path);
+        return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, options, units);
       });
 }
 

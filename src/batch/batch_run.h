@@ -4,7 +4,9 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cards/card_files.h"
 #include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "design/range_handling.h"
@@ -33,6 +35,9 @@ struct BatchWaveOptions {
   // With `enabled`: the folder that receives each solved case's card sheet
   // (SVG) and card points (CSV); empty for none.  It must exist.
   std::string cardDirectory;
+  // The files the run reads and writes besides its cards (its input, its
+  // output): no card is put over one of them (cards/card_files.h).
+  std::vector<ProtectedFile> runFiles = {};
 };
 
 // Reads the cases from `input` and writes the results to `out`.  Problems of

@@ -1,11 +1,13 @@
 #include "cards/card_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "text/visible_text.h"
@@ -40,7 +42,53 @@ bool writeAndClose(int fd, std::string_view content, int& error) {
   return written;
 }
 
+// Takes the folder's lock, trying again now and then for `wait`: a run that
+// is just ending lets go in a moment.  False only when another holder keeps
+// it; a filesystem that has no such locks leaves the folder unlocked.
+bool lockFolder(int fd, std::chrono::milliseconds wait) {
+  constexpr std::chrono::milliseconds retry{50};
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(retry);
+  }
+}
+
+std::optional<FileIdentity> identityOf(const struct stat& status) {
+  if (!S_ISREG(status.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}
+
 }  // namespace
+
+std::optional<FileIdentity> identityOfOpenFile(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return std::nullopt;
+  return identityOf(status);
+}
+
+std::optional<FileIdentity> identityOfPath(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return identityOf(status);
+}
+
+std::vector<ProtectedFile> runFilesOf(std::string_view path) {
+  std::vector<ProtectedFile> files;
+  const std::optional<FileIdentity> input =
+      path == "-" ? identityOfOpenFile(STDIN_FILENO) : identityOfPath(std::string(path));
+  if (input)
+    files.push_back({*input, path == "-"
+                                 ? std::string("the standard input, which this run reads")
+                                 : "the input " + visible(path) + ", which this run reads"});
+  if (const std::optional<FileIdentity> output = identityOfOpenFile(STDOUT_FILENO))
+    files.push_back({*output, "the standard output, which this run writes its rows to"});
+  return files;
+}
 
 StagedCard::~StagedCard() {
   if (unnamed_ >= 0) ::close(unnamed_);
@@ -69,7 +117,8 @@ CardFolder::~CardFolder() {
   ::close(fd_);
 }
 
-bool CardFolder::open(const std::string& path, std::string& problem) {
+bool CardFolder::open(const std::string& path, std::string& problem,
+                      std::chrono::milliseconds lockWait) {
   shownPath_ = visible(path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0 || ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
@@ -77,6 +126,15 @@ bool CardFolder::open(const std::string& path, std::string& problem) {
     if (fd >= 0) ::close(fd);
     problem.assign("cannot write the cards into ").append(shownPath_).append(": ");
     problem.append(std::strerror(error));
+    return false;
+  }
+  if (!lockFolder(fd, lockWait)) {
+    ::close(fd);
+    problem.assign("cannot write the cards into ")
+        .append(shownPath_)
+        .append(
+            ": another run is writing cards there (give another folder, or wait for that run "
+            "to end)");
     return false;
   }
   if (fd_ >= 0) ::close(fd_);
@@ -109,6 +167,7 @@ bool CardFolder::stage(std::string_view name, std::string_view content, std::uin
     describe(problem, name, EINVAL);
     return false;
   }
+  if (refusal(name, problem)) return false;
   staged = StagedCard();
   staged.row = row;
   staged.name.assign(name);
@@ -171,6 +230,54 @@ bool CardFolder::linkUnnamed(const StagedCard& staged, const std::string& to) co
 }
 
 bool CardFolder::commit(const StagedCard& staged, std::string& problem) const {
+  // Checked again as it is put in place: the run may have read the file
+  // under that name since the card was staged.
+  if (refusal(staged.name, problem)) {
+    discard(staged);
+    return false;
+  }
+  if (!putInPlace(staged, problem)) return false;
+  struct stat status {};
+  if (::fstatat(fd_, staged.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+    if (const std::optional<FileIdentity> card = identityOf(status)) {
+      const std::lock_guard lock(filesMutex_);
+      written_.insert(*card);
+    }
+  return true;
+}
+
+void CardFolder::protect(const ProtectedFile& file) const {
+  const std::lock_guard lock(filesMutex_);
+  protected_.try_emplace(file.identity, file.description);
+}
+
+bool CardFolder::refusal(std::string_view name, std::string& problem) const {
+  const std::string path(name);
+  // The name itself (a file, or a hard link to one) and, through a symbolic
+  // link, the file it leads to.
+  for (const int flags : {AT_SYMLINK_NOFOLLOW, 0}) {
+    struct stat status {};
+    if (::fstatat(fd_, path.c_str(), &status, flags) != 0) continue;
+    const std::optional<FileIdentity> file = identityOf(status);
+    if (!file) continue;
+    const std::lock_guard lock(filesMutex_);
+    const auto found = protected_.find(*file);
+    if (found == protected_.end()) continue;
+    problem.assign("not writing the card file ").append(shownPath_).append("/");
+    appendVisible(problem, name);
+    problem.append(flags == 0 ? ": it leads to " : ": it is ");
+    problem.append(found->second);
+    return true;
+  }
+  return false;
+}
+
+bool CardFolder::wrote(const FileIdentity& file) const {
+  const std::lock_guard lock(filesMutex_);
+  return written_.contains(file);
+}
+
+bool CardFolder::putInPlace(const StagedCard& staged, std::string& problem) const {
   std::string temporaryName = staged.temporaryName;
   if (staged.isUnnamed()) {
     // A free name takes the card at once, which leaves no moment at which it has a temporary

@@ -1,12 +1,40 @@
 #pragma once
 
+#include <chrono>
+#include <compare>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rodpump {
+
+// A file by its identity, the device and inode it is on: the same file under
+// every name, hard link or symbolic link that leads to it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+// The identity of an open file, of the file a path leads to (symbolic links
+// followed), or of standard input or output; none when there is no such file
+// or it is no regular file (a pipe, a terminal: nothing a card could replace).
+std::optional<FileIdentity> identityOfOpenFile(int fd);
+std::optional<FileIdentity> identityOfPath(const std::string& path);
+
+// A file the run reads (or writes its rows to), with how messages name it:
+// "the wells' file wells.csv".
+struct ProtectedFile {
+  FileIdentity identity;
+  std::string description;
+};
+// The files a CSV mode's run on `path` ("-": standard input) reads and
+// writes besides its cards: the input, and standard output when it is a file.
+std::vector<ProtectedFile> runFilesOf(std::string_view path);
 
 // A card file written in the folder, waiting to be put under its own name.
 // Where the filesystem allows, the file has no name at all until then: it is
@@ -56,8 +84,14 @@ class CardFolder {
   CardFolder& operator=(const CardFolder&) = delete;
 
   // Opens the folder at `path`, which must exist and be writable; false with
-  // the reason otherwise.
-  bool open(const std::string& path, std::string& problem);
+  // the reason otherwise.  One run at a time writes into a folder: the open
+  // folder holds an exclusive advisory lock (flock) until it is closed, so
+  // that two runs never leave a sheet of one beside the points of the other.
+  // A folder another run holds is waited for up to `lockWait`, then refused.
+  // A filesystem without such locks (some network ones) is written unlocked.
+  bool open(const std::string& path, std::string& problem,
+            std::chrono::milliseconds lockWait = defaultLockWait);
+  static constexpr std::chrono::milliseconds defaultLockWait{2000};
   bool isOpen() const { return fd_ >= 0; }
 
   // Writes `content` to a new file for the card `name` of input row `row`;
@@ -72,6 +106,17 @@ class CardFolder {
   // the StagedCard is destroyed).
   void discard(const StagedCard& staged) const;
 
+  // A card never replaces a file the run reads: once `file` is protected, a
+  // name of the folder that leads to it (as the file itself, a hard link or a
+  // symbolic link) takes no card.  stage() and commit() refuse such a name
+  // with the file's description.
+  void protect(const ProtectedFile& file) const;
+  // Why the card `name` may not be written, or false when it may: the name
+  // leads to a protected file.
+  bool refusal(std::string_view name, std::string& problem) const;
+  // Whether `file` is a card this run has put in the folder.
+  bool wrote(const FileIdentity& file) const;
+
   // Whether new cards are staged unnamed; off, they take the named way, as
   // on a filesystem without O_TMPFILE.
   void allowUnnamed(bool allowed) { unnamedAllowed_ = allowed; }
@@ -81,6 +126,7 @@ class CardFolder {
   bool stageUnnamed(std::string_view content, StagedCard& staged, int& error) const;
   bool stageNamed(std::string_view content, StagedCard& staged, int& error) const;
   bool linkUnnamed(const StagedCard& staged, const std::string& to) const;
+  bool putInPlace(const StagedCard& staged, std::string& problem) const;
   std::string temporaryStem(const StagedCard& staged) const;
   void forget(const std::string& temporaryName) const;
 
@@ -91,6 +137,10 @@ class CardFolder {
   // before they are settled.
   mutable std::mutex pendingMutex_;
   mutable std::set<std::string> pending_;
+  // The files the run reads, and the cards it has written.
+  mutable std::mutex filesMutex_;
+  mutable std::map<FileIdentity, std::string> protected_;
+  mutable std::set<FileIdentity> written_;
 };
 
 }  // namespace rodpump

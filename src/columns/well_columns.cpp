@@ -103,6 +103,46 @@ std::string_view resembledName(std::string_view rawName, std::span<const std::st
   return nearest;
 }
 
+const OutputColumnSpec* outputColumnNamed(std::string_view rawName) {
+  const std::string_view name = trimBlanks(rawName);
+  for (const OutputColumnSpec& column : outputColumns)
+    if (equalIgnoringCase(name, column.name)) return &column;
+  return nullptr;
+}
+
+bool runWrites(const OutputColumnSpec& column, std::uint8_t mode, bool cardFiles) {
+  if ((column.writtenBy & mode) == 0) return false;
+  return cardFiles || (column.name != "card_file" && column.name != "sheet_file");
+}
+
+std::uint8_t outputsReadBackBy(std::uint8_t mode) {
+  if (mode & diagnoseMode) return batchMode | waveMode | diagnoseMode;
+  if (mode & (batchMode | waveMode)) return batchMode | waveMode | designMode;
+  return 0;
+}
+
+bool isOutputOf(std::span<const std::string_view> names, std::uint8_t readBack) {
+  auto has = [&](std::string_view wanted) {
+    return std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+      return equalIgnoringCase(trimBlanks(name), wanted);
+    });
+  };
+  // Every column of a group: the result columns that every mode that
+  // calculates cases writes, or the figures of the diagnosis.
+  auto hasGroup = [&](std::uint8_t writtenBy) {
+    bool any = false;
+    for (const OutputColumnSpec& column : outputColumns) {
+      if (column.writtenBy != writtenBy || column.name == "sheet_file") continue;
+      if (!has(column.name)) return false;
+      any = true;
+    }
+    return any;
+  };
+  if (!has("error")) return false;
+  if ((readBack & (batchMode | waveMode | designMode)) && hasGroup(resultModes)) return true;
+  return (readBack & diagnoseMode) && hasGroup(diagnoseMode);
+}
+
 bool HeaderProblems::describe(std::string& problem) const {
   problem.clear();
   if (!nearMisses.empty()) {
@@ -121,6 +161,15 @@ bool HeaderProblems::describe(std::string& problem) const {
     if (!problem.empty()) problem.append("; ");
     problem.append(refused.size() == 1 ? "unknown column " : "unknown columns ");
     appendNameList(problem, refused);
+  }
+  if (!written.empty()) {
+    if (!problem.empty()) problem.append("; ");
+    appendNameList(problem, written);
+    problem.append(written.size() == 1 ? " is a column rodpump writes itself; rename it"
+                                       : " are columns rodpump writes itself; rename them");
+    problem.append(" (say \"");
+    appendVisible(problem, written.front());
+    problem.append("_given\")");
   }
   if (!problem.empty()) return true;
   if (!repeated.empty()) {
@@ -144,6 +193,17 @@ void describePassedThrough(std::string& text, std::span<const std::string> names
   text.assign(shown.size() == 1 ? "column passed through unread: "
                                 : "columns passed through unread: ");
   appendNameList(text, shown);
+}
+
+void describeReplaced(std::string& text, std::span<const std::string> names,
+                      std::span<const std::size_t> positions) {
+  std::vector<std::string_view> shown;
+  for (const std::size_t position : positions) shown.push_back(trimBlanks(names[position]));
+  text.assign("rodpump's own output read back: ");
+  text.append(shown.size() == 1 ? "its column " : "its columns ");
+  appendNameList(text, shown);
+  text.append(shown.size() == 1 ? " is written anew by this run, once, in its place"
+                                : " are written anew by this run, each once, in their places");
 }
 
 bool readNumberField(std::string_view field, std::string_view column, float& value,
@@ -242,6 +302,11 @@ BatchLayout::BatchLayout(std::span<const InputColumn> columns, std::span<const I
   setUnits(UnitSystem::imperial);
 }
 
+void BatchLayout::setOutput(std::uint8_t mode, bool cardFiles) {
+  outputMode_ = mode;
+  cardFiles_ = cardFiles;
+}
+
 void BatchLayout::setUnits(UnitSystem units) {
   units_ = units;
   auto factorOf = [&](std::string_view name) {
@@ -282,6 +347,10 @@ bool BatchLayout::readHeader(const CsvRecord& header, std::string& problem) {
   std::vector<std::string_view> known;
   for (const InputColumn& column : columns_) known.push_back(column.name);
   for (const InputColumn& column : refused_) known.push_back(column.name);
+  std::vector<std::string_view> names;
+  for (std::size_t i = 0; i < header.size(); ++i) names.push_back(header[i]);
+  const bool readBack = isOutputOf(names, outputsReadBackBy(outputMode_));
+  replaced_.clear();
   HeaderProblems problems;
   for (std::size_t i = 0; i < header.size(); ++i) {
     headerNames_.emplace_back(header[i]);
@@ -289,10 +358,20 @@ bool BatchLayout::readHeader(const CsvRecord& header, std::string& problem) {
     std::size_t column = 0;
     while (column < columns_.size() && !equalIgnoringCase(name, columns_[column].name)) ++column;
     if (column == columns_.size()) {
-      if (std::any_of(refused_.begin(), refused_.end(), [&](const InputColumn& other) {
-            return equalIgnoringCase(name, other.name);
-          }))
+      const OutputColumnSpec* output = outputColumnNamed(name);
+      if (output != nullptr && readBack) {
+        // An earlier run's column: this run's own written anew, another
+        // mode's (a design's rank, its unit) passed on.
+        if (runWrites(*output, outputMode_, cardFiles_))
+          replaced_.push_back(i);
+        else
+          passedThrough_.push_back(i);
+      } else if (std::any_of(refused_.begin(), refused_.end(), [&](const InputColumn& other) {
+                   return equalIgnoringCase(name, other.name);
+                 }))
         problems.refused.push_back(name);
+      else if (output != nullptr)
+        problems.written.push_back(name);
       else if (const std::string_view meant = resembledName(name, known); !meant.empty())
         problems.nearMisses.emplace_back(name, meant);
       else
@@ -319,7 +398,14 @@ bool BatchLayout::readHeader(const CsvRecord& header, std::string& problem) {
   }
   idPosition_ = wellPositions_[static_cast<std::size_t>(BatchInput::id)];
   for (std::size_t i = 0; i < header.size(); ++i)
-    if (i != idPosition_) echoed_.push_back(i);
+    if (i != idPosition_ && std::find(replaced_.begin(), replaced_.end(), i) == replaced_.end())
+      echoed_.push_back(i);
+  return true;
+}
+
+bool BatchLayout::describeReplaced(std::string& text) const {
+  if (replaced_.empty()) return false;
+  rodpump::describeReplaced(text, headerNames_, replaced_);
   return true;
 }
 

@@ -112,6 +112,31 @@ std::size_t editDistance(std::string_view a, std::string_view b);
 // a resemblance: callers look for those first.
 std::string_view resembledName(std::string_view name, std::span<const std::string_view> known);
 
+// Columns named like one rodpump writes.  A file of the user's own that
+// would pass such a column through would give its output the name twice, and
+// a reader would take either: that is refused, with a new name suggested.
+// A file that is rodpump's own output read back (its error column and every
+// result column of a mode's output) is taken as such: the columns this run
+// writes are written once, recalculated where the run writes them, and the
+// other output columns of the earlier run pass through.
+
+// The output column of that name (matched without regard to case, blanks
+// around it ignored); null for none.
+const OutputColumnSpec* outputColumnNamed(std::string_view name);
+// Whether a run of `mode` (a ModeBit) writes the output column, card_file
+// and sheet_file only when it writes card files.
+bool runWrites(const OutputColumnSpec& column, std::uint8_t mode, bool cardFiles);
+
+// The outputs a mode reads back, as a ModeBit set of the modes that wrote
+// them: batch mode (with the wave model or without) those of batch mode and
+// of the design search; the diagnosis those of batch mode (rows with
+// card_file) and its own; the design search none (its rows carry no well).
+std::uint8_t outputsReadBackBy(std::uint8_t mode);
+// Whether the names of a header are those of an output of a mode in
+// `readBack`: error and every result column of batch mode, or error and
+// every figure of the diagnosis.
+bool isOutputOf(std::span<const std::string_view> names, std::uint8_t readBack);
+
 // The header problems a run refuses, gathered so that one message names
 // every name of a kind at once.
 struct HeaderProblems {
@@ -119,6 +144,8 @@ struct HeaderProblems {
   std::vector<std::pair<std::string_view, std::string_view>> nearMisses;
   // Exact names of columns that only another kind of run reads.
   std::vector<std::string_view> refused;
+  // Columns of the file's own named like one rodpump writes.
+  std::vector<std::string_view> written;
   std::string_view repeated;  // the first column named twice
   std::vector<std::string_view> missing;
   // The problem in plain words, names made visible; false when there is none.
@@ -131,6 +158,11 @@ struct HeaderProblems {
 // `positions`, trimmed and made visible.
 void describePassedThrough(std::string& text, std::span<const std::string> names,
                            std::span<const std::size_t> positions);
+// "rodpump's own output read back: its columns "a" and "b" are written anew
+// by this run, each once, in their places": the header's names at
+// `positions`.
+void describeReplaced(std::string& text, std::span<const std::string> names,
+                      std::span<const std::size_t> positions);
 
 // Where each column of a column set sits in the records of one file.  The
 // set is that of the well cases unless another is given (say the well-case
@@ -144,11 +176,17 @@ class BatchLayout {
   explicit BatchLayout(std::span<const InputColumn> columns = wellCaseColumns,
                        std::span<const InputColumn> refused = {});
 
+  // The run's output columns, for readHeader to tell the file's columns
+  // from them: those of `mode` (a ModeBit), card_file or sheet_file with
+  // `cardFiles`.  Unset, the run is batch mode's without card files.
+  void setOutput(std::uint8_t mode, bool cardFiles);
+
   // Reads the header record.  A stray byte order mark, a name that
   // resembles a column of the set (or of `refused`) or is one of `refused`,
-  // a name given twice or missing required columns are a problem of the
-  // whole file: false, with the problem in plain words naming the columns
-  // (every one of a kind).
+  // a column of the file's own named like an output column (unless the file
+  // is an output the run reads back), a name given twice or missing required
+  // columns are a problem of the whole file: false, with the problem in
+  // plain words naming the columns (every one of a kind).
   bool readHeader(const CsvRecord& header, std::string& problem);
 
   // The units the file's figures are in (imperial unless set).
@@ -189,6 +227,11 @@ class BatchLayout {
   std::span<const std::size_t> passedThrough() const { return passedThrough_; }
   // "columns passed through unread: ..."; false when there are none.
   bool describePassedThrough(std::string& text) const;
+  // The positions of the columns of an output read back that this run
+  // writes anew: neither echoed nor passed through.
+  std::span<const std::size_t> replaced() const { return replaced_; }
+  // "rodpump's own output read back: ..."; false when there are none.
+  bool describeReplaced(std::string& text) const;
 
  private:
   static constexpr std::size_t absent = static_cast<std::size_t>(-1);
@@ -204,6 +247,9 @@ class BatchLayout {
   std::vector<std::string> headerNames_;                      // per field position, as read
   std::vector<std::size_t> echoed_;
   std::vector<std::size_t> passedThrough_;
+  std::vector<std::size_t> replaced_;
+  std::uint8_t outputMode_ = batchMode;
+  bool cardFiles_ = false;
   std::size_t idPosition_ = absent;
   std::size_t fieldCount_ = 0;
   UnitSystem units_ = UnitSystem::imperial;

@@ -343,7 +343,9 @@ bool DesignLayout::readHeader(const CsvRecord& header, std::string& problem) {
     const std::string_view name = trimBlanks(header[i]);
     const std::optional<DesignInput> input = inputNamed(name);
     if (!input) {
-      if (const std::string_view meant = resembledName(name, known); !meant.empty())
+      if (outputColumnNamed(name) != nullptr)
+        problems.written.push_back(name);  // the search reads no output back
+      else if (const std::string_view meant = resembledName(name, known); !meant.empty())
         problems.nearMisses.emplace_back(name, meant);
       else
         passedThrough_.push_back(i);

@@ -83,14 +83,22 @@ constexpr std::string_view waveErrorLead = "wave model: ";
 // unit on the crank hole that gives its stroke, the unit in balance unless
 // the well gives its counterbalance moment, with the well's wave inputs.
 struct DesignWave {
-  std::optional<WaveOutcome> outcome;
-  std::string error;  // why there are no wave figures; empty when there are
+  std::optional<WaveResult> figures;  // without the card's points: the row's figures only
+  std::string error;                  // why there are no wave figures; empty when there are
   bool overRating = false;
   // The card asks more of the unit or the rods than the well allows.
   bool breaksLimit = false;
 
-  const WaveResult* result() const { return error.empty() ? &outcome->result() : nullptr; }
+  const WaveResult* result() const { return figures ? &*figures : nullptr; }
 };
+
+// The reason of the designs listed after those the wave model solves.
+std::string beyondWaveLimit() {
+  return std::string(waveErrorLead)
+      .append("not solved, beyond the ")
+      .append(std::to_string(maximumWaveDesigns))
+      .append(" designs of one well it solves");
+}
 
 DesignWave solveDesignWave(const RankedDesign& design, const DesignRequest& request,
                            const WaveInputs& inputs) {
@@ -109,12 +117,12 @@ DesignWave solveDesignWave(const RankedDesign& design, const DesignRequest& requ
     return wave;
   }
   waveCase.surfaceUnit = unit.value();
-  wave.outcome.emplace(solveWave(waveCase));
-  if (!wave.outcome->solved()) {
-    wave.error.assign(waveErrorLead).append(wave.outcome->error().message);
+  const WaveOutcome outcome = solveWave(waveCase);
+  if (!outcome.solved()) {
+    wave.error.assign(waveErrorLead).append(outcome.error().message);
     return wave;
   }
-  const WaveResult& result = wave.outcome->result();
+  const WaveResult& result = outcome.result();
   if (!waveColumnsAreFinite(result)) {
     wave.error.assign(waveErrorLead).append("the card holds a figure that is not a number");
     return wave;
@@ -128,6 +136,9 @@ DesignWave solveDesignWave(const RankedDesign& design, const DesignRequest& requ
       100.0 * result.peakTorque / design.unit.gearboxRating > request.maxGearboxLoading ||
       100.0 * result.peakLoad / design.unit.structureRating > request.maxStructureLoading ||
       (result.rodLoading && *result.rodLoading > request.maxRodLoading);
+  wave.figures = result;
+  wave.figures->card = {};
+  wave.figures->tapers = {};
   return wave;
 }
 
@@ -137,29 +148,35 @@ struct WaveDesign {
   DesignWave wave;
 };
 
-// The search of a share of a well's grid with the wave model: its designs in
-// rank order, each solved, those whose card breaks a limit left out and the
-// next taking their place, until `top` are kept or the share has no more.
-// The first `top` kept of every share, merged, are the first `top` of the
-// well's whole ranking.  A share that keeps none counts its every candidate,
-// its designs the card refused under `wave model`.
+// The search of a well's grid with the wave model: its designs in rank
+// order, each solved, those whose card breaks a limit left out and the next
+// taking their place, until `top` are kept or the well has no more.  At most
+// maximumWaveDesigns are solved: the designs after those are kept unsolved,
+// with the reason.  A well that keeps none counts its every candidate, its
+// designs the card refused under `wave model`.
 DesignSearchResult searchWithWave(const DesignRequest& request, const WaveInputs& inputs,
-                                  float foSkrLimit, std::size_t begin, std::size_t end,
-                                  std::vector<WaveDesign>& kept) {
+                                  float foSkrLimit, std::vector<WaveDesign>& kept) {
   kept.clear();
   const std::size_t top = std::min(request.top, maximumTop);
   DesignRequest wider = request;
   std::uint64_t refused = 0;
-  std::size_t solved = 0;
+  std::size_t solved = 0;  // of the designs in rank order, those looked at
+  std::size_t solves = 0;
   DesignSearchResult result;
   for (std::size_t listed = top;; listed = std::min(maximumTop, listed * 4)) {
     wider.top = listed;
-    result = searchDesigns(wider, foSkrLimit, begin, end, SearchTally::untilListed);
+    result = searchDesigns(wider, foSkrLimit, SearchTally::untilListed);
     for (; solved < result.designs.size() && kept.size() < top; ++solved) {
-      DesignWave wave = solveDesignWave(result.designs[solved], request, inputs);
-      if (wave.breaksLimit) {
-        ++refused;
-        continue;
+      DesignWave wave;
+      if (solves == maximumWaveDesigns) {
+        wave.error = beyondWaveLimit();
+      } else {
+        ++solves;
+        wave = solveDesignWave(result.designs[solved], request, inputs);
+        if (wave.breaksLimit) {
+          ++refused;
+          continue;
+        }
       }
       kept.push_back({std::move(result.designs[solved]), std::move(wave)});
     }
@@ -168,7 +185,7 @@ DesignSearchResult searchWithWave(const DesignRequest& request, const WaveInputs
   }
   result.designs.clear();
   if (kept.empty() && refused != 0) {
-    result = searchDesigns(request, foSkrLimit, begin, end, SearchTally::everyCandidate);
+    result = searchDesigns(request, foSkrLimit, SearchTally::everyCandidate);
     result.designs.clear();
     result.accepted -= std::min<std::uint64_t>(result.accepted, refused);
     result.rejected[static_cast<std::size_t>(DesignLimit::wave)] += refused;
@@ -358,12 +375,12 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
         // Every well in flight has a share in flight, and one more is read.
         wells_(shares_.size() + 1),
         pipeline_(*this, shares_.size(), parallelism.workers),
-        // With the wave model each share solves its own best designs until
-        // it holds `top`, so a well cut into more shares solves more cards:
-        // the wells then run side by side, one share each.
-        gridShares_(parallelism.gridShares != 0 ? parallelism.gridShares
-                    : wave                      ? 1
-                           : std::max<std::size_t>(1, pipeline_.threadCount())) {}
+        // With the wave model a well is one share, its designs solved in
+        // rank order until it holds `top`: the wells run side by side.
+        gridShares_(wave ? 1
+                    : parallelism.gridShares != 0
+                        ? parallelism.gridShares
+                        : std::max<std::size_t>(1, pipeline_.threadCount())) {}
 
   bool accepting() const { return !tally_.stopReason && !output_.failed(); }
   // The well to read into next.
@@ -425,8 +442,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
         const std::size_t begin = rows * share.index / share.count;
         const std::size_t end = rows * (share.index + 1) / share.count;
         if (rows_.wave_)
-          share.result = searchWithWave(request, share.well->wave, rows_.foSkrLimit_, begin, end,
-                                        share.waveDesigns);
+          share.result =
+              searchWithWave(request, share.well->wave, rows_.foSkrLimit_, share.waveDesigns);
         else
           share.result = searchDesigns(request, rows_.foSkrLimit_, begin, end,
                                        SearchTally::untilListed, &share.well->designed);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -67,21 +68,43 @@ constexpr DiagnosisColumn diagnosisColumns[] = {
 };
 static_assert(outputColumnsFrom("diag_fluidLoad", diagnosisColumns));
 
-// Bytes straight from a card file's descriptor.
+// A card file read past its byte limit.
+struct CardFileTooLarge {};
+
+// Bytes straight from a card file's descriptor, up to the limit.
 class CardFileSource final : public ByteSource {
  public:
-  explicit CardFileSource(int fd) : fd_(fd) {}
+  CardFileSource(int fd, std::uint64_t limit) : fd_(fd), left_(limit) {}
   std::size_t read(char* buffer, std::size_t capacity) override {
+    // One byte beyond the limit is asked for, to tell a file of the limit
+    // exactly from a longer one.
+    const std::size_t asked =
+        static_cast<std::size_t>(std::min<std::uint64_t>(capacity, left_ + 1));
     for (;;) {
-      const ssize_t got = ::read(fd_, buffer, capacity);
-      if (got >= 0) return static_cast<std::size_t>(got);
+      const ssize_t got = ::read(fd_, buffer, asked);
+      if (got >= 0) {
+        if (static_cast<std::uint64_t>(got) > left_) throw CardFileTooLarge{};
+        left_ -= static_cast<std::uint64_t>(got);
+        return static_cast<std::size_t>(got);
+      }
       if (errno != EINTR) throw InputReadError(std::strerror(errno));
     }
   }
 
  private:
   int fd_;
+  std::uint64_t left_;
 };
+
+// "larger than 64 MiB (67108864 bytes), the most ...": the limit in words.
+std::string tooLargeReason(std::uint64_t limit) {
+  std::string text("larger than ");
+  if (limit >= (std::uint64_t{1} << 20) && limit % (std::uint64_t{1} << 20) == 0)
+    text.append(std::to_string(limit >> 20)).append(" MiB (");
+  text.append(std::to_string(limit)).append(" bytes");
+  if (limit >= (std::uint64_t{1} << 20) && limit % (std::uint64_t{1} << 20) == 0) text += ')';
+  return text.append(", the most a card file may hold");
+}
 
 struct Descriptor {
   int fd;
@@ -232,7 +255,8 @@ bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerM
 }  // namespace
 
 bool readCardFile(int folder, std::string_view name, float strokesPerMinute,
-                  const UnitKinematics* unit, CardFileReading& reading, std::string& error) {
+                  const UnitKinematics* unit, CardFileReading& reading, std::string& error,
+                  std::uint64_t byteLimit) {
   reading = CardFileReading{};
   if (name.find('\0') != std::string_view::npos) {
     error = cardFileLead(name) + "the name holds a NUL byte";
@@ -251,12 +275,24 @@ bool readCardFile(int folder, std::string_view name, float strokesPerMinute,
     error = cardFileLead(name) + "not a regular file";
     return false;
   }
+  reading.file = {static_cast<std::uint64_t>(status.st_dev),
+                  static_cast<std::uint64_t>(status.st_ino)};
+  if (static_cast<std::uint64_t>(status.st_size) > byteLimit) {
+    error = cardFileLead(name) + tooLargeReason(byteLimit);
+    return false;
+  }
   try {
-    CardFileSource source(file.fd);
+    CardFileSource source(file.fd, byteLimit);
     CsvReader reader(source);
     return readCardRecords(reader, name, strokesPerMinute, unit, reading, error);
   } catch (const InputReadError& e) {
     error = cardFileLead(name) + "cannot read it: " + e.what();
+    return false;
+  } catch (const CardFileTooLarge&) {
+    // The file grew while it was read.
+    reading.card = MeasuredCard{};
+    reading.lines.clear();
+    error = cardFileLead(name) + tooLargeReason(byteLimit);
     return false;
   }
 }
@@ -316,6 +352,22 @@ class WellDiagnosis {
                       error_)) {
       writeRow(row, error_, nullptr, nullptr);
       return false;
+    }
+    if (cards_ != nullptr) {
+      // No sheet goes over the card, and no sheet of this run is taken for one.
+      if (cards_->wrote(reading_.file)) {
+        writeRow(row,
+                 cardFileLead(cardName) +
+                     "a file this run wrote into the --cards folder, not a measured card",
+                 nullptr, nullptr);
+        return false;
+      }
+      std::string description("the card file \"");
+      appendVisible(description, cardName);
+      description.append("\" of line ")
+          .append(std::to_string(row.record.line()))
+          .append(", which this run reads");
+      cards_->protect({reading_.file, std::move(description)});
     }
     const DiagnosisOutcome outcome = diagnosePump(waveCaseOf(wellCase_, damping_), reading_.card);
     if (!outcome.solved()) {
@@ -387,6 +439,15 @@ class WellDiagnosis {
     const bool hasId = layout_.idOf(row.record, id) && !trimBlanks(id).empty();
     const std::string name = hasId ? std::string(id) : std::to_string(row.rowNumber);
     const std::string stem = safeFileName(name);
+    // The sheet and points go together or not at all: neither replaces a
+    // file the run reads, the well's own card among them.
+    for (const std::string_view extension : {".svg", ".csv"}) {
+      std::string problem;
+      if (!cards_->refusal(stem + std::string(extension), problem)) continue;
+      if (row.cardFailures == 0) row.firstCardFailure = problem;
+      row.cardFailures += 2;
+      return;
+    }
     const std::string sheet = composeDiagnosisSheet(name, reading_.card, d);
     const std::string points = composeDiagnosisCsv(reading_.card, d);
     const std::pair<std::string_view, const std::string&> files[] = {{".svg", sheet},
@@ -568,6 +629,7 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
         diagnostics << "rodpump: " << problem << '\n';
         return batchCannotRun;
       }
+      for (const ProtectedFile& file : options.runFiles) cards.protect(file);
     }
     CsvReader reader(input);
     CsvRecord header;
@@ -575,9 +637,12 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
       return fail("no header line (the input is empty)");
     BatchLayout layout(diagnoseColumns);
     layout.setUnits(options.units);
+    layout.setOutput(diagnoseMode, cards.isOpen());
     std::vector<double> scales;  // of the figures, with --metric
     std::string problem;
     if (!readHeaderOf(header, layout, problem)) return fail(problem);
+    if (layout.describeReplaced(problem))
+      diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
     if (layout.describePassedThrough(problem))
       diagnostics << "rodpump: " << name << ": line " << header.line() << ": " << problem << '\n';
     {
@@ -618,8 +683,10 @@ int runDiagnosisOnFile(std::string_view path, std::ostream& out, std::ostream& d
   }
   return runOnInputFile(
       path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
+        DiagnoseOptions withFiles = options;
+        if (!withFiles.cardDirectory.empty()) withFiles.runFiles = runFilesOf(path);
         return runDiagnosis(input, inputName, path == "-" ? AT_FDCWD : cardFolder.fd, out,
-                            diagnostics, options);
+                            diagnostics, withFiles);
       });
 }
 

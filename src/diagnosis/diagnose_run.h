@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cards/card_files.h"
 #include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "rows/run_report.h"
@@ -23,10 +26,19 @@ namespace rodpump {
 // what one row may take.
 inline constexpr std::size_t maximumCardReadings = 100000;
 
+// The most bytes read from one card file: 64 MiB.  A reading takes a line of
+// a few tens of bytes (an angle or a time, a position, a load), a few hundred
+// with every channel a dynamometer records, so the most readings a card may
+// hold fit several times over; a file beyond it (blank lines, columns of no
+// use) is an error row, read no further, so that no row reads for longer
+// than about half a second.
+inline constexpr std::uint64_t maximumCardFileBytes = std::uint64_t{64} << 20;
+
 // A measured card read from its file, with the input line of each reading.
 struct CardFileReading {
   MeasuredCard card;
   std::vector<std::uint64_t> lines;  // per reading
+  FileIdentity file;                 // the file read
 };
 
 // Reads the card file `name`, opened relative to the folder `folder` (a
@@ -39,8 +51,11 @@ struct CardFileReading {
 // readings' positions, or without a unit those of simple harmonic motion.
 // False with the reason when the file cannot be opened or read, or a record
 // is malformed, naming the file and the line.
+// A file of more than `byteLimit` bytes is refused, before any is read when
+// its size tells, else as soon as the reading passes it.
 bool readCardFile(int folder, std::string_view name, float strokesPerMinute,
-                  const UnitKinematics* unit, CardFileReading& reading, std::string& error);
+                  const UnitKinematics* unit, CardFileReading& reading, std::string& error,
+                  std::uint64_t byteLimit = maximumCardFileBytes);
 
 struct DiagnoseOptions {
   // The folder that receives each diagnosed well's sheet (SVG) and points
@@ -49,6 +64,10 @@ struct DiagnoseOptions {
   unsigned workers = 0;  // calculating threads; 0: one per processor
   // The units of the wells' figures in and out (the card files say their own).
   UnitSystem units = UnitSystem::imperial;
+  // The files the run reads and writes besides the card files and its
+  // sheets (the wells' file, the output): no sheet is put over one of them,
+  // nor over a card file a well of the run has read (cards/card_files.h).
+  std::vector<ProtectedFile> runFiles = {};
 };
 
 // Reads the wells from `input` and writes their diagnoses to `out`; card

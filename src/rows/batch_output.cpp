@@ -113,6 +113,19 @@ std::optional<TubingFitCheck> tubingFitOf(const CaseRecords& records) {
   return checkTubingFit(records, outsideDiameter);
 }
 
+// The inputs that some well has.  Beam pumps run from a few strokes a minute
+// to about 20, short-stroke units at most about 30: 40 is beyond every one,
+// and a well at 0 pumps nothing.  Produced liquids run from light oil (about
+// 0.7, 70 degrees API) to heavy brine (about 1.2): 0.5 to 1.5 holds them all.
+// The longest beam-unit strokes are about 300 in: 400 is beyond any.
+struct WellRanges {
+  float highestSpeed;  // strokes/min; a speed must be above 0 too
+  float lowestSpecificGravity;
+  float highestSpecificGravity;
+  float longestStroke;  // in
+};
+constexpr WellRanges wellRanges{40, 0.5f, 1.5f, 400};
+
 // The flags of the warnings column, in the order they are written.
 struct Warning {
   std::string_view name;
@@ -144,6 +157,29 @@ constexpr Warning warnings[] = {
     // A damping factor above 1: no rod string in a well is damped that much,
     // so the wave model's figures describe no real well.
     {"damping_above_one", [](const CalculatedCase& c) { return c.wave.dampingAboveOne; }},
+    // Inputs that no well has.  The calculation takes them as the
+    // interactive program takes what is typed, and these say so.
+    {"speed_out_of_range",
+     [](const CalculatedCase& c) {
+       const float speed = c.records.wellCase.strokesPerMinute;
+       return !(speed > 0 && speed <= wellRanges.highestSpeed);
+     }},
+    {"specific_gravity_out_of_range",
+     [](const CalculatedCase& c) {
+       const float gravity = c.records.wellCase.specificGravity;
+       return !(gravity >= wellRanges.lowestSpecificGravity &&
+                gravity <= wellRanges.highestSpecificGravity);
+     }},
+    {"stroke_above_400_in",
+     [](const CalculatedCase& c) {
+       return !(c.records.wellCase.strokeLength <= wellRanges.longestStroke);
+     }},
+    {"unknown_unit_type",
+     [](const CalculatedCase& c) {
+       return c.records.wellCase.unitType != 1 && c.records.wellCase.unitType != 2;
+     }},
+    {"negative_allowable_stress",
+     [](const CalculatedCase& c) { return c.figures.allowableStress < 0; }},
 };
 
 // Every flag at once, with the separators between them.

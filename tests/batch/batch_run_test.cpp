@@ -878,7 +878,7 @@ TEST(BatchRun, WarningsFlagFiguresNotToBeTakenAtFaceValue) {
       {"1,2000,1800,1.06,20,6,1,76,D,,anchored", "mills"},  // Fo/Skr below 0.1
       {"2,5000,4500,1.5,64,25,1,76,D,,anchored", "mills"},  // front lever, N/No above 0.5
       // No unit type that takes the Mills method: the charts beyond their range.
-      {"0,2000,1800,1.06,20,6,1,76,D,,anchored", "outside_charts"},
+      {"0,2000,1800,1.06,20,6,1,76,D,,anchored", "outside_charts;unknown_unit_type"},
       {"1,5000,4500,2.25,64,20,1,76,D,,anchored", "rod_stress_over_allowable"},
       {"1,2000,1800,1.06,64,30,1,76,D,,anchored", "mills;negative_minimum_load"},
       // Rods in compression within the charts.
@@ -891,12 +891,13 @@ TEST(BatchRun, WarningsFlagFiguresNotToBeTakenAtFaceValue) {
        "coupling_exceeds_tubing"},
       {"0,9000,8100,1.5,20,20,1,76,D,,1.9",
        "outside_charts;rod_stress_over_allowable;negative_plunger_stroke;negative_production;"
-       "plunger_exceeds_tubing;coupling_exceeds_tubing"},
+       "plunger_exceeds_tubing;coupling_exceeds_tubing;unknown_unit_type"},
       // Faster than the string's first natural frequency, and just below it.
       {"1,5000,4500,1.5,64,60,1,76,D,,anchored",
-       "mills;rod_stress_over_allowable;negative_minimum_load;speed_above_natural_frequency"},
+       "mills;rod_stress_over_allowable;negative_minimum_load;speed_above_natural_frequency;"
+       "speed_out_of_range"},
       {"1,5000,4500,1.5,64,50,1,76,D,,anchored",
-       "mills;rod_stress_over_allowable;negative_minimum_load"},
+       "mills;rod_stress_over_allowable;negative_minimum_load;speed_out_of_range"},
   };
   std::set<std::string> raised;
   for (const Case& k : cases) {
@@ -923,6 +924,9 @@ TEST(BatchRun, WarningsFlagFiguresNotToBeTakenAtFaceValue) {
       expected.push_back("plunger_exceeds_tubing");
       expected.push_back("coupling_exceeds_tubing");
     }
+    const WellCase typed = typedCase(k.fields);
+    if (typed.strokesPerMinute > 40) expected.push_back("speed_out_of_range");
+    if (typed.unitType != 1 && typed.unitType != 2) expected.push_back("unknown_unit_type");
     std::string joined;
     for (const std::string& flag : expected) {
       joined += (joined.empty() ? "" : ";") + flag;
@@ -930,7 +934,7 @@ TEST(BatchRun, WarningsFlagFiguresNotToBeTakenAtFaceValue) {
     }
     EXPECT_EQ(warnings, joined) << k.fields;
   }
-  EXPECT_EQ(raised.size(), 9u) << "every flag is raised by some case above";
+  EXPECT_EQ(raised.size(), 11u) << "every flag is raised by some case above";
 
   // A flag the man page does not explain is a column nobody can read.
   const char* sourceDir = std::getenv("RODPUMP_SOURCE_DIR");
@@ -940,6 +944,104 @@ TEST(BatchRun, WarningsFlagFiguresNotToBeTakenAtFaceValue) {
   page << file.rdbuf();
   for (const std::string& flag : raised)
     EXPECT_NE(page.str().find(".B " + flag + "\n"), std::string::npos) << flag;
+}
+
+// Inputs no well has are calculated as given and flagged, each at the edge
+// of its range: a speed above 0 up to 40 strokes/min, a specific gravity of
+// 0.5 to 1.5, a stroke up to 400 in, unit type 1 or 2; and a stroke long
+// enough to drive the allowable stress below zero.
+TEST(BatchRun, InputsOutsideAnyWellAreFlaggedAndStillCalculated) {
+  struct Case {
+    const char* fields;  // after the id
+    const char* flag;    // the range flag the case raises; empty for none
+  };
+  const Case cases[] = {
+      {"1,5000,4500,1.5,64,0,1,76,D,,anchored", "speed_out_of_range"},
+      {"1,2000,1800,1.06,20,40,1,76,D,,anchored", ""},
+      {"1,2000,1800,1.06,20,40.01,1,76,D,,anchored", "speed_out_of_range"},
+      {"1,5000,4500,1.5,64,15,0.5,76,D,,anchored", ""},
+      {"1,5000,4500,1.5,64,15,0.49,76,D,,anchored", "specific_gravity_out_of_range"},
+      {"1,5000,4500,1.5,64,15,0,76,D,,anchored", "specific_gravity_out_of_range"},
+      {"1,5000,4500,1.5,64,15,1.5,76,D,,anchored", ""},
+      {"1,5000,4500,1.5,64,15,8.5,76,D,,anchored", "specific_gravity_out_of_range"},
+      {"1,5000,4500,1.5,400,6,1,76,D,,anchored", ""},
+      {"1,5000,4500,1.5,400.5,6,1,76,D,,anchored", "stroke_above_400_in"},
+      {"2,5000,4500,1.5,64,15,1,76,D,,anchored", ""},
+      {"3,5000,4500,1.5,64,15,1,76,D,,anchored", "unknown_unit_type"},
+      {"9.5,5000,4500,1.5,64,15,1,76,D,,anchored", "unknown_unit_type"},
+  };
+  for (const Case& k : cases) {
+    const BatchOutcome r = run(std::string(inputHeader) + "\nW," + k.fields + "\n");
+    ASSERT_EQ(r.status, batchEveryRowComputed) << k.fields << ": " << r.err;
+    const std::vector<Row> rows = parseOutput(r.out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].at("error").empty()) << k.fields;
+    EXPECT_FALSE(rows[0].at("peakLoad").empty()) << "still calculated: " << k.fields;
+    std::set<std::string> flags;
+    std::stringstream list(rows[0].at("warnings"));
+    for (std::string flag; std::getline(list, flag, ';');) flags.insert(flag);
+    for (const char* rangeFlag : {"speed_out_of_range", "specific_gravity_out_of_range",
+                                  "stroke_above_400_in", "unknown_unit_type"})
+      EXPECT_EQ(flags.count(rangeFlag) == 1, std::string_view(k.flag) == rangeFlag)
+          << k.fields << ": " << rows[0].at("warnings");
+  }
+
+  // A 2,000 in stroke: the minimum stress, and with it the allowable stress,
+  // goes far below zero.
+  const BatchOutcome r =
+      run(std::string(inputHeader) + "\nW,1,5000,4500,1.5,2000,15,1,76,D,,anchored\n");
+  ASSERT_EQ(r.status, batchEveryRowComputed) << r.err;
+  const std::vector<Row> rows = parseOutput(r.out);
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_LT(std::stof(rows[0].at("allowableStress")), 0);
+  const std::string& warnings = rows[0].at("warnings");
+  EXPECT_NE(warnings.find("stroke_above_400_in"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("negative_allowable_stress"), std::string::npos) << warnings;
+}
+
+// Batch output read back by batch mode: every column it writes is written
+// once, recalculated from the inputs as the file now gives them, one line on
+// standard error says which were replaced, and reading the output back again
+// gives it unchanged.
+TEST(BatchRun, ItsOwnOutputReadBackIsRecalculatedWithEachColumnOnce) {
+  const std::string notes = ",notes";
+  auto wells = [&](const char* speed) {
+    return std::string(inputHeader) + notes + "\nW,1,5000,4500,1.5,64," + speed +
+           ",1,76,D,,anchored,kept\n";
+  };
+  const BatchOutcome first = run(wells("15"));
+  ASSERT_EQ(first.status, batchEveryRowComputed) << first.err;
+  // The speed changed in the output, its figures left as they were.
+  std::string edited = first.out;
+  const std::size_t at = edited.find("1.5,64,15,");
+  ASSERT_NE(at, std::string::npos);
+  edited.replace(at, 10, "1.5,64,12,");
+  const BatchOutcome again = run(edited);
+  ASSERT_EQ(again.status, batchEveryRowComputed) << again.err;
+  EXPECT_EQ(again.out, run(wells("12")).out) << "recalculated, each column once, in its place";
+  // One line for the columns replaced, then the usual one for the file's own.
+  const std::string err = again.err;
+  const std::string replaced = err.substr(0, err.find('\n') + 1);
+  EXPECT_TRUE(
+      replaced.starts_with("rodpump: wells.csv: line 1: rodpump's own output read back: "
+                           "its columns \"error\", \"warnings\", \"in_range\", "))
+      << err;
+  EXPECT_TRUE(
+      replaced.ends_with(" and \"stressWarning\" are written anew by this run, each "
+                         "once, in their places\n"))
+      << err;
+  EXPECT_EQ(err.substr(replaced.size()),
+            "rodpump: wells.csv: line 1: column passed through unread: \"notes\"\n");
+  EXPECT_EQ(run(first.out).out, first.out) << "read back unchanged, it comes out unchanged";
+
+  // Without every result column it is a file of the user's own: refused.
+  const BatchOutcome own =
+      run(std::string(inputHeader) + ",error\nW,1,5000,4500,1.5,64,15,1,76,D,,anchored,x\n");
+  EXPECT_EQ(own.status, batchCannotRun);
+  EXPECT_EQ(own.out, "");
+  EXPECT_EQ(own.err,
+            "rodpump: wells.csv: line 1: \"error\" is a column rodpump writes itself; rename it "
+            "(say \"error_given\")\n");
 }
 
 TEST(BatchRun, ResultRowsRepeatTheirInputsAsRead) {

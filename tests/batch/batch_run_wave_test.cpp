@@ -445,6 +445,39 @@ TEST(BatchCards, ACardThatCannotBeWrittenIsCountedOnStandardErrorAndEndsWithStat
   EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "N15.svg"));
 }
 
+// Cards into the folder of the wells' file: a row whose cards would replace
+// the input (by its name, a hard link or a symbolic link to it) keeps its
+// figures, writes neither card, and the count at the end says why.
+TEST(BatchCards, ACardNeverReplacesTheRunsInput) {
+  TemporaryDirectory folder;
+  const std::string input = waveHeader + "\n" + handRow("wells", "15", "", "") + "\n" +
+                            handRow("hard", "12", "", "") + "\n" + handRow("soft", "10", "", "") +
+                            "\n" + handRow("M", "8", "", "") + "\n";
+  writeFile(folder.path() / "wells.csv", input);
+  std::filesystem::create_hard_link(folder.path() / "wells.csv", folder.path() / "hard.csv");
+  std::filesystem::create_symlink("wells.csv", folder.path() / "soft.csv");
+  std::ostringstream out, err;
+  const int status = runBatchOnFile(folder / "wells.csv", out, err, strictFoSkrLimit,
+                                    BatchWaveOptions{true, folder.path().string()});
+  EXPECT_EQ(status, batchCannotRun);
+  EXPECT_EQ(err.str(), "rodpump: " + (folder / "wells.csv") +
+                           ": 6 card files not written; the first: not writing the card file " +
+                           (folder / "wells.csv") + ": it is the input " + (folder / "wells.csv") +
+                           ", which this run reads\n");
+  EXPECT_EQ(fileContent(folder.path() / "wells.csv"), input);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "soft.csv"));
+  const CsvTable table = parseCsvTable(out.str());
+  ASSERT_EQ(table.rows.size(), 4u);
+  for (const auto& row : table.rows) {
+    SCOPED_TRACE(row.at("id"));
+    EXPECT_EQ(row.at("error"), "");
+    EXPECT_NE(row.at("wave_peakLoad"), "") << "the row keeps its figures";
+    EXPECT_EQ(row.at("card_file"), row.at("id") == "M" ? "M" : "");
+  }
+  EXPECT_EQ(namesIn(folder.path()),
+            (std::set<std::string>{"wells.csv", "hard.csv", "soft.csv", "M.svg", "M.csv"}));
+}
+
 TEST(BatchCards, AFolderThatIsNotThereStopsTheRunBeforeItStarts) {
   TemporaryDirectory root;
   writeFile(root.path() / "file", "");

@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temporary_directory.h"
@@ -184,6 +187,130 @@ TEST(CardFolder, AKilledRunLeavesNoTemporaryFile) {
     ++cardsSeen;
   }
   EXPECT_GT(cardsSeen, 0u);
+}
+
+// A protected file (one the run reads) takes no card under any name that
+// leads to it: itself, a hard link, a symbolic link.  Other names still take
+// cards, and a card the run has put in place is known as its own.
+TEST(CardFolder, ACardNeverReplacesAFileTheRunReads) {
+  for (const StagingWay& way : stagingWays) {
+    SCOPED_TRACE(way.name);
+    TemporaryDirectory root;
+    const std::filesystem::path folder = root.path() / "cards";
+    std::filesystem::create_directory(folder);
+    writeFile(folder / "wells.csv", "the input");
+    writeFile(root.path() / "card.csv", "a measured card");
+    std::filesystem::create_hard_link(root.path() / "card.csv", folder / "hard.csv");
+    std::filesystem::create_symlink(root.path() / "card.csv", folder / "soft.csv");
+    writeFile(folder / "other.csv", "an earlier run's card");
+
+    CardFolder cards;
+    cards.allowUnnamed(way.unnamed);
+    std::string problem;
+    ASSERT_TRUE(cards.open(folder.string(), problem)) << problem;
+    const std::optional<FileIdentity> input = identityOfPath((folder / "wells.csv").string());
+    const std::optional<FileIdentity> card = identityOfPath((root.path() / "card.csv").string());
+    ASSERT_TRUE(input && card);
+    // The file, not the name: the folder as given and a path through "." are the same file.
+    EXPECT_EQ(identityOfPath(folder.string() + "/./wells.csv"), input);
+    cards.protect({*input, "the input wells.csv, which this run reads"});
+    cards.protect({*card, "the card file \"card.csv\" of line 2, which this run reads"});
+
+    const struct {
+      const char* name;
+      const char* reason;  // after "not writing the card file FOLDER/NAME: "
+    } refused[] = {
+        {"wells.csv", "it is the input wells.csv, which this run reads"},
+        {"hard.csv", "it is the card file \"card.csv\" of line 2, which this run reads"},
+        {"soft.csv", "it leads to the card file \"card.csv\" of line 2, which this run reads"},
+    };
+    for (const auto& r : refused) {
+      SCOPED_TRACE(r.name);
+      StagedCard staged;
+      EXPECT_FALSE(cards.stage(r.name, "a sheet's points", 2, staged, problem));
+      EXPECT_EQ(problem,
+                "not writing the card file " + folder.string() + "/" + r.name + ": " + r.reason);
+    }
+    EXPECT_EQ(fileContent(folder / "wells.csv"), "the input");
+    EXPECT_EQ(fileContent(root.path() / "card.csv"), "a measured card");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "soft.csv"));
+
+    // Staged before the file was read, the card is refused as it is put in place.
+    writeFile(folder / "late.csv", "read after staging");
+    StagedCard late;
+    ASSERT_TRUE(cards.stage("late.csv", "a sheet's points", 3, late, problem)) << problem;
+    cards.protect({*identityOfPath((folder / "late.csv").string()), "read late"});
+    EXPECT_FALSE(cards.commit(late, problem));
+    EXPECT_EQ(problem,
+              "not writing the card file " + folder.string() + "/late.csv: it is read late");
+    EXPECT_EQ(fileContent(folder / "late.csv"), "read after staging");
+
+    StagedCard other;
+    ASSERT_TRUE(cards.stage("other.csv", "new card", 4, other, problem)) << problem;
+    ASSERT_TRUE(cards.commit(other, problem)) << problem;
+    EXPECT_EQ(fileContent(folder / "other.csv"), "new card");
+    EXPECT_TRUE(cards.wrote(*identityOfPath((folder / "other.csv").string())));
+    EXPECT_FALSE(cards.wrote(*input));
+    for (const auto& file : filesIn(folder))
+      EXPECT_NE(file.filename().string().front(), '.') << "no temporary file is left";
+  }
+}
+
+// Two processes into one folder: the second waits while the first holds it,
+// is refused with the reason once the wait is over, and takes the folder when
+// the first lets go within the wait.
+TEST(CardFolder, OneRunAtATimeWritesIntoAFolder) {
+  TemporaryDirectory folder;
+  int held[2], release[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(held[0]);
+    ::close(release[1]);
+    CardFolder cards;
+    std::string problem;
+    const char opened = cards.open(folder.path().string(), problem) ? 'y' : 'n';
+    if (::write(held[1], &opened, 1) != 1) ::_exit(1);
+    char byte;
+    while (::read(release[0], &byte, 1) > 0) {
+    }
+    ::_exit(0);  // the folder is let go as the process ends
+  }
+  ::close(held[1]);
+  ::close(release[0]);
+  char opened = 0;
+  ASSERT_EQ(::read(held[0], &opened, 1), 1);
+  ASSERT_EQ(opened, 'y') << "the first run opens the folder";
+
+  CardFolder second;
+  std::string problem;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(second.open(folder.path().string(), problem, std::chrono::milliseconds(300)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300))
+      << "the second run waits a moment first";
+  EXPECT_EQ(problem, "cannot write the cards into " + folder.path().string() +
+                         ": another run is writing cards there (give another folder, or wait "
+                         "for that run to end)");
+  EXPECT_FALSE(second.isOpen());
+
+  // The first run ends while a third waits: the third takes the folder.
+  std::thread ending([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::close(release[1]);
+  });
+  CardFolder third;
+  EXPECT_TRUE(third.open(folder.path().string(), problem, std::chrono::seconds(10))) << problem;
+  ending.join();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(held[0]);
+
+  // And holds it: another open of the same folder is refused, even in this process.
+  CardFolder fourth;
+  EXPECT_FALSE(fourth.open(folder.path().string(), problem, std::chrono::milliseconds(0)));
 }
 
 TEST(CardFolder, AFolderThatCannotTakeCardsIsRefusedWithTheReason) {

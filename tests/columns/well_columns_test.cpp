@@ -206,6 +206,111 @@ TEST(BatchHeader, ColumnsPassedThroughKeepTheirPlaceAndName) {
   }
 }
 
+// A column of the file's own named like one rodpump writes would be in the
+// output twice: it is refused, named, with a new name suggested, in any case
+// of letters and whichever mode writes it.
+TEST(BatchHeader, AColumnNamedLikeAnOutputColumnIsRefused) {
+  struct Row {
+    std::uint8_t mode;
+    bool cardFiles;
+    std::string extra;
+    std::string problem;
+  };
+  const Row rows[] = {
+      {batchMode, false, "error",
+       "\"error\" is a column rodpump writes itself; rename it (say \"error_given\")"},
+      {batchMode, false, " Warnings ,notes,peakLoad",
+       "\"Warnings\" and \"peakLoad\" are columns rodpump writes itself; rename them (say "
+       "\"Warnings_given\")"},
+      // Another mode's output, or a card column of a run without cards: a
+      // reader would still take it for rodpump's.
+      {batchMode, false, "wave_peakLoad",
+       "\"wave_peakLoad\" is a column rodpump writes itself; rename it (say "
+       "\"wave_peakLoad_given\")"},
+      {waveMode, true, "card_file",
+       "\"card_file\" is a column rodpump writes itself; rename it (say \"card_file_given\")"},
+      {batchMode, false, "rank,diag_condition",
+       "\"rank\" and \"diag_condition\" are columns rodpump writes itself; rename them (say "
+       "\"rank_given\")"},
+      {diagnoseMode, false, "error,card_file",
+       "\"error\" is a column rodpump writes itself; rename it (say \"error_given\")"},
+      // Near one: still a column of the file's own.
+      {batchMode, false, "errors,warning_notes", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.extra);
+    Parsed parsed(std::string(header) + "," + row.extra + "\n");
+    ASSERT_TRUE(parsed.next());
+    static constexpr auto diagnoseColumns = inputColumnsOf<diagnoseMode>();
+    BatchLayout layout(row.mode == diagnoseMode ? std::span<const InputColumn>(diagnoseColumns)
+                                                : std::span<const InputColumn>(wellCaseColumns));
+    layout.setOutput(row.mode, row.cardFiles);
+    std::string problem;
+    EXPECT_EQ(layout.readHeader(parsed.record, problem), row.problem.empty());
+    EXPECT_EQ(problem, row.problem);
+  }
+}
+
+// rodpump's own output read back: error and every result column (or every
+// figure of a diagnosis) mark it.  The columns the run writes are neither
+// echoed nor passed through; the earlier run's others pass through.
+TEST(BatchHeader, AnOutputReadBackHasTheColumnsTheRunWritesReplaced) {
+  std::string results;
+  for (const OutputColumnSpec& column : outputColumns)
+    if (column.writtenBy == resultModes) results += "," + std::string(column.name);
+  std::string figures;
+  for (const OutputColumnSpec& column : outputColumns)
+    if (column.writtenBy == diagnoseMode) figures += "," + std::string(column.name);
+  static constexpr auto diagnoseColumns = inputColumnsOf<diagnoseMode>();
+  auto columnsIn = [](const std::string& list) {
+    return static_cast<std::size_t>(std::count(list.begin(), list.end(), ','));
+  };
+  struct Row {
+    const char* what;
+    std::uint8_t mode;
+    bool cardFiles;
+    std::string line;
+    std::size_t replaced;       // columns this run writes anew
+    std::size_t passedThrough;  // the earlier run's others
+    std::string problem;        // empty: read back
+  };
+  const Row rows[] = {
+      {"batch rows to batch mode", batchMode, false, std::string(header) + ",error" + results,
+       1 + columnsIn(results), 0, ""},
+      {"design rows to batch mode: its choices and loadings pass on", batchMode, false,
+       std::string(header) + ",rank,gearbox_loading,error" + results, 1 + columnsIn(results), 2,
+       ""},
+      {"batch rows with cards to the diagnosis: its figures pass on", diagnoseMode, false,
+       std::string(header) + ",error" + results + ",card_file", 1, columnsIn(results), ""},
+      {"a diagnosis read back, its sheets written anew", diagnoseMode, true,
+       std::string(header) + ",card_file,error" + figures, 1 + columnsIn(figures), 0, ""},
+      {"one result column short: a file of the user's own", batchMode, false,
+       std::string(header) + ",error,warnings", 0, 0,
+       "\"error\" and \"warnings\" are columns rodpump writes itself; rename them (say "
+       "\"error_given\")"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Parsed parsed(row.line + "\n");
+    ASSERT_TRUE(parsed.next());
+    BatchLayout layout(row.mode == diagnoseMode ? std::span<const InputColumn>(diagnoseColumns)
+                                                : std::span<const InputColumn>(wellCaseColumns));
+    layout.setOutput(row.mode, row.cardFiles);
+    std::string problem;
+    ASSERT_EQ(layout.readHeader(parsed.record, problem), row.problem.empty()) << problem;
+    EXPECT_EQ(problem, row.problem);
+    if (!row.problem.empty()) continue;
+    EXPECT_EQ(layout.replaced().size(), row.replaced);
+    EXPECT_EQ(layout.passedThrough().size(), row.passedThrough);
+    // Nothing this run writes is echoed.
+    for (const std::size_t position : layout.echoedPositions()) {
+      const OutputColumnSpec* output = outputColumnNamed(layout.nameAt(position));
+      EXPECT_TRUE(output == nullptr || !runWrites(*output, row.mode, row.cardFiles))
+          << layout.nameAt(position);
+    }
+  }
+}
+
 TEST(BatchHeader, FindsEachFieldWhereTheHeaderPutsIt) {
   Parsed parsed(
       "tubing,rod_type,tensile_strength,rod_number,specific_gravity,strokes_per_minute,"

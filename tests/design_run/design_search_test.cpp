@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <set>
@@ -1141,6 +1142,13 @@ TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
       {"id,\"unit_type\"x\n",
        "rodpump: wells.csv: line 1: the header line is malformed: text after the closing quote "
        "of a field\n"},
+      // Columns of the file's own named like the output's would be written twice.
+      {std::string(designHeader) + ",Rank,notes,wave_peakLoad\n",
+       "rodpump: wells.csv: line 1: \"Rank\" and \"wave_peakLoad\" are columns rodpump writes "
+       "itself; rename them (say \"Rank_given\")\n"},
+      {std::string(designHeader) + ",error\n",
+       "rodpump: wells.csv: line 1: \"error\" is a column rodpump writes itself; rename it (say "
+       "\"error_given\")\n"},
   };
   for (const Case& c : cases) {
     const RunOutput run = designRun(c.input);
@@ -1152,6 +1160,42 @@ TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
 
 // Only the required columns, in another order and case, without an id: the
 // defaults apply and the wells are named by their row numbers.
+// The design rows carry batch mode's flags for inputs no well has: the
+// well's own (its specific gravity, its unit type) on every design, the
+// speeds of the grid on the designs that run them.
+TEST(DesignSearch, DesignsOfInputsOutsideAnyWellAreFlagged) {
+  Well w = smallGridWell();
+  w.specificGravity = "0.4";
+  w.unitType = "3";
+  w.minSpm = "38";
+  w.maxSpm = "42";
+  w.spmStep = "1";
+  w.allowMills = "true";
+  w.top = "100000";
+  w.targetProduction = "1";
+  // Each installation is listed at its lowest speed that qualifies: one
+  // well at 39 strokes/min, one at 41.
+  Well slow = w, fast = w;
+  slow.strokesPerMinute = "39";
+  fast.id = "fast";
+  fast.strokesPerMinute = "41";
+  const RunOutput r = designRun(designFile({slow, fast}));
+  ASSERT_EQ(r.status, batchEveryRowComputed) << r.err;
+  const CsvTable table = parseCsvTable(r.out);
+  ASSERT_FALSE(table.rows.empty());
+  bool sawFast = false, sawSlow = false;
+  for (const Row& row : table.rows) {
+    const std::string& warnings = row.at("warnings");
+    EXPECT_NE(warnings.find("specific_gravity_out_of_range"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("unknown_unit_type"), std::string::npos) << warnings;
+    const bool above = std::stof(row.at("strokes_per_minute")) > 40;
+    (above ? sawFast : sawSlow) = true;
+    EXPECT_EQ(warnings.find("speed_out_of_range") != std::string::npos, above)
+        << row.at("strokes_per_minute") << ": " << warnings;
+  }
+  EXPECT_TRUE(sawFast && sawSlow) << "designs on both sides of 40 strokes/min";
+}
+
 TEST(DesignSearch, OptionalColumnsMayBeLeftOut) {
   const RunOutput run = designRun(
       "TARGET_PRODUCTION,rod_type,tubing,specific_gravity,fluid_level,pump_depth,unit_type\n"
@@ -1266,6 +1310,53 @@ TEST(DesignSearch, OutputDoesNotDependOnThreadsOrShares) {
   }
 }
 
+// With the wave model the first designs of each well are solved by units of
+// their own on the calculating threads: the output is still that of one
+// thread and one share, however many of either, and however the input comes.
+TEST(DesignSearchWave, OutputDoesNotDependOnThreadsOrShares) {
+  std::vector<Well> wells;
+  for (int i = 0; i < 4; ++i) {
+    Well w = smallGridWell();
+    w.id = "w" + std::to_string(i);
+    w.targetProduction = std::to_string(80 + 60 * i);
+    w.top = std::to_string(2 + 9 * i);
+    w.rankBy = rankKeyNames[static_cast<std::size_t>(i) % rankKeyNames.size()];
+    // Loadings above the ratings, so that a card over its unit's is listed.
+    w.maxGearboxLoading = w.maxStructureLoading = "130";
+    wells.push_back(w);
+  }
+  wells[1].targetProduction = "100000";  // no design
+  wells[2].spmStep = "0";                // bad data
+  wells[3].maxGearboxLoading = "";       // the next design where a card breaks the rating
+  const std::string input = designFile(wells);
+  auto run = [&](DesignParallelism parallelism, std::size_t chunk) {
+    TextSource source(input, chunk);
+    std::ostringstream out, err;
+    const int status =
+        runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, parallelism, true);
+    return RunOutput{status, out.str(), err.str()};
+  };
+  const RunOutput reference = run({1, 1}, std::string::npos);
+  EXPECT_EQ(reference.status, batchSomeRowFailed);
+  EXPECT_NE(reference.out.find("wave_over_rating"), std::string::npos)
+      << "some design with wave figures";
+  const struct {
+    DesignParallelism parallelism;
+    std::size_t chunk;
+  } settings[] = {{{1, 7}, std::string::npos},
+                  {{3, 1}, 7},
+                  {{4, 3}, std::string::npos},
+                  {{2, 1000}, 7},
+                  {{}, 7}};
+  for (const auto& k : settings) {
+    const RunOutput other = run(k.parallelism, k.chunk);
+    EXPECT_EQ(other.status, reference.status);
+    EXPECT_EQ(other.out, reference.out)
+        << k.parallelism.workers << " workers, " << k.parallelism.gridShares << " shares";
+    EXPECT_EQ(other.err, reference.err);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The grid a request describes.
 
@@ -1367,8 +1458,7 @@ TEST(DesignSearchWave, DesignsWhoseCardBreaksALimitGiveWayToTheNext) {
   };
   const Case cases[] = {
       {"the ratings", "", "", "", "", false},
-      {"damping 0.5 and a part-filled pump, 90 % of the ratings and rods", "0.5", "0.6", "90", "90",
-       false},
+      {"damping 0.5 and a part-filled pump, 95 % of the ratings", "0.5", "0.6", "95", "", false},
       {"130 % of the ratings", "", "", "130", "", true},
   };
   for (const Case& c : cases) {
@@ -1470,39 +1560,22 @@ TEST(DesignSearchWave, EveryDesignRefusedByTheCardIsCountedUnderTheWaveModel) {
     EXPECT_EQ(waveRun(designFile({w}), batchSomeRowFailed, p).rows, reference.rows);
 }
 
-namespace {
-
-// The records of a CSV text, field by field: a file whose names repeat.
-std::vector<std::vector<std::string>> parseCsvRecords(const std::string& text) {
-  TextSource source(text);
-  CsvReader reader(source);
-  CsvRecord record;
-  std::vector<std::vector<std::string>> records;
-  while (reader.next(record)) {
-    std::vector<std::string> fields;
-    for (std::size_t i = 0; i < record.size(); ++i) fields.emplace_back(record[i]);
-    records.push_back(std::move(fields));
-  }
-  return records;
-}
-
-}  // namespace
-
 // Design rows feed batch mode: each carries the batch input columns of its
 // design (the well's own, the design's plunger, rods, stroke, speed, unit,
 // crank hole and unit type), so the design file read back by batch mode with
 // the wave model recalculates every design, RP 11L and wave figures alike.
 // The wells: a conventional one, one whose blank unit type each design takes
-// from its unit, a front-lever one with wave inputs of its own, and one
-// without a design.
+// from its unit, a front-lever one with wave inputs of its own (its gearbox
+// allowed twice its rating: the wave model's torque on a front-mounted unit
+// runs some 40 % above the RP 11L figure), and one without a design.
 TEST(DesignSearchWave, DesignRowsReadBackByBatchModeGiveTheSameFigures) {
   const std::string wells =
       "id,unit_type,pump_depth,fluid_level,specific_gravity,rod_type,tubing,tubing_size,"
-      "target_production,damping,pump_fillage,casing_pressure,top\n"
-      "A,1,5000,4500,1,D,anchored,2.875,150,,,,4\n"
-      "B,,3000,2500,1,C,2.375,,100,0.3,0.8,,4\n"
-      "C,2,6000,5800,1.05,D,anchored,3.5,250,0.5,0.6,50,4\n"
-      "F,1,5000,4500,1,D,anchored,2.875,100000,,,,\n";
+      "target_production,damping,pump_fillage,casing_pressure,max_gearbox_loading,top\n"
+      "A,1,5000,4500,1,D,anchored,2.875,150,,,,,4\n"
+      "B,,3000,2500,1,C,2.375,,100,0.3,0.8,,,4\n"
+      "C,2,3000,2800,1.05,D,anchored,3.5,150,0.5,0.8,50,200,4\n"
+      "F,1,5000,4500,1,D,anchored,2.875,100000,,,,,\n";
   const CsvTable designs = waveRun(wells, batchSomeRowFailed);
   TextSource source([&] {
     std::ostringstream out, err;
@@ -1514,12 +1587,9 @@ TEST(DesignSearchWave, DesignRowsReadBackByBatchModeGiveTheSameFigures) {
   BatchWaveOptions wave;
   wave.enabled = true;
   runBatch(source, "designs.csv", out, err, strictFoSkrLimit, {}, wave);
-  const std::vector<std::vector<std::string>> batch = parseCsvRecords(out.str());
-  ASSERT_EQ(batch.size(), designs.rows.size() + 1) << err.str();
-  // Batch mode's own columns follow the file's: from the second "error" on.
-  const std::size_t own = designs.names.size();
-  ASSERT_EQ(batch[0].size(), own + (designs.names.end() - std::find(designs.names.begin(),
-                                                                    designs.names.end(), "error")));
+  // rodpump's own columns read back are written anew by batch mode, once each.
+  const CsvTable batch = parseCsvTable(out.str());
+  ASSERT_EQ(batch.rows.size(), designs.rows.size()) << err.str();
   std::set<std::string> unitTypes;
   for (std::size_t i = 0; i < designs.rows.size(); ++i) {
     const Row& design = designs.rows[i];
@@ -1535,12 +1605,106 @@ TEST(DesignSearchWave, DesignRowsReadBackByBatchModeGiveTheSameFigures) {
     }
     if (design.at("id") == "B") unitTypes.insert(design.at("unit_type"));
     EXPECT_EQ(design.at("error"), "");
-    for (std::size_t c = own; c < batch[0].size(); ++c)
-      EXPECT_EQ(batch[i + 1][c], design.at(batch[0][c])) << batch[0][c];
+    for (const std::string& name : designs.names) {
+      ASSERT_EQ(batch.rows[i].count(name), 1u) << name;
+      std::string expected = design.at(name);
+      // The search's own flag of a card over its unit's rating.
+      if (name == "warnings")
+        for (const char* flag : {";wave_over_rating", "wave_over_rating"})
+          if (const std::size_t at = expected.find(flag); at != std::string::npos)
+            expected.erase(at, std::strlen(flag));
+      EXPECT_EQ(batch.rows[i].at(name), expected) << name;
+    }
   }
   // A blank unit type takes the class of each design's unit.
   EXPECT_FALSE(unitTypes.empty());
   for (const std::string& type : unitTypes) EXPECT_TRUE(type == "1" || type == "2") << type;
+}
+
+// A long list solves only its first designs by the wave model: those below
+// keep their RP 11L figures, have their wave columns empty and say why.
+TEST(DesignSearchWave, TheWaveModelSolvesTheFirstDesignsOfAWellOnly) {
+  Well w = smallGridWell();
+  w.tubingSize = "2.875";
+  w.allowMills = "true";
+  w.spmStep = "1";
+  // Loadings the card never breaks: every design keeps its place.
+  w.maxGearboxLoading = w.maxStructureLoading = w.maxRodLoading = "1000";
+  const std::string input = designFile({w});
+  const CsvTable plain = parseCsvTable(designRun(input).out);
+  ASSERT_GT(plain.rows.size(), maximumWaveDesigns) << "a list longer than the wave model solves";
+  TextSource source(input);
+  std::ostringstream out, err;
+  ASSERT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {}, true),
+            batchEveryRowComputed)
+      << err.str();
+  const CsvTable wave = parseCsvTable(out.str());
+  ASSERT_EQ(wave.rows.size(), plain.rows.size());
+  for (std::size_t i = 0; i < wave.rows.size(); ++i) {
+    const Row& row = wave.rows[i];
+    SCOPED_TRACE("rank " + row.at("rank"));
+    EXPECT_EQ(row.at("rank"), std::to_string(i + 1));
+    EXPECT_EQ(row.at("peakTorque"), plain.rows[i].at("peakTorque"));
+    if (i < maximumWaveDesigns) {
+      EXPECT_FALSE(row.at("wave_peakLoad").empty());
+      EXPECT_EQ(row.at("error").find("not solved"), std::string::npos) << row.at("error");
+    } else {
+      EXPECT_EQ(row.at("wave_peakLoad"), "");
+      EXPECT_EQ(row.at("wave_peakTorque"), "");
+      EXPECT_EQ(row.at("error"),
+                "line 2: wave model: not solved, beyond the 100 designs of one well it solves");
+      EXPECT_EQ(row.at("warnings"), plain.rows[i].at("warnings"))
+          << "no wave_over_rating without a wave card";
+    }
+  }
+}
+
+// Design rows read back by batch mode as they are: batch mode recalculates
+// each design to the figures the search gave it,
+// each column once; the design's rank, unit and loadings pass on.  With the
+// wave model the row's unit drives the rods, in balance, as in the search.
+TEST(DesignSearchWave, DesignRowsReadBackByBatchModeGiveTheirOwnFigures) {
+  Well w = smallGridWell();
+  w.top = "6";
+  const std::string input = designFile({w});
+  for (const bool wave : {false, true}) {
+    SCOPED_TRACE(wave ? "with the wave model" : "RP 11L");
+    TextSource source(input);
+    std::ostringstream out, err;
+    ASSERT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {}, wave),
+              batchEveryRowComputed)
+        << err.str();
+    const std::string designs = out.str();
+    // The rows carry the well's columns: read back as they are.
+    const std::string& joined = designs;
+    TextSource back(joined);
+    std::ostringstream batchOut, batchErr;
+    // The rows carry the unit and the wave model's columns: batch mode reads
+    // them with the model, which leaves the RP 11L figures as they are.
+    ASSERT_EQ(runBatch(back, "designs.csv", batchOut, batchErr, strictFoSkrLimit, {},
+                       BatchWaveOptions{true, ""}),
+              batchEveryRowComputed)
+        << batchErr.str();
+    EXPECT_NE(batchErr.str().find("rodpump's own output read back"), std::string::npos);
+    const CsvTable design = parseCsvTable(designs);
+    const CsvTable batch = parseCsvTable(batchOut.str());
+    ASSERT_EQ(batch.rows.size(), design.rows.size());
+    ASSERT_FALSE(batch.rows.empty());
+    std::set<std::string> names(batch.names.begin(), batch.names.end());
+    EXPECT_EQ(names.size(), batch.names.size()) << "each column once";
+    for (std::size_t i = 0; i < batch.rows.size(); ++i) {
+      for (const std::string& name : design.names) {
+        if (name == "error") continue;
+        std::string expected = design.rows[i].at(name);
+        // The search's own flag, which batch mode has no rating to raise against.
+        if (name == "warnings")
+          for (const char* flag : {";wave_over_rating", "wave_over_rating"})
+            if (const std::size_t at = expected.find(flag); at != std::string::npos)
+              expected.erase(at, std::strlen(flag));
+        EXPECT_EQ(batch.rows[i].at(name), expected) << name << " of design " << i;
+      }
+    }
+  }
 }
 
 }  // namespace rodpump

@@ -430,6 +430,115 @@ TEST(DiagnoseRun, ACardItCannotReadIsAnErrorRowNamingTheFileAndLine) {
       << diagnosed.err;
 }
 
+// A card file is read up to its byte limit and no further: blank lines past
+// it (which hold no reading to count) make it an error row, as does a file
+// whose size alone passes it, refused before a byte is read.
+TEST(DiagnoseRun, ACardFileBeyondItsByteLimitIsAnErrorRow) {
+  CardFolderFixture cards;
+  const Outcome predicted =
+      predict(std::string(wellColumns) + "\n" + wellRow("w", "15", "anchored", "") + "\n",
+              cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const std::string card = fileContent(cards.folder() / "w.csv") + std::string(5000, '\n');
+  writeFile(cards.folder() / "padded.csv", card);
+  writeFile(cards.folder() / "longer.csv", card + "\n");
+  CardFileReading reading;
+  std::string error;
+  EXPECT_TRUE(readCardFile(cards.fd(), "padded.csv", 15, nullptr, reading, error, card.size()))
+      << error;
+  EXPECT_EQ(reading.card.position.size(), 360u);
+  EXPECT_FALSE(readCardFile(cards.fd(), "longer.csv", 15, nullptr, reading, error, card.size()));
+  EXPECT_EQ(error, "card file \"longer.csv\": larger than " + std::to_string(card.size()) +
+                       " bytes, the most a card file may hold");
+  EXPECT_TRUE(reading.card.position.empty()) << "nothing of the card is kept";
+
+  // Through a run, at the limit of every run: a sparse file one byte beyond 64 MiB.
+  const int huge =
+      ::open((cards.folder() / "huge.csv").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(huge, 0);
+  EXPECT_EQ(::ftruncate(huge, static_cast<off_t>(maximumCardFileBytes + 1)), 0);
+  ::close(huge);
+  const Outcome diagnosed =
+      diagnose(std::string(wellColumns) + ",card_file\n" + wellRow("huge", "15", "anchored", "") +
+                   ",huge.csv\n" + wellRow("w", "15", "anchored", "") + ",w.csv\n",
+               cards.fd());
+  EXPECT_EQ(diagnosed.status, batchSomeRowFailed) << diagnosed.err;
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.rows[0].at("error"),
+            "line 2: card file \"huge.csv\": larger than 64 MiB (67108864 bytes), the most a card "
+            "file may hold");
+  EXPECT_EQ(table.rows[0].at("diag_fluidLoad"), "");
+  EXPECT_EQ(table.rows[1].at("error"), "") << "the next well is diagnosed";
+}
+
+// Sheets into the folder of the measured cards: a well whose card is under
+// its sheet's points name is diagnosed, but neither of its files is written
+// (a 100000-reading card would otherwise be cut to the 361 lines of the
+// points, and a second run diagnose those); the other wells' sheets are.
+TEST(DiagnoseRun, ASheetNeverReplacesTheCardItDiagnoses) {
+  TemporaryDirectory folder;
+  const Outcome predicted =
+      predict(std::string(wellColumns) + "\n" + wellRow("m1", "15", "anchored", "") + "\n" +
+                  wellRow("p", "12", "anchored", "") + "\n",
+              folder.path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const std::string card = fileContent(folder.path() / "m1.csv");
+  std::filesystem::rename(folder.path() / "p.csv", folder.path() / "card-of-m2.csv");
+  std::filesystem::remove(folder.path() / "m1.svg");
+  std::filesystem::remove(folder.path() / "p.svg");
+  const std::string wells = std::string(wellColumns) + ",card_file\n" +
+                            wellRow("m1", "15", "anchored", "") + ",m1.csv\n" +
+                            wellRow("m2", "12", "anchored", "") + ",card-of-m2.csv\n";
+  writeFile(folder.path() / "measured.csv", wells);
+  std::ostringstream out, err;
+  const int status = runDiagnosisOnFile(folder / "measured.csv", out, err,
+                                        DiagnoseOptions{folder.path().string()});
+  EXPECT_EQ(status, batchCannotRun);
+  EXPECT_TRUE(err.str().ends_with(
+      "\nrodpump: " + (folder / "measured.csv") +
+      ": 2 card files not written; the first: not writing the card file " + (folder / "m1.csv") +
+      ": it is the card file \"m1.csv\" of line 2, which this run reads\n"))
+      << err.str();
+  EXPECT_EQ(fileContent(folder.path() / "m1.csv"), card) << "the measured card is kept";
+  const CsvTable table = parseCsvTable(out.str());
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.rows[0].at("error"), "");
+  EXPECT_EQ(table.rows[0].at("diag_condition"), "full") << "the well keeps its diagnosis";
+  EXPECT_EQ(table.rows[0].at("sheet_file"), "");
+  EXPECT_EQ(table.rows[1].at("sheet_file"), "m2");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "m1.svg"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "m2.svg"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "m2.csv"));
+}
+
+// Batch rows with their cards read by the diagnosis: its error column is
+// written once, in its place, the batch figures pass on beside the diagnosis.
+TEST(DiagnoseRun, BatchRowsWithTheirCardsAreDiagnosedWithOneErrorColumn) {
+  CardFolderFixture cards;
+  const Outcome predicted =
+      predict(std::string(wellColumns) + "\n" + wellRow("w", "15", "anchored", "") + "\n",
+              cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  // card_file names the cards without their extension: the points under that name.
+  writeFile(cards.folder() / "w", fileContent(cards.folder() / "w.csv"));
+  const Outcome diagnosed = diagnose(predicted.out, cards.fd());
+  ASSERT_EQ(diagnosed.status, batchEveryRowComputed) << diagnosed.err;
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  EXPECT_EQ(std::count(table.names.begin(), table.names.end(), "error"), 1);
+  EXPECT_EQ(std::count(table.names.begin(), table.names.end(), "card_file"), 1);
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.rows[0].at("error"), "");
+  EXPECT_EQ(table.rows[0].at("diag_condition"), "full");
+  EXPECT_EQ(table.rows[0].at("wave_peakLoad"),
+            parseCsvTable(predicted.out).rows[0].at("wave_peakLoad"))
+      << "the prediction passes on beside the diagnosis";
+  EXPECT_TRUE(diagnosed.err.starts_with(
+      "rodpump: wells.csv: line 1: rodpump's own output read back: its column \"error\" is "
+      "written anew by this run, once, in its place\n"))
+      << diagnosed.err;
+}
+
 // The well's own columns are batch mode's: a row they do not read is an error row before any
 // card is opened; a header without card_file, or with a near miss of it, runs nothing.
 TEST(DiagnoseRun, TheWellColumnsAreReadAsInBatchMode) {

@@ -114,4 +114,29 @@ RP11L  --mode=extended --batch
 RP11L  --batch --mode extended --
 CASES
 
+# Two runs into one cards folder: while the first holds it (its input still
+# open), the second waits a moment and stops before reading anything; the
+# first then ends as if alone.
+mkdir "$work/shared-cards"
+mkfifo "$work/slow.csv"
+"$program" --batch --wave --cards "$work/shared-cards" "$work/slow.csv" \
+  >"$work/first.out" 2>"$work/first.err" &
+first=$!
+exec 3>"$work/slow.csv"
+head -n 2 "$work/wells.csv" >&3
+sleep 0.5
+check 2 - "rodpump: cannot write the cards into $work/shared-cards: another run is writing cards there \(give another folder, or wait for that run to end\)" \
+  --batch --wave --cards "$work/shared-cards" "$work/wells.csv"
+exec 3>&-
+wait "$first"
+status=$?
+if [ "$status" -eq 0 ] && [ -s "$work/shared-cards/1.svg" ] && [ -s "$work/shared-cards/1.csv" ]; then
+  echo "ok   [the first run into the shared folder]"
+else
+  echo "FAIL [the first run into the shared folder]: status $status"
+  cat "$work/first.err"
+  ls "$work/shared-cards"
+  failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
