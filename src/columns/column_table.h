@@ -264,7 +264,7 @@ inline constexpr InputColumnSpec inputColumns[] = {
      "separated by \";\": the rod strings a design may have\n(default every one)"},
     {"max_gearbox_loading", Quantity::percent, designMode, 0, "100", aboveZero, "above 0", ""},
     {"max_structure_loading", Quantity::percent, designMode, 0, "100", aboveZero, "above 0",
-     "%, the most of its unit's gearbox and structure\nratings a design may ask (default 100)"},
+     "%: the most of its unit's\ngearbox and structure ratings a design may ask\n(default 100)"},
     {"max_rod_loading", Quantity::percent, designMode, 0, "100", aboveZero, "above 0",
      "with --wave: %, the most of the rods' modified Goodman\nrange a design may ask (default "
      "100)"},
