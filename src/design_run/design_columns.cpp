@@ -441,7 +441,9 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
       !prepareDesignRequest(request, error))
     return false;
 
-  if (request.candidateCount() > maximumCandidates) return tooLargeGrid(error);
+  // The time a search takes follows its RP 11L cases, one per stroke of
+  // every installation that gives it.
+  if (request.caseCount() > maximumCandidates) return tooLargeGrid(error);
   return true;
 }
 

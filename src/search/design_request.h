@@ -43,8 +43,9 @@ inline constexpr float defaultMinSpm = 4;
 inline constexpr float defaultMaxSpm = 20;
 inline constexpr float defaultSpmStep = 0.5f;
 inline constexpr std::size_t defaultTop = 10;
-// About eight seconds of one core (a hundred times the default grid); a
-// larger grid is almost certainly a mistyped step, so the well gets an error.
+// RP 11L cases of one well (DesignRequest::caseCount): about two seconds of
+// one core, some four times the default grid of a Class I well; a larger
+// grid is almost certainly a mistyped step, so the well gets an error.
 inline constexpr std::size_t maximumCandidates = 10'000'000;
 
 // A plunger and a rod string that can be run together.
@@ -187,6 +188,9 @@ struct DesignRequest {
   // row, a pair on one stroke with every installation and speed of it.
   std::size_t candidateCount() const { return pairs.size() * installations.size() * speeds.size(); }
   std::size_t rowCount() const { return pairs.size() * strokeLengths.size(); }
+  // The RP 11L cases the candidates take, each stroke's shared by its
+  // installations: what a search's time follows.
+  std::size_t caseCount() const { return rowCount() * speeds.size(); }
   std::size_t candidatesOutsideTubing() const {
     return pairsOutsideTubing * installations.size() * speeds.size();
   }
