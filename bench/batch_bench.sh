@@ -5,10 +5,19 @@
 #
 # Usage: bench/batch_bench.sh [PATH_TO_RODPUMP] [ROWS ...]
 #   defaults: build/rodpump, 100000 and 1000000 rows
+# Side by side: RODPUMP_BENCH_PROGRAMS (paths, by spaces) runs each of them
+# in turn on the same files, and RODPUMP_BENCH_CPUS (taskset lists, by
+# spaces, "all" for no taskset) on each set of processors, so that a build
+# before a change and one after, on one core and on all, are measured under
+# the same load.  RODPUMP_BENCH_OUTPUT=/dev/null leaves the file system out
+# of the figures (the rows are then not counted).
 set -euo pipefail
 program=${1:-build/rodpump}
 shift || true
 sizes=("$@")
+read -r -a programs <<<"${RODPUMP_BENCH_PROGRAMS:-$program}"
+read -r -a cpu_sets <<<"${RODPUMP_BENCH_CPUS:-all}"
+output=${RODPUMP_BENCH_OUTPUT:-}
 [ ${#sizes[@]} -gt 0 ] || sizes=(100000 1000000)
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 work=$(mktemp -d)
@@ -30,16 +39,28 @@ generate() {
   }'
 }
 
-printf '%10s %10s %12s %14s %12s\n' rows seconds rows/s "max RSS (KiB)" "output (MB)"
+printf '%-24s %8s %10s %10s %12s %14s %12s\n' program cpus rows seconds rows/s "max RSS (KiB)" \
+  "output (MB)"
 for rows in "${sizes[@]}"; do
   generate "$rows" > "$work/cases.csv"
-  /usr/bin/time -v -o "$work/time" "$program" --batch "$work/cases.csv" > "$work/out.csv"
-  seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-    n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$work/time")
-  rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
-  lines=$(($(wc -l < "$work/out.csv") - 1))
-  [ "$lines" -eq "$rows" ] || { echo "expected $rows result rows, got $lines" >&2; exit 1; }
-  mb=$(awk -v b="$(wc -c < "$work/out.csv")" 'BEGIN { printf "%.1f", b / 1e6 }')
-  printf '%10d %10s %12.0f %14d %12s\n' "$rows" "$seconds" "$(awk -v r="$rows" -v s="$seconds" \
-    'BEGIN { print (s > 0 ? r / s : 0) }')" "$rss" "$mb"
+  for cpus in "${cpu_sets[@]}"; do
+    pin=()
+    [ "$cpus" = all ] || pin=(taskset -c "$cpus")
+    for prog in "${programs[@]}"; do
+      /usr/bin/time -v -o "$work/time" "${pin[@]}" "$prog" --batch "$work/cases.csv" \
+        > "${output:-$work/out.csv}"
+      seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+        n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$work/time")
+      rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
+      mb=-
+      if [ -z "$output" ]; then
+        lines=$(($(wc -l < "$work/out.csv") - 1))
+        [ "$lines" -eq "$rows" ] || { echo "expected $rows result rows, got $lines" >&2; exit 1; }
+        mb=$(awk -v b="$(wc -c < "$work/out.csv")" 'BEGIN { printf "%.1f", b / 1e6 }')
+      fi
+      printf '%-24s %8s %10d %10s %12.0f %14d %12s\n' "$(basename "$(dirname "$(dirname "$prog")")")/${prog##*/}" \
+        "$cpus" "$rows" "$seconds" "$(awk -v r="$rows" -v s="$seconds" \
+        'BEGIN { print (s > 0 ? r / s : 0) }')" "$rss" "$mb"
+    done
+  done
 done

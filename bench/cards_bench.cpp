@@ -34,5 +34,22 @@ void BM_CardSheetAndPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_CardSheetAndPoints)->Arg(100)->Arg(60)->Unit(benchmark::kMicrosecond);
 
+// The points (CSV) alone of the worked example's full-pump card: 360 rows of seven figures.
+void BM_CardPoints(benchmark::State& state) {
+  CaseRecords records{workedExampleCase(15), {}, 0, {}};
+  calculateCase(records, strictFoSkrLimit);
+  const WaveCase w = waveCaseOf(records.wellCase, 0.1f, 1.0f);
+  const WaveOutcome out = solveWave(w);
+  if (!out.solved()) {
+    state.SkipWithError(out.error().message.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    const std::string points = composeCardCsv(out.result());
+    benchmark::DoNotOptimize(points.data());
+  }
+}
+BENCHMARK(BM_CardPoints)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace rodpump

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -78,7 +79,16 @@ struct RowSettings {
   bool wave;                             // the wave model too
   const CardFolder* cards;               // where the card files go; null for none
   std::span<const double> figureScales;  // per output field; empty: as calculated
+  const UnitCatalog* catalog;            // the units rows may name
 };
+
+// Whether the wave model's card asks more of the unit than it is rated for: a peak net
+// torque above the gearbox rating or a peak load above the structure's.  A unit without
+// ratings is never over them.
+bool overRating(const SurfaceUnit& unit, const WaveResult& wave) {
+  return (unit.gearboxRating && double{wave.peakTorque} > *unit.gearboxRating) ||
+         (unit.structureRating && double{wave.peakLoad} > *unit.structureRating);
+}
 
 // The card files of a block's rows: written under temporary names by the
 // calculating thread, renamed over their names when the block is written,
@@ -185,6 +195,9 @@ class CaseRows {
           .append("the figures of this case lie outside the range of the calculation");
       return nullptr;
     }
+    // The RP 11L figures stand on their own; the wave card may ask more of the unit than its
+    // ratings allow, as a design's does.
+    if (unit_) waveFlags_.overRating = overRating(*unit_, wave_->result());
     return &wave_->result();
   }
 
@@ -235,7 +248,8 @@ class CaseRows {
     UnitDefaults unitDefaults;
     const UnitDefaults* blanks = nullptr;
     if (settings_.wave) {
-      if (!readPumpingUnit(record, layout_, unit_, crankHole_, error_)) return false;
+      if (!readPumpingUnit(record, layout_, *settings_.catalog, unit_, crankHole_, error_))
+        return false;
       if (unit_) {
         unitDefaults = unitDefaultsOf(*unit_);
         blanks = &unitDefaults;
@@ -261,57 +275,100 @@ class CaseRows {
   FigureMemo figureMemo_;
 };
 
-// A run of consecutive input records and, once calculated, their output.
-struct Block {
-  std::vector<CsvRecord> records;  // kept between uses, their storage trimmed
-  std::size_t count = 0;
-  std::size_t contentSize = 0;  // of the records, as CsvRecord::contentSize counts
-  std::uint64_t firstRow = 0;
-  std::chrono::steady_clock::time_point started;
+// Rows of a block, calculated and whole: their output, their cards and their
+// tally.  A block's rows pass through three of these: the ones being
+// calculated, the ones handed over while the writer waits, and the ones the
+// writer took to write.
+struct BlockPart {
   std::string output;
-  std::size_t completeRows = 0;   // rows whose output is whole
-  std::size_t completeBytes = 0;  // the output of those rows
+  std::size_t rows = 0;
   std::uint64_t failedRows = 0;
   std::uint64_t firstFailedLine = 0;  // the input line of the first failed row
-  BlockCards cards;
+  std::uint64_t nextRow = 0;          // the input row after the last whole one
+  BlockCards cards;  // staged for the rows before nextRow, and perhaps for the one at it
+
+  bool empty() const { return rows == 0; }
+  void clear() {
+    output.clear();
+    rows = 0;
+    failedRows = 0;
+    cards.clear();
+  }
+  // Moves `other`'s rows after these, leaving it empty.
+  void take(BlockPart& other) {
+    if (empty()) {
+      std::swap(*this, other);
+      other.nextRow = nextRow;
+    } else {
+      output.append(other.output);
+      rows += other.rows;
+      nextRow = other.nextRow;
+      if (failedRows == 0) firstFailedLine = other.firstFailedLine;
+      failedRows += other.failedRows;
+      if (cards.failures == 0) cards.firstFailure = other.cards.firstFailure;
+      cards.failures += other.cards.failures;
+      for (StagedCard& card : other.cards.staged) cards.staged.push_back(std::move(card));
+    }
+    other.clear();
+  }
+};
+
+// A run of consecutive input records, as the input has them, and once
+// calculated their output.
+struct Block {
+  CsvLines lines;  // split into fields by the calculating thread
+  std::uint64_t firstRow = 0;
+  std::chrono::steady_clock::time_point started;
+  BlockPart done;      // the calculating thread's row, until the block is done
+  std::mutex handing;  // guards `handed` while the block is calculated
+  BlockPart handed;    // the rows finished so far, handed over row by row
+  BlockPart taken;     // the writer's, being written
   StopReason failure;  // the block could not be finished
 };
 
-void noteFailedRow(Block& block, const CsvRecord& record) {
-  if (block.failedRows++ == 0) block.firstFailedLine = record.line();
+void noteFailedRow(BlockPart& part, const CsvRecord& record) {
+  if (part.failedRows++ == 0) part.firstFailedLine = record.line();
 }
 
 constexpr std::string_view rowOutOfMemory =
     "out of memory while calculating this row; the other rows go on";
 
-// Calculates a block on the calling thread.  A row whose calculation runs
-// out of memory is an error row of its own; a failure beyond that (no memory
-// even for the error row) keeps the rows finished before it and says why the
-// rest is missing.
-void calculateBlock(Block& block, CaseRows& rows) {
-  block.completeRows = 0;
-  block.completeBytes = 0;
-  block.failedRows = 0;
+// Calculates a block on the calling thread, calling `afterRow` after each
+// row.  A row whose calculation runs out of memory is an error row of its
+// own; a failure beyond that (no memory even for the error row) keeps the
+// rows finished before it and says why the rest is missing.
+template <class AfterRow>
+void calculateBlock(Block& block, CsvRecord& record, CaseRows& rows, AfterRow afterRow) {
+  BlockPart& done = block.done;
+  done.clear();
+  done.nextRow = block.firstRow;
   block.failure = StopReason();
   try {
-    block.output.clear();
-    block.cards.clear();
-    CsvWriter writer(block.output, rows.figureMemo());
+    CsvWriter writer(done.output, rows.figureMemo());
     writer.scaleFigures(rows.figureScales());
-    for (std::size_t i = 0; i < block.count; ++i) {
+    CsvReader reader(block.lines);
+    const std::size_t count = block.lines.count();
+    for (std::size_t i = 0; i < count; ++i) {
       const std::uint64_t row = block.firstRow + i;
+      if (i < block.lines.records) {
+        if (!reader.next(record)) break;  // never: the lines hold the records they count
+      } else {
+        CsvReader::tooLongRecord(record, block.lines.tooLongLine);
+      }
+      const std::size_t completeBytes = done.output.size();
       try {
-        if (!rows.write(block.records[i], row, writer, block.cards))
-          noteFailedRow(block, block.records[i]);
+        if (!rows.write(record, row, writer, done.cards)) noteFailedRow(done, record);
       } catch (const std::bad_alloc&) {
         // The row is left mid-record: the error row starts afresh.
-        block.output.resize(block.completeBytes);
+        done.output.resize(completeBytes);
         writer.dropRecord();
-        rows.writeError(block.records[i], row, writer, block.cards, rowOutOfMemory);
-        noteFailedRow(block, block.records[i]);
+        rows.writeError(record, row, writer, done.cards, rowOutOfMemory);
+        noteFailedRow(done, record);
       }
-      ++block.completeRows;
-      block.completeBytes = block.output.size();
+      ++done.rows;
+      done.nextRow = row + 1;
+      // The writer holds every record whole, so the output may change hands here.
+      afterRow();
     }
   } catch (const std::exception& e) {
     block.failure.set(e);
@@ -326,10 +383,10 @@ constexpr std::size_t blockContentLimit = CsvReader::maximumRecordSize;
 // the blocks calculated by the workers and written in input order.  A fixed
 // number of blocks of bounded content are in flight, so memory does not grow
 // with the input, nor with the width of its rows.
-class BatchRows final : public ReadWaits, RowPipeline::Stages {
+class BatchRows final : public RowPipeline::Stages {
  public:
   BatchRows(PipelineOutput& output, const BatchLayout& layout, const RowSettings& settings,
-            BatchParallelism parallelism)
+            BatchParallelism parallelism, const RunInterruption* interruption)
       : output_(output),
         layout_(layout),
         settings_(settings),
@@ -340,26 +397,39 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
         // Enough blocks to keep every worker busy while the oldest is written.
         blocks_(2 * RowPipeline::workerCount(parallelism.workers) + 2),
         pipeline_(*this, blocks_.size(), parallelism.workers) {
-    for (Block& block : blocks_) block.records.resize(rowsPerBlock_);
+    pipeline_.setInterruption(interruption);
   }
 
   // Whether to read on: the output works and nothing has failed.
   bool accepting() const { return !tally_.stopReason && !output_.failed(); }
-  // The record to read into; add() takes it into the current block, giving
-  // its old storage in exchange.
-  CsvRecord& incoming() { return incoming_; }
-  void add() {
-    Block& block = current();
-    std::swap(block.records[block.count], incoming_);
-    block.contentSize += block.records[block.count].contentSize();
-    ++block.count;
-    ++tally_.records;
-    if (block.count == rowsPerBlock_ || block.contentSize >= blockContentLimit) handOver();
-  }
+  // The lines of the current block, for the reader to add to; handOver()
+  // passes them on.
+  CsvLines& incomingLines() { return current().lines; }
+  std::size_t recordsPerUnit() const { return rowsPerBlock_; }
+  static constexpr std::size_t bytesPerUnit() { return blockContentLimit; }
 
+  // Hands over the block being filled.  A block with no rows, or read after a block that could not
+  // be finished, stays claimed, to be filled again.
+  void handOver() {
+    Block* block = current_;
+    current_ = nullptr;
+    if (block == nullptr) return;
+    tally_.records += block->lines.count();
+    if (block->lines.count() == 0 || gap_) return;
+    pipeline_.submit();
+    pipeline_.writeFinished();
+  }
   // The reading side failed: no more rows are read, but every row read so
   // far is still calculated and written.
   void stop(const std::exception& e) { tally_.stopReason.set(e); }
+  // The run was interrupted: no block in flight is written, and the cards
+  // of their rows are removed.
+  void abandon() {
+    pipeline_.abandon();
+    gap_ = true;
+    for (Block& block : blocks_)
+      for (BlockPart* part : {&block.done, &block.handed, &block.taken}) writeRows(*part);
+  }
   // Hands over the rows read so far and writes every block, in order.
   void finish() {
     handOver();
@@ -370,7 +440,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
   // The rows of a pausing input are handed over, written and flushed before
   // the reader waits; rows that trickle in are written at least every
   // longestHold.
-  void beforeBlockingRead(bool inputPaused) override {
+  void beforeBlockingRead(bool inputPaused) {
     if (inputPaused || (current_ != nullptr &&
                         std::chrono::steady_clock::now() - current_->started >= longestHold))
       handOver();
@@ -382,12 +452,30 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
  private:
   class Worker final : public RowPipeline::Worker {
    public:
-    Worker(BatchRows& rows) : blocks_(rows.blocks_), rows_(rows.layout_, rows.settings_) {}
-    void calculate(std::size_t slot) override { calculateBlock(blocks_[slot], rows_); }
+    explicit Worker(BatchRows& rows) : owner_(rows), rows_(rows.layout_, rows.settings_) {
+      // Splitting an ordinary row then takes no memory of its own.
+      record_.reserveStorage();
+    }
+    void calculate(std::size_t slot) override {
+      Block& block = owner_.blocks_[slot];
+      // With the wave model a row may take long (a card slow to settle), so
+      // each is handed over as soon as it is whole: a slow row after it then
+      // holds it back no longer than the writer's patience.  Without it a
+      // row takes microseconds, and so does a block.
+      if (!owner_.settings_.wave) {
+        calculateBlock(block, record_, rows_, [] {});
+        return;
+      }
+      calculateBlock(block, record_, rows_, [&block] {
+        const std::lock_guard lock(block.handing);
+        block.handed.take(block.done);
+      });
+    }
 
    private:
-    std::vector<Block>& blocks_;
+    BatchRows& owner_;
     CaseRows rows_;
+    CsvRecord record_;  // the row being calculated
   };
   std::unique_ptr<RowPipeline::Worker> makeWorker() override {
     return std::make_unique<Worker>(*this);
@@ -396,50 +484,65 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
   Block& current() {
     if (current_ == nullptr) {
       current_ = &blocks_[pipeline_.claim()];
-      current_->count = 0;
-      current_->contentSize = 0;
+      current_->lines.clear();
       current_->firstRow = tally_.records + 1;
       current_->started = std::chrono::steady_clock::now();
     }
     return *current_;
   }
 
-  // A block with no rows, or read after a block that could not be finished,
-  // stays claimed, to be filled again.
-  void handOver() {
-    Block* block = current_;
-    current_ = nullptr;
-    if (block == nullptr || block->count == 0 || gap_) return;
-    pipeline_.submit();
-    pipeline_.writeFinished();
+  void beforeWaiting() override {
+    if (output_.unflushed()) output_.flush();
+  }
+  void writePart(std::size_t slot) override {
+    Block& block = blocks_[slot];
+    try {
+      {
+        const std::lock_guard lock(block.handing);
+        block.taken.take(block.handed);
+      }
+      writeRows(block.taken);
+    } catch (const std::exception& e) {
+      // No memory to write them: the output ends with the rows before.
+      gap_ = true;
+      tally_.stopReason.set(e);
+    }
   }
 
   void write(std::size_t slot) override {
     Block& block = blocks_[slot];
+    writeRows(block.handed);
+    writeRows(block.done);
     // After a block that could not be finished nothing more is written, so
     // the output stays the input's rows in order, only cut short.
-    settleCards(block, !gap_);
-    if (!gap_) {
-      output_.write(std::string_view(block.output).substr(0, block.completeBytes));
-      tally_.written += block.completeRows;
-      if (tally_.failed == 0) tally_.firstFailedLine = block.firstFailedLine;
-      tally_.failed += block.failedRows;
-      if (block.failure) {
-        gap_ = true;
-        tally_.stopReason = block.failure;
-      }
+    if (!gap_ && block.failure) {
+      gap_ = true;
+      tally_.stopReason = block.failure;
     }
-    for (std::size_t i = 0; i < block.count; ++i) block.records[i].trimStorage();
-    if (block.output.capacity() > 4 * blockContentLimit) std::string().swap(block.output);
+    if (block.lines.bytes.capacity() > 4 * blockContentLimit) std::string().swap(block.lines.bytes);
+    for (BlockPart* part : {&block.done, &block.handed, &block.taken})
+      if (part->output.capacity() > 4 * blockContentLimit) std::string().swap(part->output);
   }
 
-  // Renames the cards of the block's written rows over their names, and
-  // removes the rest.
-  void settleCards(Block& block, bool written) {
+  // Writes whole rows of a block, and puts the cards of those rows under
+  // their names; after a gap the rows are dropped and their cards removed.
+  void writeRows(BlockPart& part) {
+    if (!gap_) {
+      output_.write(part.output);
+      tally_.written += part.rows;
+      if (tally_.failed == 0) tally_.firstFailedLine = part.firstFailedLine;
+      tally_.failed += part.failedRows;
+    }
+    settleCards(part.cards, !gap_, part.nextRow);
+    part.clear();
+  }
+
+  // Renames the cards of written rows (those before `end`) over their names,
+  // and removes the rest.
+  void settleCards(BlockCards& cards, bool written, std::uint64_t end) {
     if (cardFolder_ == nullptr) return;
-    const std::uint64_t end = block.firstRow + block.completeRows;
-    if (written) noteCardFailures(block.cards.failures, block.cards.firstFailure);
-    for (const StagedCard& card : block.cards.staged) {
+    if (written) noteCardFailures(cards.failures, cards.firstFailure);
+    for (const StagedCard& card : cards.staged) {
       if (!written || card.row >= end) {
         cardFolder_->discard(card);
         continue;
@@ -447,7 +550,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
       std::string problem;
       if (!cardFolder_->commit(card, problem)) noteCardFailures(1, problem);
     }
-    block.cards.clear();
+    cards.clear();
   }
 
   void noteCardFailures(std::uint64_t count, const std::string& first) {
@@ -463,7 +566,6 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
   const std::size_t rowsPerBlock_;
   std::vector<Block> blocks_;
   Block* current_ = nullptr;
-  CsvRecord incoming_;
   RunTally tally_;        // what the run has come to so far
   bool gap_ = false;      // a block is missing rows: none after it may be written
   RowPipeline pipeline_;  // last: its threads end before the blocks go
@@ -473,7 +575,7 @@ class BatchRows final : public ReadWaits, RowPipeline::Stages {
 
 int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
              std::ostream& diagnostics, float foSkrLimit, BatchParallelism parallelism,
-             const BatchWaveOptions& wave, UnitSystem units) {
+             const BatchWaveOptions& wave, UnitSystem units, const RunInterruption* interruption) {
   const std::string name = visible(inputName);
   auto fail = [&](std::string_view reason) {
     diagnostics << "rodpump: " << name << ": " << reason << '\n';
@@ -521,10 +623,12 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
       output.flush();
     }
 
+    const UnitCatalog builtIn;
     const RowSettings settings{foSkrLimit, wave.enabled,
-                               cardFolder.isOpen() ? &cardFolder : nullptr, scales};
-    BatchRows pipeline(output, layout, settings, parallelism);
-    feedRecords(reader, pipeline, tally);
+                               cardFolder.isOpen() ? &cardFolder : nullptr, scales,
+                               wave.catalog != nullptr ? wave.catalog : &builtIn};
+    BatchRows pipeline(output, layout, settings, parallelism, interruption);
+    feedLines(reader, pipeline, tally, interruption);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
   } catch (const std::exception& e) {
@@ -537,12 +641,22 @@ int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                    float foSkrLimit, const BatchWaveOptions& wave, UnitSystem units) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
-  return runOnInputFile(
-      path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
+  RunInterruption interruption;
+  const int status = runOnInputFile(
+      path, diagnostics, batchCannotRun,
+      [&](ByteSource& input, std::string_view inputName) {
         BatchWaveOptions options = wave;
-        if (options.enabled && !options.cardDirectory.empty()) options.runFiles = runFilesOf(path);
-        return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, options, units);
-      });
+        if (options.enabled && !options.cardDirectory.empty()) {
+          std::vector<ProtectedFile> files = runFilesOf(path);
+          options.runFiles.insert(options.runFiles.end(), files.begin(), files.end());
+        }
+        return runBatch(input, inputName, out, diagnostics, foSkrLimit, {}, options, units,
+                        &interruption);
+      },
+      interruption.wakeDescriptor());
+  out.flush();
+  interruption.endBySignal();
+  return status;
 }
 
 }  // namespace rodpump

@@ -10,7 +10,9 @@
 #include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "design/range_handling.h"
+#include "rows/run_interruption.h"
 #include "rows/run_report.h"
+#include "units/unit_catalog.h"
 
 namespace rodpump {
 
@@ -38,6 +40,8 @@ struct BatchWaveOptions {
   // The files the run reads and writes besides its cards (its input, its
   // output): no card is put over one of them (cards/card_files.h).
   std::vector<ProtectedFile> runFiles = {};
+  // The units a row's pumping_unit names; null for the built-in catalog.
+  const UnitCatalog* catalog = nullptr;
 };
 
 // Reads the cases from `input` and writes the results to `out`.  Problems of
@@ -57,11 +61,17 @@ struct BatchWaveOptions {
 // With UnitSystem::metric the figures of the input are read, and those of
 // the output written, in the metric units of the table of columns
 // (columns/column_table.h); the echoed input fields are as the file gave them.
+//
+// Once `interruption` is requested (SIGINT, SIGTERM), the run stops where it
+// is: the output ends with the last whole row written, the cards of the rows
+// not written are removed, and the status is batchCannotRun.
 int runBatch(ByteSource& input, std::string_view inputName, std::ostream& out,
              std::ostream& diagnostics, float foSkrLimit, BatchParallelism parallelism = {},
-             const BatchWaveOptions& wave = {}, UnitSystem units = UnitSystem::imperial);
+             const BatchWaveOptions& wave = {}, UnitSystem units = UnitSystem::imperial,
+             const RunInterruption* interruption = nullptr);
 
-// The same on a file, or on standard input when `path` is "-".
+// The same on a file, or on standard input when `path` is "-"; SIGINT and
+// SIGTERM stop the run so, and then end the process by the signal.
 int runBatchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                    float foSkrLimit, const BatchWaveOptions& wave = {},
                    UnitSystem units = UnitSystem::imperial);

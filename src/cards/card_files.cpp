@@ -90,6 +90,18 @@ std::vector<ProtectedFile> runFilesOf(std::string_view path) {
   return files;
 }
 
+std::vector<ProtectedFile> unitFilesOf(std::string_view path) {
+  std::vector<ProtectedFile> files;
+  if (path.empty()) return files;
+  const std::optional<FileIdentity> units =
+      path == "-" ? identityOfOpenFile(STDIN_FILENO) : identityOfPath(std::string(path));
+  if (units)
+    files.push_back(
+        {*units, path == "-" ? std::string("the standard input, which this run reads units from")
+                             : "the unit file " + visible(path) + ", which this run reads"});
+  return files;
+}
+
 StagedCard::~StagedCard() {
   if (unnamed_ >= 0) ::close(unnamed_);
 }

@@ -35,6 +35,9 @@ struct ProtectedFile {
 // The files a CSV mode's run on `path` ("-": standard input) reads and
 // writes besides its cards: the input, and standard output when it is a file.
 std::vector<ProtectedFile> runFilesOf(std::string_view path);
+// The same for a file of pumping units the run reads ("-": standard input);
+// nothing when `path` is empty.
+std::vector<ProtectedFile> unitFilesOf(std::string_view path);
 
 // A card file written in the folder, waiting to be put under its own name.
 // Where the filesystem allows, the file has no name at all until then: it is

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,13 +21,23 @@ using sheet_text::fixed;
 using sheet_text::shortest;
 
 // Points of a curve as SVG writes them, "x,y " each, one decimal.
+// They are written into a block on the stack, with room for the longest pair, and the block
+// appended whenever it is nearly full: hundreds of points a curve.
 void appendPoints(std::string& svg, const std::vector<std::pair<double, double>>& points) {
+  constexpr std::size_t pairRoom = 2 * sheet_text::fixedRoom + 2;
+  char block[8 * pairRoom];
+  char* at = block;
   for (const auto& [x, y] : points) {
-    appendFixed(svg, x, 1);
-    svg += ',';
-    appendFixed(svg, y, 1);
-    svg += ' ';
+    if (static_cast<std::size_t>(block + sizeof block - at) < pairRoom) {
+      svg.append(block, at);
+      at = block;
+    }
+    at = sheet_text::writeFixed(at, x, 1);
+    *at++ = ',';
+    at = sheet_text::writeFixed(at, y, 1);
+    *at++ = ' ';
   }
+  svg.append(block, at);
 }
 
 // A whole number with thousands separated by commas, for the title and the tick labels.
@@ -179,9 +190,10 @@ class Obstacles {
     if (cellStart_.empty() || indexed_ != segments_.size()) index();
     for (const int i : anywhere_)
       if (crosses(segments_[i], room)) return false;
-    const int lastColumn = column(room.right), lastRow = row(room.bottom);
-    for (int r = row(room.top); r <= lastRow; ++r)
-      for (int c = column(room.left); c <= lastColumn; ++c)
+    const int firstColumn = column(room.left), lastColumn = column(room.right);
+    const int firstRow = row(room.top), lastRow = row(room.bottom);
+    for (int r = firstRow; r <= lastRow; ++r)
+      for (int c = firstColumn; c <= lastColumn; ++c)
         for (int k = cellStart_[cell(c, r)]; k < cellStart_[cell(c, r) + 1]; ++k)
           if (crosses(segments_[cellSegments_[k]], room)) return false;
     return true;
@@ -220,30 +232,40 @@ class Obstacles {
             std::max(s.first.x, s.second.x), std::max(s.first.y, s.second.y)};
   }
 
+  // The cells a box reaches: its first and last column and row.
+  struct CellSpan {
+    int firstColumn, lastColumn, firstRow, lastRow;
+  };
+  static CellSpan spanOf(const SheetBox& e) {
+    return {column(e.left), column(e.right), row(e.top), row(e.bottom)};
+  }
+
   // Every segment under each cell its extent reaches, the cells' lists one after the other:
-  // counted, then filled.
+  // counted, then filled.  Each segment's cells are worked out once, for both passes.
   void index() const {
     cellStart_.assign(static_cast<std::size_t>(columns) * rows + 1, 0);
     anywhere_.clear();
-    auto eachCell = [](const SheetBox& e, auto&& visit) {
-      for (int r = row(e.top); r <= row(e.bottom); ++r)
-        for (int c = column(e.left); c <= column(e.right); ++c) visit(cell(c, r));
+    std::vector<CellSpan> spans(segments_.size());
+    auto eachCell = [](const CellSpan& span, auto&& visit) {
+      for (int r = span.firstRow; r <= span.lastRow; ++r)
+        for (int c = span.firstColumn; c <= span.lastColumn; ++c) visit(cell(c, r));
     };
-    for (const Segment& s : segments_) {
-      const SheetBox e = extent(s);
-      if (isFinite(e)) eachCell(e, [&](std::size_t k) { ++cellStart_[k + 1]; });
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+      const SheetBox e = extent(segments_[i]);
+      if (!isFinite(e)) {
+        // No cell: such a segment is tested against every box.
+        spans[i] = {0, -1, 0, -1};
+        anywhere_.push_back(static_cast<int>(i));
+        continue;
+      }
+      spans[i] = spanOf(e);
+      eachCell(spans[i], [&](std::size_t k) { ++cellStart_[k + 1]; });
     }
     for (std::size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
     cellSegments_.resize(static_cast<std::size_t>(cellStart_.back()));
     std::vector<int> filled(cellStart_.begin(), cellStart_.end() - 1);
-    for (std::size_t i = 0; i < segments_.size(); ++i) {
-      const SheetBox e = extent(segments_[i]);
-      if (!isFinite(e)) {
-        anywhere_.push_back(static_cast<int>(i));
-        continue;
-      }
-      eachCell(e, [&](std::size_t k) { cellSegments_[filled[k]++] = static_cast<int>(i); });
-    }
+    for (std::size_t i = 0; i < segments_.size(); ++i)
+      eachCell(spans[i], [&](std::size_t k) { cellSegments_[filled[k]++] = static_cast<int>(i); });
     indexed_ = segments_.size();
   }
 
@@ -559,9 +581,12 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   const Plot torque("torque-curve", 110, 600, 1030, 250, Axis{0, 360, 30},
                     niceAxis(lowTorque, highTorque));
 
-  // A sheet comes to some 50 thousand bytes, most of them the cards' points.
+  // A sheet comes to some 16 thousand bytes of frames, ticks and labels and 12 bytes a point of
+  // each of its three curves, 29 thousand for a card of 360 points.  Reserving no more than that
+  // keeps a card's buffers small enough that the heap keeps their pages from card to card
+  // instead of giving them back and faulting them in again.
   svg.clear();
-  svg.reserve(64 * 1024);
+  svg.reserve(20 * 1024 + 40 * r.card.size());
   svg +=
       "<?xml version='1.0' encoding='UTF-8'?>\n"
       "<svg xmlns='http://www.w3.org/2000/svg' width='1200' height='980' viewBox='0 0 1200 980' "
@@ -823,22 +848,29 @@ std::vector<CardPoint> cardAtWholeDegrees(const std::vector<CardPoint>& card) {
 }
 
 std::string composeCardCsv(const WaveResult& r) {
-  std::string csv =
+  constexpr std::string_view header =
       "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load,"
       "torque_factor,net_torque\n";
   const std::vector<CardPoint> points = cardAtWholeDegrees(r.card);
-  // Seven figures of at most some 15 characters a point.
-  csv.reserve(csv.size() + points.size() * 7 * 16);
+  // The figures are written straight into one buffer with room for the longest text of each and
+  // its separator, and for the last one's wide stores, then copied out once: appending some
+  // 2,500 short texts to a string one by one cost a third as much again as writing them.
+  constexpr std::size_t figures = 7;
+  const std::size_t room = header.size() +
+                           points.size() * figures * (shortestFloatLongestText + 1) +
+                           shortestFloatMaxLength;
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(room);
+  char* at = std::copy(header.begin(), header.end(), buffer.get());
   for (const CardPoint& p : points) {
     for (const float figure : {p.crankAngle, p.polishedRodPosition, p.polishedRodLoad,
                                p.plungerPosition, p.pumpLoad, p.torqueFactor}) {
-      appendShortestFloat(csv, figure);
-      csv += ',';
+      at = writeShortestFloat(at, figure);
+      *at++ = ',';
     }
-    appendShortestFloat(csv, p.netTorque);
-    csv += '\n';
+    at = writeShortestFloat(at, p.netTorque);
+    *at++ = '\n';
   }
-  return csv;
+  return std::string(buffer.get(), at);
 }
 
 std::string safeFileName(std::string_view id) {

@@ -36,6 +36,27 @@ inline char* writeFixed(char* out, double value, int decimals) {
     const auto tenths = static_cast<std::uint64_t>(rounded);
     char* at = out;
     if (std::signbit(value)) *at++ = '-';
+    if (tenths < 100000) {
+      // Below 10,000, as a sheet's pixels are: the whole part's digits by hand, a pair at a
+      // time, without the library's general loop.
+      static constexpr char pairs[] =
+          "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+          "8081828384858687888990919293949596979899";
+      const auto whole = static_cast<unsigned>(tenths / 10);
+      const unsigned high = whole / 100, low = whole % 100;
+      if (high >= 10) {
+        *at++ = pairs[2 * high];
+        *at++ = pairs[2 * high + 1];
+      } else if (high > 0) {
+        *at++ = static_cast<char>('0' + high);
+      }
+      if (high > 0 || low >= 10) *at++ = pairs[2 * low];
+      *at++ = pairs[2 * low + 1];
+      *at++ = '.';
+      *at++ = static_cast<char>('0' + tenths % 10);
+      return at;
+    }
     at = std::to_chars(at, out + fixedRoom, tenths / 10).ptr;
     *at++ = '.';
     *at++ = static_cast<char>('0' + tenths % 10);

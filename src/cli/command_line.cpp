@@ -47,6 +47,14 @@ Problem setCards(CommandLine& command, std::string_view folder) {
   return std::nullopt;
 }
 
+constexpr std::string_view unitFileHint = "a CSV file in the columns of rodpump --units";
+
+Problem setUnitFile(CommandLine& command, std::string_view file) {
+  if (file.empty()) return "option \"--unit-file\" needs a value: " + std::string(unitFileHint);
+  command.unitFile = file;
+  return std::nullopt;
+}
+
 // An option either chooses the mode of the run (and takes no value) or is a
 // setting of the modes it goes with.
 struct Option {
@@ -78,6 +86,10 @@ constexpr Option options[] = {
      setMetric},
     // Batch mode draws the wave model's cards; a diagnosis always has its own.
     {"--cards", 0, Mode::interactive, cardsHint, only(Mode::batch) | only(Mode::diagnose), setCards,
+     "--wave", only(Mode::batch)},
+    // Batch mode drives a unit with the wave model only.
+    {"--unit-file", 0, Mode::interactive, unitFileHint,
+     only(Mode::batch) | only(Mode::design) | only(Mode::diagnose) | only(Mode::units), setUnitFile,
      "--wave", only(Mode::batch)},
 };
 
@@ -178,6 +190,10 @@ Problem readArguments(std::span<const std::string_view> arguments, CommandLine& 
     if (!(fileGoesWith & only(command.mode))) return "unexpected argument " + quoted(*file);
     command.file = *file;
   }
+  // Standard input holds one file or the other.
+  if (command.unitFile == "-" && command.file == "-" && (fileGoesWith & only(command.mode)))
+    return "option \"--unit-file\" reads standard input, which FILE (missing or \"-\") "
+           "reads too: name one of them";
   return std::nullopt;
 }
 

@@ -21,6 +21,7 @@ struct CommandLine {
   float foSkrLimit = strictFoSkrLimit;
   BatchWaveOptions wave;
   UnitSystem units = UnitSystem::imperial;  // --metric: the CSV modes' figures in metric units
+  std::string unitFile;  // --unit-file: units of one's own beside the catalog; empty for none
 };
 
 // A command line that cannot be run: what is wrong with it, naming the

@@ -188,12 +188,25 @@ inline constexpr InputColumnSpec inputColumns[] = {
      "and up to 1 (blank: 1)"},
     {"pumping_unit", Quantity::none, waveMode | designMode | diagnoseMode, 0,
      "simple harmonic motion", anyNumber, "",
-     "with --wave, optional: a unit designation of the catalog\n(rodpump --units), any case; "
-     "blank: simple harmonic\nmotion.  With a unit, stroke_length may be blank (the\nunit's "
-     "stroke) and must be within 1 % of it, and\nunit_type may be blank (Class I 1, Class III 2) "
-     "and\nmust match the unit's class"},
-    {"crank_hole", Quantity::none, waveMode | designMode | diagnoseMode, 0, "1, the longest stroke",
-     anyNumber, "1 to 5", "with --wave and a unit: 1 to 5 (blank: 1, the longest)"},
+     "with --wave, optional: a unit designation of the catalog\n(rodpump --units; with "
+     "--unit-file, the file's units\ntoo), any case; blank: simple harmonic motion.  With a\n"
+     "unit, stroke_length may be blank (the unit's stroke) and\nmust be within 1 % of it, and "
+     "unit_type may be blank\n(the unit's class) and must match it: 1 takes a Class I\nunit, 2 "
+     "(front lever) a Class III unit"},
+    {"crank_hole",
+     Quantity::none,
+     waveMode | designMode | diagnoseMode,
+     0,
+     "1, the longest stroke",
+     {1, true, 5, true},
+     "a whole number from 1 to 5",
+     "with --wave and a unit: 1 to 5, a hole the unit has\n(blank: 1, the longest stroke)"},
+    // Either direction is a linkage of its own: the upstroke and the downstroke trade crank
+    // angles, and a phased unit's counterweights lead or lag.
+    {"crank_rotation", Quantity::none, waveMode | diagnoseMode | designMode, 0,
+     "the unit's usual direction", anyNumber, "clockwise or counterclockwise",
+     "with a unit: clockwise or counterclockwise, seen with\nthe well to the right, any case "
+     "(blank: the unit's\nusual direction, as rodpump --units lists it)"},
     {"counterbalance_moment", Quantity::inchPounds, waveMode | designMode, 0, "the unit in balance",
      zeroOrAbove, "0 or above", "with --wave: in-lb, 0 or above (blank: in balance)"},
     {"service_factor", Quantity::none, waveMode | designMode, 0, "1", aboveZero, "above 0",
@@ -257,7 +270,8 @@ inline constexpr InputColumnSpec inputColumns[] = {
     {"pump_type", Quantity::none, designMode, 0, "insert", anyNumber, "tubing or insert",
      "tubing or insert (default insert)"},
     {"pumping_units", Quantity::none, designMode, 0, "every unit of the catalog", anyNumber, "",
-     "designations separated by \";\" (default: every unit of\nrodpump --units)"},
+     "designations separated by \";\" (default: every unit of\nrodpump --units), each of the "
+     "class unit_type asks\nfor: 1 Class I, 2 (front lever) Class III"},
     {"plunger_diameters", Quantity::inches, designMode, 0, "every plunger", aboveZero, "above 0",
      "in, separated by \";\": the plungers a design may have\n(default every one)"},
     {"rod_numbers", Quantity::none, designMode, 0, "every rod string", aboveZero, "above 0",

@@ -512,13 +512,36 @@ bool refuseWaveField(const CsvRecord& record, const BatchLayout& layout, WaveInp
 
 }  // namespace
 
-bool readPumpingUnit(const CsvRecord& record, const BatchLayout& layout,
+bool readPumpingUnit(const CsvRecord& record, const BatchLayout& layout, const UnitCatalog& catalog,
                      std::optional<SurfaceUnit>& unit, int& crankHole, std::string& error) {
   return readPumpingUnit(waveField(record, layout, WaveInput::pumpingUnit),
-                         waveField(record, layout, WaveInput::crankHole), unit, crankHole, error);
+                         waveField(record, layout, WaveInput::crankHole),
+                         waveField(record, layout, WaveInput::crankRotation), catalog, unit,
+                         crankHole, error);
+}
+
+bool readCrankRotation(std::string_view field, std::optional<Rotation>& rotation,
+                       std::string& error) {
+  rotation.reset();
+  const std::string_view text = trimBlanks(field);
+  if (text.empty()) return true;
+  if (equalIgnoringCase(text, "clockwise")) {
+    rotation = Rotation::clockwise;
+  } else if (equalIgnoringCase(text, "counterclockwise")) {
+    rotation = Rotation::counterclockwise;
+  } else {
+    error.assign(waveColumnName(WaveInput::crankRotation))
+        .append(" must be ")
+        .append(specOf(WaveInput::crankRotation).rule)
+        .append(": ");
+    appendVisible(error, text);
+    return false;
+  }
+  return true;
 }
 
 bool readPumpingUnit(std::string_view pumpingUnit, std::string_view crankHoleField,
+                     std::string_view crankRotationField, const UnitCatalog& catalog,
                      std::optional<SurfaceUnit>& unit, int& crankHole, std::string& error) {
   unit.reset();
   crankHole = 1;
@@ -528,7 +551,7 @@ bool readPumpingUnit(std::string_view pumpingUnit, std::string_view crankHoleFie
     float hole = 0;
     if (!readNumberField(holeField, waveColumnName(WaveInput::crankHole), hole, error))
       return false;
-    if (!(hole >= 1 && hole <= maximumCrankHoles && hole == std::floor(hole))) {
+    if (!specOf(WaveInput::crankHole).bounds.holds(hole) || hole != std::floor(hole)) {
       error.assign(waveColumnName(WaveInput::crankHole))
           .append(" must be ")
           .append(specOf(WaveInput::crankHole).rule)
@@ -538,14 +561,15 @@ bool readPumpingUnit(std::string_view pumpingUnit, std::string_view crankHoleFie
     }
     crankHole = static_cast<int>(hole);
   }
+  std::optional<Rotation> rotation;
+  if (!readCrankRotation(crankRotationField, rotation, error)) return false;
   if (designation.empty()) {
-    if (holeField.empty()) return true;
-    error.assign(
-        "crank_hole needs a pumping_unit: a row without one runs in simple harmonic "
-        "motion");
+    if (holeField.empty() && !rotation) return true;
+    error.assign(holeField.empty() ? "crank_rotation" : "crank_hole")
+        .append(" needs a pumping_unit: a row without one runs in simple harmonic motion");
     return false;
   }
-  UnitsOutcome<SurfaceUnit> found = surfaceUnitOf(designation, crankHole);
+  UnitsOutcome<SurfaceUnit> found = catalog.surfaceUnit(designation, crankHole, rotation);
   if (!found.ok()) {
     const UnitsError& why = found.error();
     error.assign(why.reason == UnitsFault::noSuchCrankHole ? "crank_hole: " : "pumping_unit: ");

@@ -71,7 +71,8 @@ enum class WaveInput : std::size_t {
   damping = batchInputCount,  // the damping factor nu, blank for the default
   pumpFillage,                // share of the plunger's intake travel that fills, blank for 1
   pumpingUnit,                // a catalog designation; blank for simple harmonic motion
-  crankHole,                  // 1 to 3, blank for 1 (the longest stroke)
+  crankHole,                  // 1 to 5, blank for 1 (the longest stroke)
+  crankRotation,              // clockwise or counterclockwise, blank the unit's usual direction
   counterbalanceMoment,       // in-lb; blank: the unit in balance
   serviceFactor,              // of the modified Goodman allowable stress, blank for 1
   tubingPressure,             // psi at the wellhead, blank for 0
@@ -278,15 +279,22 @@ struct UnitDefaults {
 bool readWellCase(const CsvRecord& record, const BatchLayout& layout, WellCase& wellCase,
                   std::string& error, const UnitDefaults* unitDefaults = nullptr);
 
-// The pumping unit a record of waveCaseColumns names, on its crank hole:
-// nothing (and true) when pumping_unit is blank.  An unknown designation, a
-// crank hole the unit lacks or a crank_hole without a unit is refused, with
-// the reason, naming the column, in `error`.
-bool readPumpingUnit(const CsvRecord& record, const BatchLayout& layout,
+// The pumping unit a record of waveCaseColumns names, on its crank hole and
+// turning its crank_rotation (blank: the unit's usual direction), from
+// `catalog`: nothing (and true) when pumping_unit is blank.  An unknown
+// designation, a crank hole the unit lacks, a rotation that is neither
+// direction, or a crank_hole or crank_rotation without a unit is refused,
+// with the reason, naming the column, in `error`.
+bool readPumpingUnit(const CsvRecord& record, const BatchLayout& layout, const UnitCatalog& catalog,
                      std::optional<SurfaceUnit>& unit, int& crankHole, std::string& error);
-// The same from the two fields themselves, for files that lay their columns out otherwise.
+// The same from the three fields themselves, for files that lay their columns out otherwise.
 bool readPumpingUnit(std::string_view pumpingUnit, std::string_view crankHoleField,
+                     std::string_view crankRotationField, const UnitCatalog& catalog,
                      std::optional<SurfaceUnit>& unit, int& crankHole, std::string& error);
+// A crank_rotation field: clockwise or counterclockwise in any case, blanks
+// around it allowed; nothing when blank.  False with the reason otherwise.
+bool readCrankRotation(std::string_view field, std::optional<Rotation>& rotation,
+                       std::string& error);
 // The blanks a unit fills in: its stroke and the unit type of its class.
 UnitDefaults unitDefaultsOf(const SurfaceUnit& unit);
 // Whether the RP 11L inputs of a case agree with its unit: a stroke within

@@ -38,6 +38,13 @@ class InputReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Reading stopped because the run was told to stop (a signal), not for a
+// fault of the input.
+class InputInterrupted : public std::runtime_error {
+ public:
+  InputInterrupted() : std::runtime_error("reading stopped by a signal") {}
+};
+
 // Told each time the reader needs more bytes, before it blocks for them, so
 // that whoever holds records read earlier can pass them on first: with a
 // pipe that pauses, those records would otherwise wait for the next bytes.
@@ -90,6 +97,9 @@ class CsvRecord {
   }
   // Releases the storage if it is larger than an ordinary record needs.
   void trimStorage();
+  // Takes the storage an ordinary record needs at once, so that reading one
+  // allocates nothing.
+  void reserveStorage();
 
  private:
   friend class CsvReader;
@@ -98,6 +108,28 @@ class CsvRecord {
   CsvDefect defect_ = CsvDefect::none;
   bool plainFields_ = false;
   std::uint64_t line_ = 0;
+};
+
+// The bytes of whole records as they stand in the input, for another thread
+// to read with a CsvReader of its own (CsvReader(const CsvLines&)): the
+// reading thread only finds where records end, the fields are split where
+// they are used.
+struct CsvLines {
+  std::string bytes;            // whole records, each with its line end, and empty lines among them
+  std::uint64_t firstLine = 1;  // the input line of the first byte
+  bool afterCarriageReturn = false;  // the byte before the first was a CR
+  std::size_t records = 0;           // the records in `bytes`
+  // Not 0: after those, a record beyond CsvReader::maximumRecordSize that
+  // starts on this line, whose bytes were not kept (CsvReader::tooLongRecord).
+  std::uint64_t tooLongLine = 0;
+
+  // The records it gives, the too long one included.
+  std::size_t count() const { return records + (tooLongLine != 0 ? 1 : 0); }
+  void clear() {
+    bytes.clear();
+    records = 0;
+    tooLongLine = 0;
+  }
 };
 
 class CsvReader {
@@ -110,6 +142,10 @@ class CsvReader {
   static constexpr std::chrono::milliseconds pauseWait{20};
 
   explicit CsvReader(ByteSource& source, ReadWaits* waits = nullptr);
+  // Reads the records of `lines`, which it does not copy: they must outlive
+  // the reader.  Lines are counted from lines.firstLine; the end of the
+  // bytes is the end of the input.
+  explicit CsvReader(const CsvLines& lines);
   void setReadWaits(ReadWaits* waits) { waits_ = waits; }
 
   // What becomes of a record beyond maximumRecordSize: its rest is read to
@@ -121,6 +157,27 @@ class CsvReader {
   // when the input has no more records.
   bool next(CsvRecord& record, LongRecord longRecord = LongRecord::skipToItsEnd);
 
+  // Instead of next(): appends the whole records that follow to `lines`, up
+  // to `maxRecords` of them, beginning no record once it holds `maxBytes`.
+  // A record longer than rawRecordLimit bytes in the input is beyond
+  // maximumRecordSize whatever its quotes: it ends `lines` as its
+  // tooLongLine and its bytes are skipped.  Before reading more input it
+  // returns `waiting` once, `inputPaused` telling whether nothing came
+  // within pauseWait, so that the caller may pass on the records it holds;
+  // the next call reads on.  `ended` at the end of the input, with whatever
+  // records were left.
+  enum class LinesResult { full, waiting, ended };
+  LinesResult nextLines(CsvLines& lines, std::size_t maxRecords, std::size_t maxBytes,
+                        bool& inputPaused);
+  // Every input byte of a field but the quotes around it and the second of
+  // a doubled quote counts in the record's size, and a field has at most
+  // two such quotes and the comma after it: at three bytes to one, a longer
+  // record cannot fit in maximumRecordSize.
+  static constexpr std::size_t rawRecordLimit = 3 * maximumRecordSize + 2;
+  // Makes `record` what next() gives for a record beyond maximumRecordSize
+  // that starts on `line`.
+  static void tooLongRecord(CsvRecord& record, std::uint64_t line);
+
  private:
   enum class LineResult { record, emptyLine, endOfInput };
   LineResult readLine(CsvRecord& record, LongRecord longRecord);
@@ -131,15 +188,36 @@ class CsvReader {
   bool fill();                           // false at the end of the input
   void skipByteOrderMark();
 
-  ByteSource& source_;
+  // Finds the end of the record being scanned in data_[scan_, end_): true
+  // with scan_ past its line end, false with scan_ at end_.
+  bool scanRecord();
+  void keepLines(CsvLines& lines, std::size_t to);
+
+  ByteSource* source_;  // null: the bytes are data_'s, all of them
   ReadWaits* waits_;
   std::vector<char> buffer_;
+  const char* data_;  // buffer_'s, or the bytes read
   std::size_t position_ = 0;
   std::size_t end_ = 0;
   bool atStart_ = true;
   bool ended_ = false;
   std::uint64_t line_ = 1;            // of the next byte
   bool afterCarriageReturn_ = false;  // the LF of a CRLF ends no line of its own
+
+  // nextLines: where the record being scanned stands.
+  enum class ScanState { fieldStart, unquoted, quoted, quoteInQuoted };
+  ScanState scanState_ = ScanState::fieldStart;
+  bool scanContent_ = false;    // the record has a byte other than a line end
+  std::uint64_t scanLine_ = 0;  // the line of its first such byte
+  std::size_t scanStart_ = 0;   // where that byte is in data_
+  std::size_t scan_ = 0;        // the next byte to look at
+  std::size_t linesStart_ = 0;  // the first byte not yet handed out
+  std::uint64_t linesStartLine_ = 1;
+  bool linesStartAfterCarriageReturn_ = false;
+  std::size_t cleanEnd_ = 0;  // no '"' nor CR in data_[scan_, cleanEnd_)
+  bool skipping_ = false;     // in a record beyond rawRecordLimit, not kept
+  bool waited_ = false;       // `waiting` was returned for the read to come
+  bool scanning_ = false;     // nextLines has begun
 };
 
 }  // namespace rodpump

@@ -23,7 +23,16 @@ CsvWriter::CsvWriter(std::string& text) : text_(text) {}
 
 CsvWriter::CsvWriter(std::string& text, FigureMemo& memo) : text_(text), memo_(&memo) {}
 
-CsvWriter::~CsvWriter() { flush(); }
+CsvWriter::~CsvWriter() {
+  // A destructor that threw while an exception unwinds the stack would end
+  // the process: whoever needs to know calls flush() first.
+  try {
+    flush();
+  } catch (...) {
+    // No memory to hand on the last bytes: they are lost, as the caller that
+    // did not flush chose.
+  }
+}
 
 void CsvWriter::drain() {
   if (out_ != nullptr && !text_.empty())

@@ -58,7 +58,9 @@ class CsvWriter {
   CsvWriter(std::string& text, FigureMemo& memo);
   CsvWriter(const CsvWriter&) = delete;
   CsvWriter& operator=(const CsvWriter&) = delete;
-  ~CsvWriter();  // flushes; call flush() first to learn whether that worked
+  // Flushes as well as it can and never throws: call flush() first to learn
+  // whether that worked.
+  ~CsvWriter();
 
   void text(std::string_view field);
   // A field known to hold no comma, quote or line break (CsvRecord::plainFields), copied as it is.
@@ -109,7 +111,8 @@ class CsvWriter {
   void dropRecord();
 
   // Hands the buffer to the stream and flushes it; false when the stream has
-  // failed (now or earlier).  Always true when writing to a text.
+  // failed (now or earlier).  Always true when writing to a text.  May throw
+  // std::bad_alloc when the text cannot grow.
   bool flush();
 
  private:

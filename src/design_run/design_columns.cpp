@@ -313,6 +313,21 @@ bool readPumpingUnits(RequestReader& in, std::span<const PumpingUnitRating> cata
         .append(visible(chosen.error().message));
     return false;
   }
+  // A unit pumping_units names must be of the class the well's unit_type
+  // asks for: the search keeps only those, and a listed unit it dropped would
+  // leave the well without the design asked of it.  (The unit pumping_unit
+  // names is held to it with the request.)
+  const std::optional<LeverClass> lever = leverClassOfUnitType(request.well.unitType);
+  const bool onTheWell = !in.blank(DesignInput::pumpingUnit);
+  for (const PumpingUnitRating& unit : chosen.value()) {
+    if (!listed || onTheWell || !lever || unit.lever == *lever) continue;
+    in.error().assign("pumping_units: ");
+    appendVisible(in.error(), unit.designation);
+    in.error().append(unit.lever == LeverClass::classI
+                          ? " is a Class I unit; unit_type 2 (front lever) takes Class III units"
+                          : " is a Class III unit; unit_type 1 takes Class I units");
+    return false;
+  }
   request.units = chosen.value();
   request.unitsNamed = !names.empty();
   return true;
@@ -323,7 +338,7 @@ bool readCrankHole(RequestReader& in, int& hole) {
   if (in.blank(DesignInput::crankHole)) return true;
   float value;
   if (!in.number(DesignInput::crankHole, value)) return false;
-  if (value != std::floor(value) || value < 1 || value > maximumCrankHoles)
+  if (value != std::floor(value) || !specOf(DesignInput::crankHole).bounds.holds(value))
     return in.fail(DesignInput::crankHole, brokenRule(DesignInput::crankHole, "must be"));
   hole = static_cast<int>(value);
   return true;
@@ -450,6 +465,11 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
 bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
                        std::string& error) {
   return readDesignRequest(record, layout, catalogUnitRatings(), request, error);
+}
+
+bool readDesignRotation(const CsvRecord& record, const DesignLayout& layout,
+                        std::optional<Rotation>& rotation, std::string& error) {
+  return readCrankRotation(layout.field(record, DesignInput::crankRotation), rotation, error);
 }
 
 }  // namespace rodpump

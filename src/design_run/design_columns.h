@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,8 +36,9 @@ enum class DesignInput {
   // Optional: the wave model's, read as batch mode reads them, with --wave.
   damping,
   pumpFillage,
-  pumpingUnit,  // optional: the unit on the well
-  crankHole,    // optional: its crank hole
+  pumpingUnit,    // optional: the unit on the well
+  crankHole,      // optional: its crank hole
+  crankRotation,  // optional: the direction the units turn, blank each unit's usual one
   counterbalanceMoment,
   serviceFactor,
   tubingPressure,
@@ -155,5 +157,11 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
 // The same over the whole unit catalog.
 bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
                        std::string& error);
+
+// The crank_rotation of a well: the direction the units its designs are
+// installed with turn, or nothing for each unit's usual direction.  False
+// with the reason when it is neither clockwise nor counterclockwise.
+bool readDesignRotation(const CsvRecord& record, const DesignLayout& layout,
+                        std::optional<Rotation>& rotation, std::string& error);
 
 }  // namespace rodpump

@@ -95,13 +95,14 @@ struct DesignWave {
 // The reason of the designs listed after those the wave model solves.
 std::string beyondWaveLimit() {
   return std::string(waveErrorLead)
-      .append("not solved, beyond the ")
+      .append("not solved: beyond the ")
       .append(std::to_string(maximumWaveDesigns))
       .append(" designs of one well it solves");
 }
 
 DesignWave solveDesignWave(const RankedDesign& design, const DesignRequest& request,
-                           const WaveInputs& inputs) {
+                           const WaveInputs& inputs, const UnitCatalog& catalog,
+                           std::optional<Rotation> rotation) {
   DesignWave wave;
   WaveCase waveCase = waveCaseOf(design.records.wellCase, inputs.damping, inputs.pumpFillage);
   waveCase.counterbalanceMoment = inputs.counterbalanceMoment;
@@ -111,7 +112,7 @@ DesignWave solveDesignWave(const RankedDesign& design, const DesignRequest& requ
   waveCase.pumpIntakePressure = inputs.pumpIntakePressure;
   waveCase.gasExponent = inputs.gasExponent;
   const UnitsOutcome<SurfaceUnit> unit =
-      surfaceUnitOf(design.unit.designation, design.unit.crankHole);
+      catalog.surfaceUnit(design.unit.designation, design.unit.crankHole, rotation);
   if (!unit.ok()) {
     wave.error.assign(waveErrorLead).append(unit.error().message);
     return wave;
@@ -155,6 +156,7 @@ struct WaveDesign {
 // with the reason.  A well that keeps none counts its every candidate, its
 // designs the card refused under `wave model`.
 DesignSearchResult searchWithWave(const DesignRequest& request, const WaveInputs& inputs,
+                                  const UnitCatalog& catalog, std::optional<Rotation> rotation,
                                   float foSkrLimit, std::vector<WaveDesign>& kept) {
   kept.clear();
   const std::size_t top = std::min(request.top, maximumTop);
@@ -172,7 +174,7 @@ DesignSearchResult searchWithWave(const DesignRequest& request, const WaveInputs
         wave.error = beyondWaveLimit();
       } else {
         ++solves;
-        wave = solveDesignWave(result.designs[solved], request, inputs);
+        wave = solveDesignWave(result.designs[solved], request, inputs, catalog, rotation);
         if (wave.breaksLimit) {
           ++refused;
           continue;
@@ -198,6 +200,8 @@ struct WellSlot {
   CsvRecord record;
   std::uint64_t rowNumber = 0;
   DesignRequest request;
+  std::optional<Rotation> rotation;    // of the units its designs turn; none: each unit's usual
+  const UnitCatalog* units = nullptr;  // the units its designs are installed with
   std::string error;                   // the row gives no request: why
   WaveInputs wave;                     // with the wave model
   DesignSearchResult merged;           // of the shares written so far
@@ -220,8 +224,9 @@ struct Share {
 
 class WellWriter {
  public:
-  WellWriter(const DesignLayout& layout, bool wave, std::span<const double> figureScales)
-      : layout_(layout), wave_(wave), figureScales_(figureScales) {}
+  WellWriter(const DesignLayout& layout, bool wave, std::span<const double> figureScales,
+             const RunInterruption* interruption)
+      : layout_(layout), wave_(wave), figureScales_(figureScales), interruption_(interruption) {}
 
   void writeError(std::string& output, const WellSlot& well, std::string_view error) const {
     CsvWriter writer(output);
@@ -233,15 +238,19 @@ class WellWriter {
     writer.endRecord();
   }
 
-  // False when the well has no design (its row then gives the reason).
-  bool writeDesigns(std::string& output, const WellSlot& well,
+  // Writes the well's designs to `output`, through `text`, a piece at a
+  // time, so that a long list never stands whole in memory.  False when the
+  // well has no design (its row then gives the reason).
+  bool writeDesigns(PipelineOutput& output, std::string& text, const WellSlot& well,
                     const DesignSearchResult& result) const {
+    text.clear();
     const std::size_t count = wave_ ? well.waveMerged.size() : result.designs.size();
     if (count == 0) {
-      writeError(output, well, noDesignReason(result, well.request.candidatesOutsideTubing()));
+      writeError(text, well, noDesignReason(result, well.request.candidatesOutsideTubing()));
+      output.write(text);
       return false;
     }
-    CsvWriter writer(output);
+    CsvWriter writer(text);
     writer.scaleFigures(figureScales_);
     for (std::size_t i = 0; i < count; ++i) {
       const RankedDesign& design = wave_ ? well.waveMerged[i].design : result.designs[i];
@@ -249,21 +258,33 @@ class WellWriter {
       if (!wave_) {
         writer.empty();  // no error
         writeResultColumns(writer, design.outcome, design.records);
-        writer.endRecord();
-        continue;
+      } else {
+        // A long list takes long: an interruption need not wait for its end.
+        if (interruption_ != nullptr && interruption_->requested()) throw RunInterrupted();
+        const DesignWave& wave = well.waveMerged[i].wave;
+        writeErrorColumn(writer, well.record, wave.error);
+        writeResultColumns(writer, design.outcome, design.records,
+                           wave.overRating ? "wave_over_rating" : "");
+        if (const WaveResult* figures = wave.result())
+          writeWaveColumns(writer, *figures);
+        else
+          writeEmptyWaveColumns(writer);
       }
-      const DesignWave& wave = well.waveMerged[i].wave;
-      writeErrorColumn(writer, well.record, wave.error);
-      writeResultColumns(writer, design.outcome, design.records,
-                         wave.overRating ? "wave_over_rating" : "");
-      if (const WaveResult* figures = wave.result())
-        writeWaveColumns(writer, *figures);
-      else
-        writeEmptyWaveColumns(writer);
       writer.endRecord();
+      if (text.size() >= pieceSize) {
+        output.write(text);
+        text.clear();
+        if (output.failed()) break;
+      }
     }
+    writer.flush();
+    output.write(text);
+    text.clear();
     return true;
   }
+
+  // The most bytes of a well's rows held before they are written.
+  static constexpr std::size_t pieceSize = std::size_t{64} << 10;
 
  private:
   // The id, the fields passed through, the rank, the design's inputs and its
@@ -324,14 +345,16 @@ class WellWriter {
   const DesignLayout& layout_;
   const bool wave_;
   const std::span<const double> figureScales_;  // per output field; empty: as calculated
+  const RunInterruption* interruption_;
 };
 
 // Why a record gives no request, or false when it gives one.
 bool readError(const CsvRecord& record, const DesignLayout& layout,
                std::span<const PumpingUnitRating> catalog, DesignRequest& request, WaveInputs* wave,
-               std::string& error) {
+               std::optional<Rotation>& rotation, std::string& error) {
   if (recordShapeError(record, layout.fieldCount(), error)) return true;
   if (!readDesignRequest(record, layout, catalog, request, error, wave)) return true;
+  if (!readDesignRotation(record, layout, rotation, error)) return true;
   if (request.top > maximumTop) {
     error.assign("top is more than ")
         .append(std::to_string(maximumTop))
@@ -364,10 +387,14 @@ std::size_t shareCount(const DesignRequest& request, std::size_t gridShares) {
 class DesignRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DesignRows(PipelineOutput& output, const DesignLayout& layout, float foSkrLimit,
-             DesignParallelism parallelism, bool wave, std::span<const double> figureScales)
+             DesignParallelism parallelism, bool wave, std::span<const double> figureScales,
+             const UnitCatalog& catalog, const RunInterruption* interruption)
       : output_(output),
-        writer_(layout, wave, figureScales),
+        writer_(layout, wave, figureScales, interruption),
         layout_(layout),
+        units_(catalog),
+        // The catalog's units all read and turn: it takes none that does not.
+        catalog_(unitRatingsOf(catalog.units()).value()),
         foSkrLimit_(foSkrLimit),
         wave_(wave),
         // Enough shares to keep every worker busy while the oldest is written.
@@ -380,7 +407,9 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
         gridShares_(wave ? 1
                     : parallelism.gridShares != 0
                         ? parallelism.gridShares
-                        : std::max<std::size_t>(1, pipeline_.threadCount())) {}
+                        : std::max<std::size_t>(1, pipeline_.threadCount())) {
+    pipeline_.setInterruption(interruption);
+  }
 
   bool accepting() const { return !tally_.stopReason && !output_.failed(); }
   // The well to read into next.
@@ -394,8 +423,9 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     well.outOfMemory = false;
     well.designed.store(false, std::memory_order_relaxed);
     well.waveMerged.clear();
+    well.units = &units_;
     if (readError(well.record, layout_, catalog_, well.request, wave_ ? &well.wave : nullptr,
-                  well.error)) {
+                  well.rotation, well.error)) {
       Share& share = shares_[pipeline_.claim()];
       share.well = &well;
       share.index = 0;
@@ -423,6 +453,9 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     output_.flush();
   }
 
+  // The run was interrupted: no well in flight is written.
+  void abandon() { pipeline_.abandon(); }
+
   void beforeBlockingRead(bool inputPaused) override {
     writeBeforeWaiting(pipeline_, output_, inputPaused);
   }
@@ -442,8 +475,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
         const std::size_t begin = rows * share.index / share.count;
         const std::size_t end = rows * (share.index + 1) / share.count;
         if (rows_.wave_)
-          share.result =
-              searchWithWave(request, share.well->wave, rows_.foSkrLimit_, share.waveDesigns);
+          share.result = searchWithWave(request, share.well->wave, *share.well->units,
+                                        share.well->rotation, rows_.foSkrLimit_, share.waveDesigns);
         else
           share.result = searchDesigns(request, rows_.foSkrLimit_, begin, end,
                                        SearchTally::untilListed, &share.well->designed);
@@ -459,6 +492,10 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   };
   std::unique_ptr<RowPipeline::Worker> makeWorker() override {
     return std::make_unique<Worker>(*this);
+  }
+
+  void beforeWaiting() override {
+    if (output_.unflushed()) output_.flush();
   }
 
   void write(std::size_t slot) override {
@@ -481,18 +518,22 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
       if (share.index + 1 != share.count) return;
       text_.clear();
       bool designed = false;
-      if (!well.error.empty())
+      if (!well.error.empty()) {
         writer_.writeError(text_, well, well.error);
-      else if (well.outOfMemory)
+        output_.write(text_);
+      } else if (well.outOfMemory) {
         writer_.writeError(text_, well, wellOutOfMemory);
-      else
-        designed = writer_.writeDesigns(text_, well, well.merged);
+        output_.write(text_);
+      } else {
+        designed = writer_.writeDesigns(output_, text_, well, well.merged);
+      }
       well.merged = DesignSearchResult{};
       well.waveMerged.clear();
-      output_.write(text_);
       if (text_.capacity() > shareMemoryBudget) std::string().swap(text_);
       ++tally_.written;
       if (!designed && tally_.failed++ == 0) tally_.firstFailedLine = well.record.line();
+    } catch (const RunInterrupted&) {
+      throw;  // for the run to abandon the rest
     } catch (const std::exception& e) {
       // No memory even to merge or to write the well: the output ends with
       // the wells before it.
@@ -517,7 +558,9 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   const WellWriter writer_;
   const DesignLayout& layout_;
   // Worked out once from the units' linkages: every well chooses from it.
-  const std::vector<PumpingUnitRating> catalog_ = catalogUnitRatings();
+  const UnitCatalog& units_;  // the units the designs are installed with
+  // Worked out once from the units' linkages: every well chooses from it.
+  const std::vector<PumpingUnitRating> catalog_;
   const float foSkrLimit_;
   const bool wave_;
   std::vector<Share> shares_;
@@ -533,7 +576,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
 
 int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream& out,
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism,
-                    bool wave, UnitSystem units) {
+                    bool wave, UnitSystem units, const UnitCatalog* catalog,
+                    const RunInterruption* interruption) {
   // The name comes from the command line: shown with its control characters visible.
   const std::string inputName = visible(inputPath);
   auto fail = [&](std::string_view reason) {
@@ -564,8 +608,10 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
       output.flush();
     }
 
-    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales);
-    feedRecords(reader, pipeline, tally);
+    const UnitCatalog builtIn;
+    DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales,
+                        catalog != nullptr ? *catalog : builtIn, interruption);
+    feedRecords(reader, pipeline, tally, interruption);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
   } catch (const std::exception& e) {
@@ -577,12 +623,20 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
 }
 
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                          float foSkrLimit, bool wave, UnitSystem units) {
+                          float foSkrLimit, bool wave, UnitSystem units,
+                          const UnitCatalog* catalog) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
-  return runOnInputFile(
-      path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
-        return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units);
-      });
+  RunInterruption interruption;
+  const int status = runOnInputFile(
+      path, diagnostics, batchCannotRun,
+      [&](ByteSource& input, std::string_view inputName) {
+        return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units,
+                               catalog, &interruption);
+      },
+      interruption.wakeDescriptor());
+  out.flush();
+  interruption.endBySignal();
+  return status;
 }
 
 }  // namespace rodpump

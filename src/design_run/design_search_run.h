@@ -6,6 +6,8 @@
 
 #include "columns/column_table.h"
 #include "csv/csv_reader.h"
+#include "rows/run_interruption.h"
+#include "units/unit_catalog.h"
 
 namespace rodpump {
 
@@ -36,16 +38,22 @@ struct DesignParallelism {
   unsigned gridShares = 0;  // shares of each well's grid; 0: one per worker
 };
 
-// Reads the wells from `input` and writes their designs to `out`.  Problems
+// Reads the wells from `input` and writes their designs to `out`, installing
+// them with the units of `catalog` (null: the built-in catalog).  Problems
 // of the whole run go to `diagnostics` as "rodpump: <inputName>: <reason>";
-// problems of one well go to its error column.
+// problems of one well go to its error column.  `interruption` stops the run
+// as batch mode's does (batch_run.h).
 int runDesignSearch(ByteSource& input, std::string_view inputName, std::ostream& out,
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism = {},
-                    bool wave = false, UnitSystem units = UnitSystem::imperial);
+                    bool wave = false, UnitSystem units = UnitSystem::imperial,
+                    const UnitCatalog* catalog = nullptr,
+                    const RunInterruption* interruption = nullptr);
 
-// The same on a file, or on standard input when `path` is "-".
+// The same on a file, or on standard input when `path` is "-"; SIGINT and
+// SIGTERM stop the run, and then end the process by the signal.
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                           float foSkrLimit, bool wave = false,
-                          UnitSystem units = UnitSystem::imperial);
+                          UnitSystem units = UnitSystem::imperial,
+                          const UnitCatalog* catalog = nullptr);
 
 }  // namespace rodpump

@@ -43,11 +43,13 @@ constexpr auto diagnoseColumns = inputColumnsOf<diagnoseMode>();
 constexpr std::size_t dampingColumn = batchInputCount;
 constexpr std::size_t pumpingUnitColumn = batchInputCount + 1;
 constexpr std::size_t crankHoleColumn = batchInputCount + 2;
-constexpr std::size_t cardFileColumn = batchInputCount + 3;
-static_assert(diagnoseColumns.size() == batchInputCount + 4);
+constexpr std::size_t crankRotationColumn = batchInputCount + 3;
+constexpr std::size_t cardFileColumn = batchInputCount + 4;
+static_assert(diagnoseColumns.size() == batchInputCount + 5);
 static_assert(diagnoseColumns[dampingColumn].name == "damping" &&
               diagnoseColumns[pumpingUnitColumn].name == "pumping_unit" &&
               diagnoseColumns[crankHoleColumn].name == "crank_hole" &&
+              diagnoseColumns[crankRotationColumn].name == "crank_rotation" &&
               diagnoseColumns[cardFileColumn].name == "card_file");
 
 // The diagnosis's figures, in the order written.
@@ -317,8 +319,12 @@ constexpr std::string_view rowOutOfMemory =
 class WellDiagnosis {
  public:
   WellDiagnosis(const BatchLayout& layout, int cardFolder, const CardFolder* cards,
-                std::span<const double> figureScales)
-      : layout_(layout), figureScales_(figureScales), cardFolder_(cardFolder), cards_(cards) {}
+                std::span<const double> figureScales, const UnitCatalog& catalog)
+      : layout_(layout),
+        figureScales_(figureScales),
+        cardFolder_(cardFolder),
+        cards_(cards),
+        catalog_(catalog) {}
 
   void calculate(WellRow& row) {
     row.output.clear();
@@ -393,8 +399,9 @@ class WellDiagnosis {
     if (recordShapeError(record, layout_.fieldCount(), error_)) return false;
     // A row's unit fixes its stroke and unit type where the row leaves them blank, and must
     // agree with them where it gives them, as in batch mode.
-    if (!readPumpingUnit(layout_.field(record, pumpingUnitColumn),
-                         layout_.field(record, crankHoleColumn), unit_, crankHole_, error_))
+    if (!readPumpingUnit(
+            layout_.field(record, pumpingUnitColumn), layout_.field(record, crankHoleColumn),
+            layout_.field(record, crankRotationColumn), catalog_, unit_, crankHole_, error_))
       return false;
     UnitDefaults unitDefaults;
     if (unit_) unitDefaults = unitDefaultsOf(*unit_);
@@ -503,6 +510,7 @@ class WellDiagnosis {
   const std::span<const double> figureScales_;  // per output field; empty: as calculated
   const int cardFolder_;
   const CardFolder* cards_;
+  const UnitCatalog& catalog_;  // the units a row's pumping_unit names
   WellCase wellCase_;
   std::optional<SurfaceUnit> unit_;  // the row's pumping unit: its kinematics time the readings
   int crankHole_ = 1;
@@ -527,14 +535,18 @@ void writeHeader(std::string& text, const BatchLayout& layout, bool sheetColumn)
 class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DiagnosisRows(PipelineOutput& output, const BatchLayout& layout, int cardFolder,
-                const CardFolder* cards, unsigned workers, std::span<const double> figureScales)
+                const CardFolder* cards, unsigned workers, std::span<const double> figureScales,
+                const UnitCatalog& catalog, const RunInterruption* interruption)
       : output_(output),
         layout_(layout),
         figureScales_(figureScales),
         cardFolder_(cardFolder),
         cards_(cards),
+        catalog_(catalog),
         rows_(2 * RowPipeline::workerCount(workers) + 2),
-        pipeline_(*this, rows_.size(), workers) {}
+        pipeline_(*this, rows_.size(), workers) {
+    pipeline_.setInterruption(interruption);
+  }
 
   bool accepting() const { return !tally_.stopReason && !output_.failed(); }
   CsvRecord& incoming() { return incoming_; }
@@ -550,6 +562,15 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
     pipeline_.writeAll();
     output_.flush();
   }
+  // The run was interrupted: no well in flight is written, and its cards are removed.
+  void abandon() {
+    pipeline_.abandon();
+    for (WellRow& row : rows_) {
+      if (cards_ != nullptr)
+        for (const StagedCard& card : row.staged) cards_->discard(card);
+      row.staged.clear();
+    }
+  }
 
   void beforeBlockingRead(bool inputPaused) override {
     writeBeforeWaiting(pipeline_, output_, inputPaused);
@@ -562,7 +583,8 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
    public:
     explicit Worker(DiagnosisRows& rows)
         : rows_(rows.rows_),
-          diagnosis_(rows.layout_, rows.cardFolder_, rows.cards_, rows.figureScales_) {}
+          diagnosis_(rows.layout_, rows.cardFolder_, rows.cards_, rows.figureScales_,
+                     rows.catalog_) {}
     void calculate(std::size_t slot) override { diagnosis_.calculate(rows_[slot]); }
 
    private:
@@ -571,6 +593,10 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
   };
   std::unique_ptr<RowPipeline::Worker> makeWorker() override {
     return std::make_unique<Worker>(*this);
+  }
+
+  void beforeWaiting() override {
+    if (output_.unflushed()) output_.flush();
   }
 
   void write(std::size_t slot) override {
@@ -604,6 +630,7 @@ class DiagnosisRows final : public ReadWaits, RowPipeline::Stages {
   const std::span<const double> figureScales_;  // per output field; empty: as calculated
   const int cardFolder_;
   const CardFolder* cards_;
+  const UnitCatalog& catalog_;
   std::vector<WellRow> rows_;
   CsvRecord incoming_;
   RunTally tally_;        // what the run has come to so far
@@ -652,9 +679,11 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
       output.write(text);
       output.flush();
     }
-    DiagnosisRows pipeline(output, layout, cardFolder, cards.isOpen() ? &cards : nullptr,
-                           options.workers, scales);
-    feedRecords(reader, pipeline, tally);
+    const UnitCatalog builtIn;
+    DiagnosisRows pipeline(
+        output, layout, cardFolder, cards.isOpen() ? &cards : nullptr, options.workers, scales,
+        options.catalog != nullptr ? *options.catalog : builtIn, options.interruption);
+    feedRecords(reader, pipeline, tally, options.interruption);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
   } catch (const std::exception& e) {
@@ -681,13 +710,24 @@ int runDiagnosisOnFile(std::string_view path, std::ostream& out, std::ostream& d
                 << ": its folder: " << std::strerror(errno) << '\n';
     return batchCannotRun;
   }
-  return runOnInputFile(
-      path, diagnostics, batchCannotRun, [&](ByteSource& input, std::string_view inputName) {
-        DiagnoseOptions withFiles = options;
-        if (!withFiles.cardDirectory.empty()) withFiles.runFiles = runFilesOf(path);
+  RunInterruption interruption;
+  DiagnoseOptions interruptible = options;
+  interruptible.interruption = &interruption;
+  const int status = runOnInputFile(
+      path, diagnostics, batchCannotRun,
+      [&](ByteSource& input, std::string_view inputName) {
+        DiagnoseOptions withFiles = interruptible;
+        if (!withFiles.cardDirectory.empty()) {
+          std::vector<ProtectedFile> files = runFilesOf(path);
+          withFiles.runFiles.insert(withFiles.runFiles.end(), files.begin(), files.end());
+        }
         return runDiagnosis(input, inputName, path == "-" ? AT_FDCWD : cardFolder.fd, out,
                             diagnostics, withFiles);
-      });
+      },
+      interruption.wakeDescriptor());
+  out.flush();
+  interruption.endBySignal();
+  return status;
 }
 
 }  // namespace rodpump

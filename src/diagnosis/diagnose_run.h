@@ -10,7 +10,9 @@
 #include "cards/card_files.h"
 #include "columns/column_table.h"
 #include "csv/csv_reader.h"
+#include "rows/run_interruption.h"
 #include "rows/run_report.h"
+#include "units/unit_catalog.h"
 #include "wave/diagnosis.h"
 
 namespace rodpump {
@@ -68,6 +70,10 @@ struct DiagnoseOptions {
   // sheets (the wells' file, the output): no sheet is put over one of them,
   // nor over a card file a well of the run has read (cards/card_files.h).
   std::vector<ProtectedFile> runFiles = {};
+  // Stops the run as batch mode's does (batch/batch_run.h); null for none.
+  const RunInterruption* interruption = nullptr;
+  // The units a row's pumping_unit names; null for the built-in catalog.
+  const UnitCatalog* catalog = nullptr;
 };
 
 // Reads the wells from `input` and writes their diagnoses to `out`; card
@@ -80,6 +86,7 @@ int runDiagnosis(ByteSource& input, std::string_view inputName, int cardFolder, 
 
 // The same on a file, or on standard input when `path` is "-": card files
 // are then read relative to the file's folder, or to the current one.
+// SIGINT and SIGTERM stop the run, and then end the process by the signal.
 int runDiagnosisOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                        const DiagnoseOptions& options = {});
 

@@ -157,6 +157,8 @@ constexpr Warning warnings[] = {
     // A damping factor above 1: no rod string in a well is damped that much,
     // so the wave model's figures describe no real well.
     {"damping_above_one", [](const CalculatedCase& c) { return c.wave.dampingAboveOne; }},
+    // The wave model's peak net torque or peak load is above the unit's rating.
+    {"wave_over_rating", [](const CalculatedCase& c) { return c.wave.overRating; }},
     // Inputs that no well has.  The calculation takes them as the
     // interactive program takes what is typed, and these say so.
     {"speed_out_of_range",

@@ -38,6 +38,7 @@ void writeResultColumnNames(CsvWriter& writer);
 // figures.
 struct WaveRowFlags {
   bool dampingAboveOne = false;  // no rod string in a well is damped that much
+  bool overRating = false;  // the wave card asks more torque or load than the unit is rated for
 };
 // The figures as the results screen has them after the range test and the
 // front-lever step: every stored float, the Mills factor only when the Mills

@@ -7,6 +7,7 @@
 #include <exception>
 #include <new>
 
+#include "rows/run_interruption.h"
 #include "rows/usable_processors.h"
 
 namespace rodpump {
@@ -35,6 +36,19 @@ RowPipeline::~RowPipeline() {
   }
   workAvailable_.notify_all();
   for (std::thread& t : threads_) t.join();
+}
+
+void RowPipeline::abandon() {
+  {
+    std::lock_guard lock(mutex_);
+    queueSize_ = 0;
+    stopping_ = true;
+  }
+  workAvailable_.notify_all();
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+  inFlight_ = 0;
+  claimed_ = false;
 }
 
 unsigned RowPipeline::workerCount(unsigned workers) {
@@ -93,7 +107,18 @@ void RowPipeline::writeOldest() {
   {
     std::unique_lock lock(mutex_);
     waitingFor_ = slot;
-    unitDone_.wait(lock, [&] { return done_[slot] != 0; });
+    // A slow unit: what was written before it goes out now, and so do its
+    // own rows as they are finished.
+    while (!unitDone_.wait_for(lock, patience, [&] { return done_[slot] != 0; })) {
+      if (interruption_ != nullptr && interruption_->requested()) {
+        waitingFor_ = noSlot;
+        throw RunInterrupted();
+      }
+      lock.unlock();
+      stages_.writePart(slot);
+      stages_.beforeWaiting();
+      lock.lock();
+    }
     waitingFor_ = noSlot;
   }
   --inFlight_;

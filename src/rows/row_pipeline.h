@@ -16,6 +16,8 @@
 
 namespace rodpump {
 
+class RunInterruption;
+
 // The pipeline of the CSV modes: units of work (a block of rows, a share of
 // a well's grid) are filled in input order into a fixed ring of slots,
 // calculated side by side by the workers and written in the same order, so
@@ -41,9 +43,19 @@ class RowPipeline {
     // A worker, made on the thread that builds the pipeline.
     virtual std::unique_ptr<Worker> makeWorker() = 0;
     // Writes the calculated unit in `slot`, on the thread that fills the
-    // slots, in the order they were filled.  An exception goes to the caller
-    // of the pipeline's function that wrote it, the slot counted as written.
+    // slots, in the order they were filled, after any parts of it written
+    // before.  An exception goes to the caller of the pipeline's function
+    // that wrote it, the slot counted as written.
     virtual void write(std::size_t slot) = 0;
+    // While the writer waits for the unit in `slot` (every `patience`): a
+    // unit of several rows writes the rows it has finished, so that a slow
+    // row holds back no row before it (the mode's worker hands them over as
+    // it goes, under a lock of the mode's).  It must not throw; a failure
+    // is for write() to report.
+    virtual void writePart(std::size_t slot) { static_cast<void>(slot); }
+    // The writer waits for a unit still being calculated: what was written
+    // so far should reach the reader of the output now.
+    virtual void beforeWaiting() {}
 
    protected:
     ~Stages() = default;
@@ -78,6 +90,20 @@ class RowPipeline {
   // Writes every unit in flight, waiting for their calculation.
   void writeAll();
 
+  // From now on a wait for a unit throws RunInterrupted once `interruption`
+  // is requested (checked every `patience`); null for never.
+  void setInterruption(const RunInterruption* interruption) { interruption_ = interruption; }
+  // Gives up the units in flight: those no worker has begun are never
+  // calculated, the others are finished, and none is written; the threads
+  // end.  The slots are then the mode's again, to clean up.
+  void abandon();
+
+  // How long the writer waits for the oldest unit between two calls of
+  // writePart and beforeWaiting: short beside a reader's patience, long
+  // beside the rows of a block of quick rows, so that those are written as
+  // one.
+  static constexpr std::chrono::milliseconds patience{5};
+
  private:
   std::size_t oldest() const { return (next_ + slotCount() - inFlight_) % slotCount(); }
   void writeOldest();
@@ -97,6 +123,7 @@ class RowPipeline {
   std::size_t next_ = 0;             // the slot claim() gives next
   std::size_t inFlight_ = 0;         // claimed and not written, the claimed one included
   bool claimed_ = false;
+  const RunInterruption* interruption_ = nullptr;
   std::unique_ptr<Worker> ownWorker_;  // with no thread: the filling thread's
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::thread> threads_;  // last: started once the rest exists
@@ -128,6 +155,8 @@ class PipelineOutput {
   void flushNowAndThen(std::chrono::milliseconds every);
 
   bool failed() const { return !failure_.empty(); }
+  // Whether something was written since the last flush.
+  bool unflushed() const { return unflushed_; }
   // Why the output failed; empty while it works.
   const std::string& failure() const { return failure_; }
 

@@ -1,5 +1,7 @@
 #include "rows/run_report.h"
 
+#include <signal.h>
+
 #include "rows/batch_output.h"
 
 namespace rodpump {
@@ -23,6 +25,15 @@ int endOfRun(std::ostream& diagnostics, std::string_view name, const RunTally& t
     diagnostics << "rodpump: " << name << ": " << tally.cardFailures
                 << (tally.cardFailures == 1 ? " card file" : " card files")
                 << " not written; the first: " << tally.firstCardFailure << '\n';
+  if (tally.interruptedBy != 0) {
+    diagnostics << "rodpump: " << name << ": stopped by "
+                << (tally.interruptedBy == SIGINT    ? "SIGINT"
+                    : tally.interruptedBy == SIGTERM ? "SIGTERM"
+                                                     : "a signal")
+                << "; the output holds the " << words.held << tally.written
+                << (tally.written == 1 ? words.one : words.many) << " before it\n";
+    return batchCannotRun;
+  }
   if (!tally.readError.empty()) {
     diagnostics << "rodpump: cannot read " << name << ": " << tally.readError << '\n';
     return batchCannotRun;

@@ -11,6 +11,7 @@
 #include "csv/csv_reader.h"
 #include "rows/batch_output.h"
 #include "rows/row_pipeline.h"
+#include "rows/run_interruption.h"
 
 namespace rodpump {
 
@@ -31,6 +32,7 @@ struct RunTally {
   std::string readError;              // why the input could not be read to its end
   std::uint64_t cardFailures = 0;     // card files that could not be written
   std::string firstCardFailure;
+  int interruptedBy = 0;  // the signal that stopped the run, or 0
 };
 
 // Reads the header record into `layout` (any mode's: its readHeader gives
@@ -55,25 +57,81 @@ bool readHeaderOf(const CsvRecord& header, Layout& layout, std::string& problem)
 // it can.
 bool recordShapeError(const CsvRecord& record, std::size_t fieldCount, std::string& error);
 
+// The end of feeding a mode's stages: every unit in flight written, or with
+// the run interrupted, abandoned; then the tally.
+template <class Rows>
+void endFeeding(Rows& rows, RunTally& tally, bool interrupted, std::string readError,
+                const RunInterruption* interruption) {
+  if (!interrupted) {
+    try {
+      rows.finish();
+    } catch (const RunInterrupted&) {
+      interrupted = true;
+    }
+  }
+  if (interrupted) rows.abandon();
+  rows.tallyInto(tally);
+  tally.readError = std::move(readError);
+  if (interrupted && interruption != nullptr) tally.interruptedBy = interruption->signal();
+}
+
 // Feeds the records of `reader` to a mode's stages of the row pipeline, lets
 // them write every unit in flight, and tallies what the run came to.  A read
 // that fails ends the input (what was read before still goes out); anything
-// else thrown while reading (out of memory) stops the stages.
+// else thrown while reading (out of memory) stops the stages.  Once
+// `interruption` is requested, reading and writing stop where they are: the
+// stages abandon the units in flight, and the output ends with the last
+// whole unit written.
 template <class Rows>
-void feedRecords(CsvReader& reader, Rows& rows, RunTally& tally) {
+void feedRecords(CsvReader& reader, Rows& rows, RunTally& tally,
+                 const RunInterruption* interruption = nullptr) {
   std::string readError;
+  bool interrupted = false;
   reader.setReadWaits(&rows);
   try {
     while (rows.accepting() && reader.next(rows.incoming())) rows.add();
+  } catch (const InputInterrupted&) {
+    interrupted = true;
+  } catch (const RunInterrupted&) {
+    interrupted = true;
   } catch (const InputReadError& e) {
     readError = e.what();
   } catch (const std::exception& e) {
     rows.stop(e);
   }
   reader.setReadWaits(nullptr);
-  rows.finish();
-  rows.tallyInto(tally);
-  tally.readError = std::move(readError);
+  endFeeding(rows, tally, interrupted, std::move(readError), interruption);
+}
+
+// The same with the records passed on as the input has them (CsvLines), a
+// unit at a time: the stages give the lines to fill and how many records
+// and bytes a unit takes, and split the fields on the calculating threads.
+template <class Rows>
+void feedLines(CsvReader& reader, Rows& rows, RunTally& tally,
+               const RunInterruption* interruption = nullptr) {
+  std::string readError;
+  bool interrupted = false;
+  try {
+    while (rows.accepting()) {
+      bool inputPaused = false;
+      const CsvReader::LinesResult result = reader.nextLines(
+          rows.incomingLines(), rows.recordsPerUnit(), rows.bytesPerUnit(), inputPaused);
+      if (result == CsvReader::LinesResult::ended) break;
+      if (result == CsvReader::LinesResult::full)
+        rows.handOver();
+      else
+        rows.beforeBlockingRead(inputPaused);
+    }
+  } catch (const InputInterrupted&) {
+    interrupted = true;
+  } catch (const RunInterrupted&) {
+    interrupted = true;
+  } catch (const InputReadError& e) {
+    readError = e.what();
+  } catch (const std::exception& e) {
+    rows.stop(e);
+  }
+  endFeeding(rows, tally, interrupted, std::move(readError), interruption);
 }
 
 // How a mode names what it writes in the closing messages.
@@ -86,9 +144,9 @@ struct RunWords {
 
 // Ends a run: every message a run's end may need on `diagnostics` ("rodpump:
 // NAME: ..."), in one order for every mode, and the exit status: 2 when the
-// input could not be read, the run stopped early, the output could not be
-// written or a card file was not written; else 1 when a record has an error
-// row; else 0.
+// run was interrupted, the input could not be read, the run stopped early,
+// the output could not be written or a card file was not written; else 1
+// when a record has an error row; else 0.
 int endOfRun(std::ostream& diagnostics, std::string_view name, const RunTally& tally,
              const PipelineOutput& output, const RunWords& words = {});
 

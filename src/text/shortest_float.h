@@ -15,6 +15,9 @@ namespace rodpump {
 // Every figure the CSV modes print goes through here, so this is the one
 // place that decides how a float looks as text.
 inline constexpr std::size_t shortestFloatMaxLength = 32;
+// The longest text it writes: a sign, nine digits, the point and a two-digit exponent
+// ("-1.17549435e-38"), fifteen characters; the room beyond them is for its wide stores.
+inline constexpr std::size_t shortestFloatLongestText = 15;
 
 // Writes at `out`, which has room for shortestFloatMaxLength characters, and
 // returns the end of what it wrote.

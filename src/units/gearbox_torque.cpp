@@ -56,16 +56,18 @@ UnitsOutcome<Counterbalance> balancedCounterbalance(const UnitKinematics& unit,
 
 UnitsOutcome<Counterbalance> balancedCounterbalanceOfTerms(const UnitKinematics& unit,
                                                            const TorqueTerms& terms) {
-  const std::vector<double>& rods = terms.rods;
-  const std::vector<double>& arm = terms.arm;
-  if (rods.empty())
+  if (terms.rods.empty())
     return UnitsError{UnitsFault::emptyCard, "a card with no points cannot be balanced"};
+  // The points still able to hold the peak somewhere in the bracket: all of them at first.
+  std::vector<double> rods = terms.rods, arm = terms.arm;
   double largestRods = 0, largestArm = 0;
+  bool finite = true;
   for (std::size_t i = 0; i < rods.size(); ++i) {
     largestRods = std::max(largestRods, std::abs(rods[i]));
     largestArm = std::max(largestArm, std::abs(arm[i]));
+    finite = finite && std::isfinite(rods[i]) && std::isfinite(arm[i]);
   }
-  // The search passes over every point some sixty times.  The largest of a set is the same
+  // The search passes over the points some sixty times.  The largest of a set is the same
   // whichever way it is gathered, so four running maxima over interleaved points, which the
   // processor keeps going side by side, give the very peak that one would.
   const auto peak = [&](double c) {
@@ -81,6 +83,30 @@ UnitsOutcome<Counterbalance> balancedCounterbalanceOfTerms(const UnitKinematics&
   if (largestArm == 0) return counterbalanceOf(unit, 0);
   // Beyond 2 max|rods| / max|arm| the peak is at least c max|arm| - max|rods| > peak(0).
   double low = 0, high = 2 * largestRods / largestArm;
+  // Within the bracket a point's torque |rods - c arm| moves by at most max|arm| times its
+  // width from its value at any c0 inside it, and so does the peak.  A point below the peak at
+  // c0 by more than twice that can hold the peak nowhere in the bracket, nor in any bracket the
+  // search narrows it to, and is dropped: the peak of the others is then the very figure the
+  // whole card gives, as long as the margin also covers the rounding of each torque (a few
+  // units in the last place of the largest torque the bracket allows, which a millionth of it
+  // exceeds by far).  The search below takes the same steps as over every point, to the bit.
+  const double margin = 1e-6 * (largestRods + high * largestArm);
+  double prunedAt = 2 * (high - low);  // the bracket's width when last pruned
+  const auto prune = [&](double c0, double peakAtC0) {
+    const double width = high - low;
+    if (!finite || width > prunedAt / 2) return;
+    prunedAt = width;
+    const double floor = peakAtC0 - largestArm * width - margin;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rods.size(); ++i) {
+      if (std::abs(rods[i] - c0 * arm[i]) + std::abs(arm[i]) * width < floor) continue;
+      rods[kept] = rods[i];
+      arm[kept] = arm[i];
+      ++kept;
+    }
+    rods.resize(kept);
+    arm.resize(kept);
+  };
   const double ratio = (std::sqrt(5.0) - 1) / 2;
   double a = high - ratio * (high - low), b = low + ratio * (high - low);
   double peakA = peak(a), peakB = peak(b);
@@ -90,11 +116,13 @@ UnitsOutcome<Counterbalance> balancedCounterbalanceOfTerms(const UnitKinematics&
       b = a, peakB = peakA;
       a = high - ratio * (high - low);
       peakA = peak(a);
+      prune(a, peakA);
     } else {
       low = a;
       a = b, peakA = peakB;
       b = low + ratio * (high - low);
       peakB = peak(b);
+      prune(b, peakB);
     }
   }
   const double best = peak(low) <= peak(high) ? low : high;

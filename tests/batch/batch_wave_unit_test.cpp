@@ -180,8 +180,18 @@ TEST(BatchWaveUnit, UnitRowsHaveTheSolversFiguresAndTheRp11lFiguresOfTheUnitsStr
         parseCsvTable(run(std::string(wellHeader) + "\nU," + typed.wellFields() + "\n", false).out);
     ASSERT_EQ(plain.rows.size(), 1u);
     ASSERT_EQ(plain.rows[0].at("error"), "");
+    // Its warnings, and wave_over_rating after them where the wave card asks more torque or
+    // load than the unit's designation is rated for.
+    std::string warnings = plain.rows[0].at("warnings");
+    if (!row.unit.empty()) {
+      const Designation rated = parseDesignation(row.unit).value();
+      if (expected.result().peakTorque > rated.gearboxRating() ||
+          expected.result().peakLoad > rated.structureRating())
+        warnings.append(warnings.empty() ? "" : ";").append("wave_over_rating");
+    }
+    EXPECT_EQ(got.at("warnings"), warnings);
     for (const auto& [name, value] : plain.rows[0])
-      if (name != "unit_type" && name != "stroke_length") {
+      if (name != "unit_type" && name != "stroke_length" && name != "warnings") {
         EXPECT_EQ(got.at(name), value) << name;
       }
     EXPECT_EQ(got.at("stroke_length"), row.stroke) << "the input is echoed as read";
@@ -245,8 +255,14 @@ TEST(BatchWaveUnit, BadUnitAndPumpInputsAreErrorRowsNamingTheColumn) {
          r.hole = "3";
        }),
        "crank_hole: C-25D-67-30 has crank holes 1 to 2, not 3", false},
-      {with([](UnitRow& r) { r.hole = "6"; }), "crank_hole must be 1 to 5: 6", false},
-      {with([](UnitRow& r) { r.hole = "1.5"; }), "crank_hole must be 1 to 5: 1.5", false},
+      {with([](UnitRow& r) { r.hole = "5"; }),
+       "crank_hole: C-114D-133-54 has crank holes 1 to 4, not 5", false},
+      {with([](UnitRow& r) { r.hole = "6"; }), "crank_hole must be a whole number from 1 to 5: 6",
+       false},
+      {with([](UnitRow& r) { r.hole = "0"; }), "crank_hole must be a whole number from 1 to 5: 0",
+       false},
+      {with([](UnitRow& r) { r.hole = "1.5"; }),
+       "crank_hole must be a whole number from 1 to 5: 1.5", false},
       {with([](UnitRow& r) { r.hole = "first"; }), "crank_hole is not a number: first", false},
       {with([](UnitRow& r) {
          r.unit = "";
@@ -331,7 +347,12 @@ TEST(BatchWaveUnit, DampingAboveOneIsFlaggedExactlyAboveOne) {
       const Outcome r = run(std::string(header) + "\nD," + row.fields() + "\n");
       const CsvTable table = parseCsvTable(r.out);
       ASSERT_EQ(table.rows.size(), 1u);
-      EXPECT_EQ(table.rows[0].at("warnings"), k.warnings) << unit;
+      // This small unit is overloaded at these speeds; that flag comes last.
+      std::string warnings = k.warnings;
+      if (!unit.empty() && (csvFloat(table.rows[0].at("wave_peakLoad")) > 13300 ||
+                            csvFloat(table.rows[0].at("wave_peakTorque")) > 114000))
+        warnings.append(warnings.empty() ? "" : ";").append("wave_over_rating");
+      EXPECT_EQ(table.rows[0].at("warnings"), warnings) << unit;
       EXPECT_EQ(table.rows[0].at("error"), "") << unit;
     }
   }
@@ -343,6 +364,126 @@ TEST(BatchWaveUnit, DampingAboveOneIsFlaggedExactlyAboveOne) {
   EXPECT_EQ(table.rows[0].at("error"),
             "line 2: wave model: gas_exponent must be from 1 (isothermal) to 1.67: 2");
   EXPECT_EQ(table.rows[0].at("warnings"), "damping_above_one");
+}
+
+// The wave card over the unit's ratings is flagged, whichever rating it breaks; a card within
+// both, or a row without a unit (no ratings), is not.
+TEST(BatchWaveUnit, WaveOverRatingFlagsATorqueOrALoadAboveTheUnitsRating) {
+  constexpr const char* unitHeader =
+      "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+      "specific_gravity,rod_number,rod_type,tubing,pumping_unit,crank_hole,counterbalance_moment";
+  struct Case {
+    const char* fields;  // after the well's: unit, hole, moment
+    double gearboxRating, structureRating;
+    bool torqueOver, loadOver;
+  };
+  const Case cases[] = {
+      {"C-320D-256-74,2,", 320000, 25600, false, false},
+      // No counterweight at all: the gearbox carries the rods alone.
+      {"C-320D-256-74,2,0", 320000, 25600, true, false},
+      // A large gearbox on a light structure.
+      {"C-320D-119-144,4,", 320000, 11900, false, true},
+      {"C-114D-133-54,,", 114000, 13300, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    const Outcome r =
+        run(std::string(unitHeader) + "\nR,,5000,4500,1.5,,8,1,76,D,anchored," + c.fields + "\n");
+    ASSERT_EQ(r.status, batchEveryRowComputed) << r.out << r.err;
+    const CsvTable table = parseCsvTable(r.out);
+    ASSERT_EQ(table.rows.size(), 1u);
+    const auto& row = table.rows[0];
+    // The fixture is what it says: each rating broken or kept as the case states.
+    EXPECT_EQ(csvFloat(row.at("wave_peakTorque")) > c.gearboxRating, c.torqueOver);
+    EXPECT_EQ(csvFloat(row.at("wave_peakLoad")) > c.structureRating, c.loadOver);
+    EXPECT_EQ(row.at("warnings"), c.torqueOver || c.loadOver ? "wave_over_rating" : "");
+  }
+  // Simple harmonic motion has no unit, so no rating to be over, however heavy the card.
+  const Outcome plain =
+      run(std::string(unitHeader) + "\nS,1,5000,4500,1.5,64,8,1,76,D,anchored,,,0\n");
+  const CsvTable table = parseCsvTable(plain.out);
+  ASSERT_EQ(table.rows.size(), 1u);
+  EXPECT_GT(csvFloat(table.rows[0].at("wave_peakTorque")), 114000);
+  EXPECT_EQ(table.rows[0].at("warnings"), "");
+}
+
+// crank_rotation turns the row's unit either way: the card is that of the unit's linkage turned
+// so, a blank the unit's usual direction, and the stroke the same both ways.
+TEST(BatchWaveUnit, CrankRotationTurnsTheUnitEitherWayAndBlankIsItsUsualOne) {
+  constexpr const char* rotationHeader =
+      "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+      "specific_gravity,rod_number,rod_type,tubing,pumping_unit,crank_hole,crank_rotation";
+  struct Case {
+    const char* unit;
+    const char* field;
+    Rotation turns;
+  };
+  const Case cases[] = {
+      // A front-mounted unit turns counterclockwise, its phased counterweights leading.
+      {"M-114D-143-64", "", Rotation::counterclockwise},
+      {"M-114D-143-64", " CounterClockwise ", Rotation::counterclockwise},
+      {"M-114D-143-64", "clockwise", Rotation::clockwise},
+      {"C-114D-133-54", "", Rotation::clockwise},
+      {"C-114D-133-54", "COUNTERCLOCKWISE", Rotation::counterclockwise},
+      {"A-114D-173-64", "counterclockwise", Rotation::counterclockwise},
+  };
+  std::map<std::string, std::string> strokes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.unit) + " [" + c.field + "]");
+    const Outcome r = run(std::string(rotationHeader) + "\nR,,5000,4500,1.5,,10,1,76,D,anchored," +
+                          c.unit + ",," + c.field + "\n");
+    ASSERT_EQ(r.status, batchEveryRowComputed) << r.out << r.err;
+    const CsvTable table = parseCsvTable(r.out);
+    ASSERT_EQ(table.rows.size(), 1u);
+    const auto& got = table.rows[0];
+    const SurfaceUnit unit = surfaceUnitOf(c.unit, 1, c.turns).value();
+    WellCase well =
+        workedExampleCase(10, unit.kinematics.geometry().lever == LeverClass::classI ? 1 : 2);
+    well.strokeLength = static_cast<float>(unit.kinematics.stroke());
+    WaveCase w = waveCaseOf(well, 0.1f, 1);
+    w.surfaceUnit = unit;
+    const WaveOutcome expected = solveWave(w);
+    ASSERT_TRUE(expected.solved());
+    for (const WaveFigure& f : waveFigures) {
+      if (const std::optional<float> figure = f.figure(expected.result())) {
+        EXPECT_EQ(csvFloat(got.at(f.column)), *figure) << f.column;
+      }
+    }
+    EXPECT_EQ(got.at("crank_rotation"), c.field) << "echoed as read";
+    // Either way the linkage's dead points are the same: so is its stroke.
+    const auto [at, fresh] = strokes.emplace(c.unit, got.at("wave_strokeLength"));
+    if (!fresh) {
+      EXPECT_EQ(got.at("wave_strokeLength"), at->second);
+    }
+  }
+  // Turned the other way, the phased counterweights lag the crank: another card.
+  const auto torqueOf = [&](const char* field) {
+    const Outcome r = run(std::string(rotationHeader) +
+                          "\nR,,5000,4500,1.5,,10,1,76,D,anchored,M-114D-143-64,," + field + "\n");
+    return parseCsvTable(r.out).rows.at(0).at("wave_peakTorque");
+  };
+  EXPECT_NE(torqueOf("clockwise"), torqueOf("counterclockwise"));
+
+  const struct {
+    const char* fields;
+    const char* error;
+  } refused[] = {
+      {"M-114D-143-64,,cw", "crank_rotation must be clockwise or counterclockwise: cw"},
+      {"M-114D-143-64,,anticlockwise",
+       "crank_rotation must be clockwise or counterclockwise: anticlockwise"},
+      {",,clockwise",
+       "crank_rotation needs a pumping_unit: a row without one runs in simple harmonic motion"},
+  };
+  for (const auto& k : refused) {
+    SCOPED_TRACE(k.fields);
+    const Outcome r = run(std::string(rotationHeader) +
+                          "\nR,1,5000,4500,1.5,64,10,1,76,D,anchored," + k.fields + "\n");
+    EXPECT_EQ(r.status, batchSomeRowFailed);
+    const CsvTable table = parseCsvTable(r.out);
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0].at("error"), std::string("line 2: ") + k.error);
+    EXPECT_EQ(table.rows[0].at("peakLoad"), "");
+  }
 }
 
 }  // namespace

@@ -6,13 +6,16 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <sstream>
 #include <string>
 
 #include "batch/batch_run.h"
+#include "csv/csv_writer.h"
 #include "design/range_handling.h"
 #include "design_run/design_search_run.h"
+#include "temporary_directory.h"
 #include "text_source.h"
 
 namespace {
@@ -22,12 +25,17 @@ namespace {
 std::atomic<long> failingAllocation{0};
 std::atomic<long> calculatingAllocations{0};
 thread_local bool onTestThread = false;
+// Allocations of the test's own thread (which fills and writes the rows) of
+// this many bytes or more fail, as under a memory limit; 0 for none.
+std::atomic<std::size_t> largestOnTestThread{0};
 
 }  // namespace
 
 void* operator new(std::size_t size) {
   if (!onTestThread && failingAllocation.load() != 0 &&
       ++calculatingAllocations == failingAllocation.load())
+    throw std::bad_alloc();
+  if (onTestThread && largestOnTestThread.load() != 0 && size >= largestOnTestThread.load())
     throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
@@ -145,7 +153,7 @@ TEST(OutOfMemory, AWellWhoseSearchRunsOutIsThatWellsErrorAndTheRunGoesOn) {
             "(see the error column)\n");
   // w1's row: its id, the reason and every other column empty.
   const std::string lead =
-      "w1,,,,,,,,,,,,,,,,,,,,,,,,,line 2: out of memory while searching this well's designs; the "
+      "w1,,,,,,,,,,,,,,,,,,,,,,,,,,line 2: out of memory while searching this well's designs; the "
       "other "
       "wells go on";
   const std::string errorRow = lines(out.str(), 1, 2);
@@ -153,6 +161,69 @@ TEST(OutOfMemory, AWellWhoseSearchRunsOutIsThatWellsErrorAndTheRunGoesOn) {
   EXPECT_EQ(errorRow.find_first_not_of(",\n", lead.size()), std::string::npos) << errorRow;
   EXPECT_EQ(lines(out.str(), 0, 1), lines(whole, 0, 1));
   EXPECT_EQ(lines(out.str(), 2, 5), lines(whole, 4, 7));  // w2's three designs
+}
+
+// Allocations of the test's thread from `bytes` on fail while it lives.
+class LargeAllocationsFail {
+ public:
+  explicit LargeAllocationsFail(std::size_t bytes) {
+    onTestThread = true;
+    largestOnTestThread = bytes;
+  }
+  ~LargeAllocationsFail() { largestOnTestThread = 0; }
+};
+
+TEST(OutOfMemory, AWriterWhoseTextCannotGrowIsDestroyedWithoutEndingTheProcess) {
+  // The record's bytes reach the text at endRecord; the text cannot grow, so
+  // that throws, and the writer's destructor, which flushes, runs while the
+  // exception unwinds.
+  std::string text;
+  bool threw = false;
+  {
+    const LargeAllocationsFail limit(4096);
+    try {
+      CsvWriter writer(text);
+      for (int i = 0; i < 100; ++i) writer.text("a field of some forty characters or so..");
+      writer.endRecord();
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+  }
+  EXPECT_TRUE(threw);
+}
+
+TEST(OutOfMemory, AWellsLongListOfDesignsIsWrittenWithoutHoldingItWhole) {
+  // 81 strokes by 141 speeds of a shallow well: 8000 designs listed, some
+  // 2 MB of rows.  No allocation of a megabyte is needed to write them.
+  std::string strokes;
+  for (int tenths = 200; tenths <= 600; tenths += 5)
+    strokes += (strokes.empty() ? "" : ";") + std::to_string(tenths / 10) + "." +
+               std::to_string(tenths % 10);
+  const std::string wells =
+      "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,"
+      "top,stroke_lengths,min_spm,max_spm,spm_step,allow_mills\n"
+      "long,1,3000,2500,1,anchored,D,10,8000," +
+      strokes + ",2,30,0.2,true\nshort,1,5000,4500,1,anchored,D,150,2,55.5,12,18,2,false\n";
+  onTestThread = true;
+  const TemporaryDirectory folder;
+  auto run = [&](const std::string& name) {
+    TextSource source(wells);
+    std::ofstream out(folder / name);
+    std::ostringstream err;
+    const int status = runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {1, 1});
+    EXPECT_EQ(err.str(), "") << name;
+    return status;
+  };
+  ASSERT_EQ(run("whole.csv"), batchEveryRowComputed);
+  const std::string whole = fileContent(folder / "whole.csv");
+  ASSERT_GT(whole.size(), std::size_t{2} << 20);
+  int status;
+  {
+    const LargeAllocationsFail limit(std::size_t{1} << 20);
+    status = run("limited.csv");
+  }
+  EXPECT_EQ(status, batchEveryRowComputed);
+  EXPECT_TRUE(fileContent(folder / "limited.csv") == whole);
 }
 
 }  // namespace

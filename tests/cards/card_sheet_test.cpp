@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +128,35 @@ TEST(CardCsv, HasTheHeaderAndARowPerWholeDegreeThatReadsBack) {
     }
     EXPECT_EQ(row, 360u);
   }
+}
+
+// Figures of every length a float's shortest text takes, the longest ("-1.17549435e-38") among
+// them, whole degrees held by a card of two points: each field of each row is the figure's
+// shortest text as the standard library writes it, and nothing runs into the next field.
+TEST(CardSheet, PointsFileHoldsTheLongestFigures) {
+  WaveResult r;
+  r.card = {{0, -1.17549435e-38f, -3.40282347e+38f, 1.5e-7f, 123456792, -0.0f, 1e-45f},
+            {180, 99999.99f, 3.40282347e+38f, -2.3456789e-5f, -98765.43f, 0.1f, -1e-45f}};
+  const std::vector<CardPoint> points = cardAtWholeDegrees(r.card);
+  ASSERT_EQ(points.size(), 360u);
+  std::istringstream csv(composeCardCsv(r));
+  std::string line;
+  std::getline(csv, line);
+  std::size_t row = 0;
+  while (std::getline(csv, line)) {
+    ASSERT_LT(row, points.size());
+    const CardPoint& p = points[row++];
+    std::string expected;
+    for (const float figure : {p.crankAngle, p.polishedRodPosition, p.polishedRodLoad,
+                               p.plungerPosition, p.pumpLoad, p.torqueFactor, p.netTorque}) {
+      char text[64];
+      expected.append(text, std::to_chars(text, text + sizeof text, figure).ptr);
+      expected += ',';
+    }
+    expected.pop_back();
+    EXPECT_EQ(line, expected);
+  }
+  EXPECT_EQ(row, 360u);
 }
 
 // The torque columns are what the gearbox sees: each row's net torque is its torque factor times

@@ -26,11 +26,13 @@ std::string libraryFixed(double value, int decimals) {
 // sweep of coordinates across the sheet and beyond.
 TEST(SheetText, FixedPointAsTheStandardLibraryWritesIt) {
   const double table[] = {
-      0,      -0.0,    0.05,       0.15,   0.25,
-      0.35,   0.75,    1.25,       2.5,    -0.04,
-      -0.05,  -0.25,   -1.25,      599.95, 600.05,
-      1e-300, -1e-300, 123456.789, 1e13,   99999999999999.9,
-      1e14,   1.5e14,  -2e15,      1e300,  std::numeric_limits<double>::denorm_min()};
+      0,       -0.0,     0.05,       0.15,    0.25,
+      0.35,    0.75,     1.25,       2.5,     -0.04,
+      -0.05,   -0.25,    -1.25,      599.95,  600.05,
+      1e-300,  -1e-300,  123456.789, 1e13,    99999999999999.9,
+      1e14,    1.5e14,   -2e15,      1e300,   std::numeric_limits<double>::denorm_min(),
+      9.95,    99.95,    999.95,     9999.95, -9999.95,
+      9999.96, 10000.04, 100000.05};
   for (const double x : table)
     for (const int decimals : {0, 1, 2}) {
       SCOPED_TRACE(libraryFixed(x, 17) + " to " + std::to_string(decimals) + " decimals");

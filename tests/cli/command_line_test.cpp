@@ -51,6 +51,35 @@ TEST(CommandLine, MetricGoesWithEveryCsvMode) {
   }
 }
 
+// --unit-file goes with every mode that drives a unit: batch mode with the wave model, the
+// design search, the diagnosis and the unit listing.
+TEST(CommandLine, UnitFileGoesWithEveryModeThatDrivesAUnit) {
+  const struct {
+    Arguments arguments;
+    Mode mode;
+    std::string unitFile;
+    std::string file;
+  } cases[] = {
+      {{"--batch"}, Mode::batch, "", "-"},
+      {{"--batch", "--wave", "--unit-file", "mine.csv", "w.csv"}, Mode::batch, "mine.csv", "w.csv"},
+      {{"--unit-file=mine.csv", "--wave", "--batch"}, Mode::batch, "mine.csv", "-"},
+      {{"--design", "--unit-file", "mine.csv"}, Mode::design, "mine.csv", "-"},
+      {{"--diagnose", "w.csv", "--unit-file", "mine.csv"}, Mode::diagnose, "mine.csv", "w.csv"},
+      {{"--units", "--unit-file", "mine.csv"}, Mode::units, "mine.csv", "-"},
+      // Standard input holds the units when FILE is a file, or when there is no FILE at all.
+      {{"--units", "--unit-file", "-"}, Mode::units, "-", "-"},
+      {{"--design", "--unit-file", "-", "w.csv"}, Mode::design, "-", "w.csv"},
+  };
+  for (const auto& c : cases) {
+    const auto read = readCommandLine(c.arguments);
+    const auto* command = std::get_if<CommandLine>(&read);
+    ASSERT_NE(command, nullptr) << std::get<UsageError>(read).problem;
+    EXPECT_EQ(command->mode, c.mode);
+    EXPECT_EQ(command->unitFile, c.unitFile);
+    EXPECT_EQ(command->file, c.file);
+  }
+}
+
 TEST(CommandLine, ChoosesTheModeAndItsSettings) {
   const Accepted cases[] = {
       {{}, Mode::interactive, "", "-", strict, false, ""},
@@ -216,6 +245,25 @@ TEST(CommandLine, NamesTheFirstProblemInOneLine) {
        "rodpump: option \"--cards\" needs a value: a folder that exists; see rodpump --help\n"},
       {{"--batch", "--wave", "--cards", "a", "--cards=b"},
        "rodpump: option \"--cards\" given twice; see rodpump --help\n"},
+      {{"--batch", "--unit-file", "mine.csv"},
+       "rodpump: option \"--unit-file\" needs --wave; see rodpump --help\n"},
+      {{"--unit-file", "mine.csv"},
+       "rodpump: option \"--unit-file\" goes with --batch, --design, --units or --diagnose "
+       "only; see rodpump --help\n"},
+      {{"--units", "--unit-file"},
+       "rodpump: option \"--unit-file\" needs a value: a CSV file in the columns of rodpump "
+       "--units; see rodpump --help\n"},
+      {{"--units", "--unit-file="},
+       "rodpump: option \"--unit-file\" needs a value: a CSV file in the columns of rodpump "
+       "--units; see rodpump --help\n"},
+      {{"--design", "--unit-file", "a.csv", "--unit-file=b.csv"},
+       "rodpump: option \"--unit-file\" given twice; see rodpump --help\n"},
+      {{"--diagnose", "--unit-file", "-"},
+       "rodpump: option \"--unit-file\" reads standard input, which FILE (missing or \"-\") "
+       "reads too: name one of them; see rodpump --help\n"},
+      {{"--batch", "--wave", "--unit-file", "-", "-"},
+       "rodpump: option \"--unit-file\" reads standard input, which FILE (missing or \"-\") "
+       "reads too: name one of them; see rodpump --help\n"},
       // The first problem in the order of the arguments wins over later ones.
       {{"--bogus", "--help", "--help"},
        "rodpump: unknown option \"--bogus\"; see rodpump --help\n"},

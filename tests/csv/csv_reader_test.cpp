@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text_source.h"
@@ -353,4 +355,150 @@ TEST(CsvReader, ALineInHandKeepsTheSizeLimit) {
   }
 }
 
+}  // namespace rodpump
+
+namespace rodpump {
+namespace {
+
+LineRecord lineRecordOf(const CsvRecord& record) {
+  LineRecord r;
+  for (std::size_t i = 0; i < record.size(); ++i) r.fields.emplace_back(record[i]);
+  r.defect = record.defect();
+  r.line = record.line();
+  return r;
+}
+
+// The first record by next(), as a mode reads its header, then the rest by
+// nextLines, each CsvLines read by a reader of its own.
+// With `keptThroughWaits`, the same lines are filled on after `waiting`, as
+// a mode does while its input does not pause; else each comes back read.
+std::vector<LineRecord> readByLines(const std::string& text, std::size_t chunk,
+                                    std::size_t maxRecords, std::size_t maxBytes,
+                                    bool keptThroughWaits) {
+  TextSource source(text, chunk);
+  CsvReader reader(source);
+  CsvRecord record;
+  std::vector<LineRecord> records;
+  if (!reader.next(record)) return records;
+  records.push_back(lineRecordOf(record));
+  CsvLines lines;
+  for (;;) {
+    bool paused = true;
+    const CsvReader::LinesResult result = reader.nextLines(lines, maxRecords, maxBytes, paused);
+    if (result == CsvReader::LinesResult::waiting && keptThroughWaits) continue;
+    EXPECT_FALSE(paused) << "a text never pauses";
+    EXPECT_LE(lines.count(), maxRecords);
+    CsvReader part(lines);
+    std::size_t count = 0;
+    while (part.next(record)) {
+      records.push_back(lineRecordOf(record));
+      ++count;
+    }
+    if (lines.tooLongLine != 0) {
+      CsvReader::tooLongRecord(record, lines.tooLongLine);
+      records.push_back(lineRecordOf(record));
+      ++count;
+    }
+    EXPECT_EQ(count, lines.count()) << "the records counted are those read";
+    lines = CsvLines();
+    if (result == CsvReader::LinesResult::ended) break;
+  }
+  return records;
+}
+
+std::vector<LineRecord> readOneByOne(const std::string& text) {
+  TextSource source(text);
+  CsvReader reader(source);
+  CsvRecord record;
+  std::vector<LineRecord> records;
+  while (reader.next(record)) records.push_back(lineRecordOf(record));
+  return records;
+}
+
+TEST(CsvReader, LinesHandedOutReadAsTheRecordsReadOneByOne) {
+  const std::string wide(70000, 'x');
+  const std::vector<std::pair<const char*, std::string>> inputs = {
+      {"plain rows", "id,a\n1,2\n3,4\n5,6\n"},
+      {"CRLF, then lone CRs", "id,a\r\n1,2\r\n3,4\r5,6\r\r7,8"},
+      {"empty lines, first and last", "id\n\n\n1\n\r\n\n2\n\n\n"},
+      {"empty lines between rows, CRLF among them", "id\r\n\r\n\n1\n\n\n\r\n2\r\n\r\n3\n"},
+      {"quoted line breaks and doubled quotes",
+       "id,note\n1,\"two\nlines\"\n2,\"a \"\"b\"\",\r\nc\"\n3,x\"y\n4,\"p\"q,r\n"},
+      {"a byte order mark, no line end at the end", "\xEF\xBB\xBFid,a\n1,2\n3,4"},
+      {"an unterminated quote at the end", "id,a\n1,2\n3,\"open\nstill"},
+      {"a wide row beyond the size limit among short ones", "id,a\n1,2\n" + wide + ",y\n3,4\n"},
+      {"a quoted field of doubled quotes: long in bytes, within the limit",
+       "id,a\n1,\"" + std::string(100000, '"') + "\"\n2,3\n"},
+      {"a record far beyond the limit, line breaks in its quotes",
+       "id,a\n1,2\n3,\"" + std::string(120000, 'y') + "\n" + std::string(200000, 'z') +
+           "\"\n4,5\n"},
+      {"a plain record of a megabyte, then the last without a line end",
+       "id\n1\n" + std::string(1 << 20, 'w') + "\n2\n3"},
+      {"the input ends inside a record beyond the limit", "id\n1\n" + std::string(400000, 'v')},
+  };
+  for (const auto& [what, text] : inputs) {
+    const std::vector<LineRecord> expected = readOneByOne(text);
+    for (const std::size_t chunk :
+         {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::string::npos}) {
+      if (chunk == 1 && text.size() > 5000) continue;  // a byte a read: short inputs only
+      for (const auto& [maxRecords, maxBytes] : {std::pair<std::size_t, std::size_t>{1, 1 << 20},
+                                                 {2, 1 << 20},
+                                                 {256, 8},
+                                                 {256, 1 << 16}})
+        for (const bool kept : {false, true})
+          EXPECT_EQ(readByLines(text, chunk, maxRecords, maxBytes, kept), expected)
+              << what << ", reads of " << chunk << ", " << maxRecords << " records or " << maxBytes
+              << " bytes" << (kept ? ", filled on through waits" : "");
+    }
+  }
+}
+
+// A source that pauses after its first part: the lines read so far come
+// back with `waiting` before the reader waits, and only whole records.
+class PausingSource final : public ByteSource {
+ public:
+  PausingSource(std::string first, std::string rest) : parts_{std::move(first), std::move(rest)} {}
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    if (part_ == 2) return 0;
+    std::string& text = parts_[part_];
+    const std::size_t n = std::min(capacity, text.size());
+    std::memcpy(buffer, text.data(), n);
+    text.erase(0, n);
+    if (text.empty()) ++part_;
+    return n;
+  }
+  bool waitForInput(std::chrono::milliseconds) override { return part_ != 1 || reads_++ > 0; }
+
+ private:
+  std::string parts_[2];
+  std::size_t part_ = 0;
+  int reads_ = 0;
+};
+
+TEST(CsvReader, LinesComeBackBeforeTheReaderWaitsForAPausedInput) {
+  PausingSource source("id,a\n1,2\n3,4\n5,", "6\n7,8\n");
+  CsvReader reader(source);
+  CsvRecord header;
+  ASSERT_TRUE(reader.next(header));
+  std::vector<std::string> handed;
+  bool sawPause = false;
+  for (;;) {
+    CsvLines lines;
+    bool paused = false;
+    const CsvReader::LinesResult result = reader.nextLines(lines, 256, 1 << 16, paused);
+    if (paused) {
+      // Only the records before the pause, whole; the one cut by it follows later.
+      EXPECT_EQ(result, CsvReader::LinesResult::waiting);
+      EXPECT_EQ(lines.bytes, "1,2\n3,4\n");
+      EXPECT_EQ(lines.firstLine, 2u);
+      sawPause = true;
+    }
+    if (!lines.bytes.empty()) handed.push_back(lines.bytes);
+    if (result == CsvReader::LinesResult::ended) break;
+  }
+  EXPECT_TRUE(sawPause);
+  EXPECT_EQ(handed, (std::vector<std::string>{"1,2\n3,4\n", "5,6\n7,8\n"}));
+}
+
+}  // namespace
 }  // namespace rodpump

@@ -4,14 +4,17 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -532,6 +535,7 @@ TEST(DesignSearch, HeaderIsTheDesignColumnsThenBatchModesAfterItsId) {
                                        "pump_fillage",
                                        "pumping_unit",
                                        "crank_hole",
+                                       "crank_rotation",
                                        "counterbalance_moment",
                                        "service_factor",
                                        "tubing_pressure",
@@ -1015,7 +1019,7 @@ TEST(DesignSearch, BadRowsAreErrorRowsWithTheReason) {
          w.crankHole = "4";
        },
        "crank_hole 4: C-25D-53-30 has 2 crank holes"},
-      {[](Well& w) { w.crankHole = "6"; }, "crank_hole must be 1 to 5: 6"},
+      {[](Well& w) { w.crankHole = "6"; }, "crank_hole must be a whole number from 1 to 5: 6"},
       {[](Well& w) {
          w.pumpingUnit = "C-228D-213-120";
          w.pumpingUnits = "C-114D-133-54;C-80D-133-54";
@@ -1284,7 +1288,7 @@ TEST(DesignSearch, TwelveTypicalWellsEachGetADesign) {
 // grid whole or cut into shares, the input read in small pieces.
 TEST(DesignSearch, OutputDoesNotDependOnThreadsOrShares) {
   std::vector<Well> wells;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 12; ++i) {
     Well w = smallGridWell();
     w.id = "w" + std::to_string(i);
     w.targetProduction = std::to_string(80 + 60 * i);
@@ -1607,13 +1611,8 @@ TEST(DesignSearchWave, DesignRowsReadBackByBatchModeGiveTheSameFigures) {
     EXPECT_EQ(design.at("error"), "");
     for (const std::string& name : designs.names) {
       ASSERT_EQ(batch.rows[i].count(name), 1u) << name;
-      std::string expected = design.at(name);
-      // The search's own flag of a card over its unit's rating.
-      if (name == "warnings")
-        for (const char* flag : {";wave_over_rating", "wave_over_rating"})
-          if (const std::size_t at = expected.find(flag); at != std::string::npos)
-            expected.erase(at, std::strlen(flag));
-      EXPECT_EQ(batch.rows[i].at(name), expected) << name;
+      // wave_over_rating too: batch mode raises it against the row's unit.
+      EXPECT_EQ(batch.rows[i].at(name), design.at(name)) << name;
     }
   }
   // A blank unit type takes the class of each design's unit.
@@ -1652,7 +1651,7 @@ TEST(DesignSearchWave, TheWaveModelSolvesTheFirstDesignsOfAWellOnly) {
       EXPECT_EQ(row.at("wave_peakLoad"), "");
       EXPECT_EQ(row.at("wave_peakTorque"), "");
       EXPECT_EQ(row.at("error"),
-                "line 2: wave model: not solved, beyond the 100 designs of one well it solves");
+                "line 2: wave model: not solved: beyond the 100 designs of one well it solves");
       EXPECT_EQ(row.at("warnings"), plain.rows[i].at("warnings"))
           << "no wave_over_rating without a wave card";
     }
@@ -1695,16 +1694,187 @@ TEST(DesignSearchWave, DesignRowsReadBackByBatchModeGiveTheirOwnFigures) {
     for (std::size_t i = 0; i < batch.rows.size(); ++i) {
       for (const std::string& name : design.names) {
         if (name == "error") continue;
-        std::string expected = design.rows[i].at(name);
-        // The search's own flag, which batch mode has no rating to raise against.
-        if (name == "warnings")
+        // Batch mode raises wave_over_rating against the row's unit as the search does;
+        // read back with the model, an RP 11L design's row may gain it.
+        std::string got = batch.rows[i].at(name);
+        if (!wave && name == "warnings")
           for (const char* flag : {";wave_over_rating", "wave_over_rating"})
-            if (const std::size_t at = expected.find(flag); at != std::string::npos)
-              expected.erase(at, std::strlen(flag));
-        EXPECT_EQ(batch.rows[i].at(name), expected) << name << " of design " << i;
+            if (const std::size_t at = got.find(flag); at != std::string::npos)
+              got.erase(at, std::strlen(flag));
+        EXPECT_EQ(got, design.rows[i].at(name)) << name << " of design " << i;
       }
     }
   }
 }
 
+// A front-lever well (unit_type 2) is designed on Class III units only, a conventional one on
+// Class I units; a pumping_units list that names a unit of the other class is the well's error.
+TEST(DesignSearchUnits, AFrontLeverWellPairsWithClassIIIUnitsOnly) {
+  constexpr const char* header =
+      "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,"
+      "top,pumping_units\n";
+  const struct {
+    const char* unitType;
+    const char* units;
+    std::optional<LeverClass> lever;  // of every design's unit; none for an error row
+    const char* error;
+  } cases[] = {
+      {"2", "", LeverClass::classIII, ""},
+      {"1", "", LeverClass::classI, ""},
+      {"2", "M-114D-143-64;a-114d-173-64", LeverClass::classIII, ""},
+      {"2", "M-114D-143-64;C-114D-143-74", std::nullopt,
+       "pumping_units: C-114D-143-74 is a Class I unit; unit_type 2 (front lever) takes Class III "
+       "units"},
+      {"1", "m-114d-143-64", std::nullopt,
+       "pumping_units: M-114D-143-64 is a Class III unit; unit_type 1 takes Class I units"},
+  };
+  UnitCatalog catalog;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.unitType) + " " + c.units);
+    const RunOutput run = designRun(std::string(header) + "w," + c.unitType +
+                                    ",4000,3500,1,anchored,D,120,20," + c.units + "\n");
+    const CsvTable table = parseCsvTable(run.out);
+    ASSERT_FALSE(table.rows.empty()) << run.err;
+    if (!c.lever) {
+      EXPECT_EQ(run.status, batchSomeRowFailed);
+      ASSERT_EQ(table.rows.size(), 1u);
+      EXPECT_EQ(table.rows[0].at("error"), std::string("line 2: ") + c.error);
+      continue;
+    }
+    EXPECT_EQ(run.status, batchEveryRowComputed) << table.rows[0].at("error");
+    EXPECT_EQ(table.rows.size(), 20u);
+    for (const Row& row : table.rows) {
+      const UnitsOutcome<const CatalogUnit*> unit = catalog.find(row.at("pumping_unit"));
+      ASSERT_TRUE(unit.ok()) << row.at("pumping_unit");
+      EXPECT_EQ(unit.value()->lever(), *c.lever) << row.at("pumping_unit");
+    }
+  }
+}
+
+// crank_rotation turns the unit of every design the wave model solves: blank is each unit's
+// usual direction, the other way another card; the RP 11L design is the same either way.
+TEST(DesignSearchUnits, CrankRotationTurnsEveryDesignsUnitInTheWaveModel) {
+  constexpr const char* header =
+      "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,"
+      "top,pumping_units,crank_rotation,max_gearbox_loading,max_structure_loading,max_rod_"
+      "loading\n";
+  auto designs = [&](const char* rotation) {
+    TextSource source(std::string(header) + "w,2,4000,3500,1,anchored,D,120,3,M-114D-143-64," +
+                      rotation + ",1000,1000,1000\n");
+    std::ostringstream out, err;
+    const int status = runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {}, true);
+    EXPECT_EQ(status, batchEveryRowComputed) << err.str() << out.str();
+    return parseCsvTable(out.str());
+  };
+  const CsvTable usual = designs(""), counter = designs("counterclockwise"),
+                 clockwise = designs("Clockwise");
+  ASSERT_EQ(usual.rows.size(), 3u);
+  // Loadings the card never breaks, so that the designs keep their places;
+  // each row echoes its well's crank_rotation.
+  ASSERT_EQ(counter.rows.size(), usual.rows.size());
+  for (std::size_t i = 0; i < usual.rows.size(); ++i)
+    for (const auto& [name, value] : usual.rows[i])
+      if (name != "crank_rotation") {
+        EXPECT_EQ(counter.rows[i].at(name), value) << name;
+      }
+  ASSERT_EQ(clockwise.rows.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Row& row = clockwise.rows[i];
+    for (const auto& [name, value] : usual.rows[i])
+      if (!name.starts_with("wave_") && name != "warnings" && name != "crank_rotation") {
+        EXPECT_EQ(row.at(name), value) << name;
+      }
+    WellCase well;
+    well.unitType = 2;
+    well.pumpDepth = 4000;
+    well.fluidLevel = 3500;
+    well.specificGravity = 1;
+    well.tensileStrength = 115000;
+    well.plungerDiameter = csvFloat(row.at("plunger_diameter"));
+    well.rodNumber = csvFloat(row.at("rod_number"));
+    well.strokeLength = csvFloat(row.at("stroke_length"));
+    well.strokesPerMinute = csvFloat(row.at("strokes_per_minute"));
+    WaveCase turned = waveCaseOf(well);
+    turned.surfaceUnit =
+        surfaceUnitOf("M-114D-143-64", std::stoi(row.at("crank_hole")), Rotation::clockwise)
+            .value();
+    const WaveOutcome solved = solveWave(turned);
+    ASSERT_TRUE(solved.solved());
+    EXPECT_EQ(csvFloat(row.at("wave_peakTorque")), solved.result().peakTorque);
+    EXPECT_EQ(csvFloat(row.at("wave_peakLoad")), solved.result().peakLoad);
+    EXPECT_NE(row.at("wave_peakTorque"), usual.rows[i].at("wave_peakTorque"));
+  }
+
+  TextSource source(std::string(header) +
+                    "w,2,4000,3500,1,anchored,D,120,3,M-114D-143-64,left,,,\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit), batchSomeRowFailed);
+  const CsvTable refused = parseCsvTable(out.str());
+  ASSERT_EQ(refused.rows.size(), 1u);
+  EXPECT_EQ(refused.rows[0].at("error"),
+            "line 2: crank_rotation must be clockwise or counterclockwise: left");
+}
+
+}  // namespace rodpump
+
+namespace rodpump {
+namespace {
+
+// An output that records, at each flush, how many bytes had reached it and
+// when: what a reader at the other end of a pipe has seen by then.
+class FlushTimes final : public std::stringbuf {
+ public:
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<std::size_t, double>> flushes;  // bytes, milliseconds from the start
+
+ protected:
+  int sync() override {
+    flushes.emplace_back(str().size(),
+                         std::chrono::duration<double, std::milli>(Clock::now() - start_).count());
+    return 0;
+  }
+
+ private:
+  Clock::time_point start_ = Clock::now();
+};
+
+TEST(DesignSearchWave, RowsGoOutAsSoonAsTheyAndTheRowsBeforeThemAreDone) {
+  // Twenty quick wells, then twelve whose 100 designs each take a wave solve:
+  // the quick wells' rows are flushed at once, long before the slow ones are
+  // done, and each slow well's rows go out when it is done, not all at the end.
+  std::string wells =
+      "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,"
+      "top,stroke_lengths,min_spm,max_spm,spm_step,allow_mills\n";
+  for (int i = 0; i < 20; ++i)
+    wells += "q" + std::to_string(i) + ",1,5000,4500,1,anchored,D,150,1,55.5,12,18,2,false\n";
+  for (int i = 0; i < 12; ++i)
+    wells += "slow" + std::to_string(i) +
+             ",1,3000,2500,1,anchored,D,10,100,20;30;40;50;60;70;80,2,30,0.2,true\n";
+  TextSource source(wells);
+  FlushTimes times;
+  std::ostream out(&times);
+  std::ostringstream err;
+  ASSERT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {2, 1}, true),
+            batchEveryRowComputed)
+      << err.str();
+  const std::string text = times.str();
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 20 + 12 * 100);
+  const std::size_t quickEnd = text.find("\nslow0,") + 1;  // the bytes up to the slow wells' rows
+  const std::size_t firstSlowEnd = text.find("\nslow1,") + 1;
+  ASSERT_FALSE(times.flushes.empty());
+  const double end = times.flushes.back().second;
+  auto firstFlushWith = [&](std::size_t bytes) {
+    for (const auto& [flushed, at] : times.flushes)
+      if (flushed >= bytes) return at;
+    return end;
+  };
+  // The slow well takes a while: the test means something only then.
+  ASSERT_GE(end, 300) << "the slow wells were quick";
+  EXPECT_LT(firstFlushWith(quickEnd), end / 2) << "the quick wells waited for the slow one";
+  EXPECT_LT(firstFlushWith(firstSlowEnd), end / 2)
+      << "the first slow well's rows came out at the end";
+}
+
+}  // namespace
 }  // namespace rodpump

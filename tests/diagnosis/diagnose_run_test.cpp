@@ -310,6 +310,45 @@ TEST(DiagnoseRun, ARowsPumpingUnitGivesTheAnglesOfACardWithoutThem) {
   }
 }
 
+// A card measured on a unit turned against its usual direction is timed by the unit turned the
+// way the row's crank_rotation says: so timed it gives back its pump; timed the usual way, a
+// card of the same positions and loads shows another.
+TEST(DiagnoseRun, ARowsCrankRotationTimesTheCardAsTheUnitTurns) {
+  CardFolderFixture cards;
+  const std::string header = std::string(wellColumns) + ",pumping_unit,crank_hole,crank_rotation";
+  const std::string well = ",,5000,4500,1.5,,15,1,76,D,,anchored,,,M-114D-143-64,,";
+  const Outcome predicted =
+      predict(header + "\nturned" + well + "clockwise\n", cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err << predicted.out;
+  const CardPoints points = readPoints(fileContent(cards.folder() / "turned.csv"));
+  std::string reduced = "position,load\n";
+  for (std::size_t i = 0; i < points.position.size(); ++i)
+    reduced += points.position[i] + "," + points.load[i] + "\n";
+  writeFile(cards.folder() / "turned-pl.csv", reduced);
+
+  std::string input = header + ",card_file\n";
+  for (const char* rotation : {"clockwise", "", "counterclockwise"})
+    input += std::string("d") + well + rotation + ",turned-pl.csv\n";
+  const Outcome diagnosed = diagnose(input, cards.fd());
+  ASSERT_EQ(diagnosed.status, batchEveryRowComputed) << diagnosed.err << diagnosed.out;
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  ASSERT_EQ(table.rows.size(), 3u);
+  const double fluidLoad = 0.34 * 1 * 1.5 * 1.5 * 4500;
+  const auto& turned = table.rows[0];
+  EXPECT_NEAR(csvFloat(turned.at("diag_fluidLoad")), fluidLoad, 0.02 * fluidLoad);
+  EXPECT_EQ(turned.at("diag_condition"), "full");
+  // Blank is the front-mounted unit's usual counterclockwise turn, and the wrong timing.
+  EXPECT_EQ(table.rows[1].at("diag_fluidLoad"), table.rows[2].at("diag_fluidLoad"));
+  EXPECT_GT(std::fabs(csvFloat(table.rows[1].at("diag_fluidLoad")) - fluidLoad), 0.03 * fluidLoad)
+      << table.rows[1].at("diag_fluidLoad");
+
+  const Outcome refused =
+      diagnose(header + ",card_file\nd" + well + "backwards,turned-pl.csv\n", cards.fd());
+  EXPECT_EQ(refused.status, batchSomeRowFailed);
+  EXPECT_EQ(parseCsvTable(refused.out).rows.at(0).at("error"),
+            "line 2: crank_rotation must be clockwise or counterclockwise: backwards");
+}
+
 // A unit the catalog lacks, a crank hole the unit lacks or a stroke the unit does not give is an
 // error row naming the column, before the card file is opened.
 TEST(DiagnoseRun, AUnitItCannotUseIsAnErrorRowNamingTheColumn) {
@@ -322,7 +361,9 @@ TEST(DiagnoseRun, AUnitItCannotUseIsAnErrorRowNamingTheColumn) {
        "pumping_unit: no pumping unit C-999D-133-54 in the catalog (rodpump --units lists the "
        "catalog)"},
       {",C-25D-67-30,3", "crank_hole: C-25D-67-30 has crank holes 1 to 2, not 3"},
-      {",C-114D-133-54,6", "crank_hole must be 1 to 5: 6"},
+      {",C-114D-133-54,5", "crank_hole: C-114D-133-54 has crank holes 1 to 4, not 5"},
+      {",C-114D-133-54,6", "crank_hole must be a whole number from 1 to 5: 6"},
+      {",C-114D-133-54,1.5", "crank_hole must be a whole number from 1 to 5: 1.5"},
       {"64,,2", "crank_hole needs a pumping_unit"},
       {"64,C-114D-133-54,1",
        "stroke_length 64 in is more than 1 % off the 55.534348 in stroke of C-114D-133-54 on "

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <string>
@@ -259,6 +260,123 @@ TEST(RowPipeline, UnitsThatNeedNoCalculationKeepTheirPlace) {
     pipeline.writeAll();
   }
   EXPECT_EQ(stages.written, expected);
+}
+
+// Units of several rows, each row taking the time its table gives, written
+// a row at a time: when each row reaches the writer, and how many rows had
+// reached it each time the writer was about to wait (when a mode flushes
+// its output).
+class TimedRows final : public RowPipeline::Stages {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // Per unit, the milliseconds of each of its rows.
+  explicit TimedRows(std::vector<std::vector<int>> units)
+      : units_(std::move(units)), handed_(units_.size()), taken_(units_.size()) {}
+
+  void run(unsigned workers) {
+    RowPipeline pipeline(*this, 4, workers);
+    pipeline_ = &pipeline;
+    start_ = Clock::now();
+    for (std::size_t u = 0; u < units_.size(); ++u) {
+      slotUnit_[pipeline.claim()] = u;
+      pipeline.submit();
+      pipeline.writeFinished();
+    }
+    pipeline.writeAll();
+    pipeline_ = nullptr;
+  }
+
+  // Milliseconds from the start at which each row was written, rows numbered
+  // unit by unit.
+  std::vector<double> arrivals;
+  // The rows written at each call of beforeWaiting, with its time.
+  std::vector<std::pair<std::size_t, double>> flushes;
+
+ private:
+  class Worker final : public RowPipeline::Worker {
+   public:
+    explicit Worker(TimedRows& rows) : rows_(rows) {}
+    void calculate(std::size_t slot) override {
+      const std::size_t unit = rows_.slotUnit_[slot];
+      for (std::size_t row = 0; row < rows_.units_[unit].size(); ++row) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(rows_.units_[unit][row]));
+        const std::lock_guard lock(rows_.handing_);
+        rows_.handed_[unit] = row + 1;
+      }
+    }
+
+   private:
+    TimedRows& rows_;
+  };
+  std::unique_ptr<RowPipeline::Worker> makeWorker() override {
+    return std::make_unique<Worker>(*this);
+  }
+  double now() const {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
+  }
+  void writeUpTo(std::size_t unit, std::size_t rows) {
+    for (; taken_[unit] < rows; ++taken_[unit]) arrivals.push_back(now());
+  }
+  void writePart(std::size_t slot) override {
+    const std::size_t unit = slotUnit_[slot];
+    std::size_t handed;
+    {
+      const std::lock_guard lock(handing_);
+      handed = handed_[unit];
+    }
+    writeUpTo(unit, handed);
+  }
+  void write(std::size_t slot) override {
+    const std::size_t unit = slotUnit_[slot];
+    EXPECT_EQ(handed_[unit], units_[unit].size());
+    writeUpTo(unit, handed_[unit]);
+  }
+  void beforeWaiting() override { flushes.emplace_back(arrivals.size(), now()); }
+
+  std::vector<std::vector<int>> units_;
+  std::mutex handing_;
+  std::vector<std::size_t> handed_;  // rows calculated and handed over, per unit
+  std::vector<std::size_t> taken_;   // rows written, per unit
+  std::size_t slotUnit_[4] = {};
+  RowPipeline* pipeline_ = nullptr;
+  Clock::time_point start_;
+};
+
+TEST(RowPipeline, RowsDoneBeforeASlowOneAreWrittenAndFlushedAtOnce) {
+  // A slow row of 600 ms behind quick ones: every row before it is written,
+  // and the output flushed, long before it is done, whether the quick rows
+  // are units of their own or rows of its own unit before it.
+  struct Case {
+    const char* what;
+    std::vector<std::vector<int>> units;
+    std::size_t quickRows;
+  };
+  std::vector<std::vector<int>> quickUnits(40, std::vector<int>{0});
+  std::vector<std::vector<int>> behindQuickUnits = quickUnits;
+  behindQuickUnits.push_back({600, 0});
+  const Case cases[] = {
+      {"forty one-row units, then a slow one", behindQuickUnits, 40},
+      {"a unit of forty quick rows, then a slow one",
+       {{0, 1, 0, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0,
+         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 600, 0}},
+       40},
+      {"two quick units, then one whose third row is slow", {{0, 0}, {1}, {0, 0, 600, 0}}, 5},
+  };
+  for (const Case& c : cases) {
+    for (const unsigned workers : {1u, 3u}) {
+      TimedRows rows(c.units);
+      rows.run(workers);
+      ASSERT_GT(rows.arrivals.size(), c.quickRows) << c.what;
+      const double slowDone = rows.arrivals[c.quickRows];
+      EXPECT_GE(slowDone, 600) << c.what;
+      EXPECT_LT(rows.arrivals[c.quickRows - 1], 300) << c.what << ", " << workers << " workers";
+      // The output was flushed with every quick row in it before the slow row was done.
+      bool flushed = false;
+      for (const auto& [written, at] : rows.flushes)
+        flushed = flushed || (written >= c.quickRows && at < 300);
+      EXPECT_TRUE(flushed) << c.what << ", " << workers << " workers";
+    }
+  }
 }
 
 TEST(PipelineOutput, AFailedWriteKeepsItsReason) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -90,6 +91,7 @@ TEST(ShortestFloat, AppendsAfterWhatTheTextHolds) {
 TEST(ShortestFloat, IsToCharsTextOverAllFloats) {
   std::uint64_t compared = 0;
   std::uint64_t different = 0;
+  std::size_t longest = 0;  // the longest text of any float, which callers leave room for
   const auto compare = [&](std::uint32_t bits) {
     const float value = std::bit_cast<float>(bits);
     char expected[64];
@@ -99,6 +101,7 @@ TEST(ShortestFloat, IsToCharsTextOverAllFloats) {
     const std::string_view want(expected, static_cast<std::size_t>(expectedEnd - expected));
     const std::string_view got(actual, static_cast<std::size_t>(actualEnd - actual));
     ++compared;
+    longest = std::max(longest, got.size());
     if (want != got && ++different <= 20)
       ADD_FAILURE() << "bits " << std::hex << bits << ": to_chars " << want << ", here " << got;
   };
@@ -122,6 +125,7 @@ TEST(ShortestFloat, IsToCharsTextOverAllFloats) {
   }
   EXPECT_GT(compared, 70'000'000u);
   EXPECT_EQ(different, 0u);
+  EXPECT_EQ(longest, shortestFloatLongestText);
 }
 
 // The function may write past the end of its text, within the room it asks

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "unit_fixtures.h"
@@ -72,6 +75,86 @@ TEST(GearboxTorque, BalancedCounterbalanceMinimisesThePeak) {
       (after < std::abs(t) ? lowers : raises) = true;
     }
     EXPECT_TRUE(lowers && raises);
+  }
+}
+
+// The golden-section search for the balance as it reads plainly, every point at every step:
+// the balance drops points that can no longer hold the peak, and must still take the very
+// steps of this search, so land on the same counterbalance to the last bit.
+double plainGoldenSectionBalance(const TorqueTerms& terms) {
+  double largestRods = 0, largestArm = 0;
+  for (std::size_t i = 0; i < terms.rods.size(); ++i) {
+    largestRods = std::max(largestRods, std::abs(terms.rods[i]));
+    largestArm = std::max(largestArm, std::abs(terms.arm[i]));
+  }
+  if (largestArm == 0) return 0;
+  const auto peak = [&](double c) {
+    double p = 0;
+    for (std::size_t i = 0; i < terms.rods.size(); ++i)
+      p = std::max(p, std::abs(terms.rods[i] - c * terms.arm[i]));
+    return p;
+  };
+  double low = 0, high = 2 * largestRods / largestArm;
+  const double ratio = (std::sqrt(5.0) - 1) / 2;
+  double a = high - ratio * (high - low), b = low + ratio * (high - low);
+  double peakA = peak(a), peakB = peak(b);
+  while (high - low > 1e-12 * std::max(high, 1.0)) {
+    if (peakA <= peakB) {
+      high = b, b = a, peakB = peakA;
+      a = high - ratio * (high - low);
+      peakA = peak(a);
+    } else {
+      low = a, a = b, peakA = peakB;
+      b = low + ratio * (high - low);
+      peakB = peak(b);
+    }
+  }
+  return peak(low) <= peak(high) ? low : high;
+}
+
+// Cards that test the dropping of points hardest: smooth ones, whose peak moves along the
+// points as the bracket narrows; a constant load, where every point's torque crosses zero at
+// nearly the same counterbalance, so the points differ by their rounding alone near the end; a
+// card whose one spike holds the peak; and loads of coarse steps, many points tied exactly.
+TEST(GearboxTorque, BalanceTakesTheStepsOfTheSearchOverEveryPoint) {
+  for (const NamedUnit& u : torqueUnits()) {
+    std::vector<std::pair<std::string, std::vector<LoadAtAngle>>> cards;
+    cards.emplace_back("smooth", syntheticCard(u.unit));
+    cards.emplace_back("few points", syntheticCard(u.unit, 7));
+    std::vector<LoadAtAngle> constant, spike, steps;
+    for (int i = 0; i < 720; ++i) {
+      const double t = i * twoPi / 720;
+      constant.push_back({t, 9000});
+      spike.push_back({t, i == 200 ? 25000.0 : 8000 + 500 * std::sin(t)});
+      steps.push_back({t, 6000 + 1000 * std::floor(4 * std::sin(t) + 4)});
+    }
+    cards.emplace_back("constant", constant);
+    cards.emplace_back("spike", spike);
+    cards.emplace_back("steps", steps);
+    for (const auto& [name, card] : cards) {
+      SCOPED_TRACE(u.name + ", " + name);
+      const TorqueTerms terms = torqueTermsOf(u.unit, card);
+      EXPECT_EQ(balancedCounterbalanceOfTerms(u.unit, terms).value().value(),
+                plainGoldenSectionBalance(terms));
+    }
+  }
+  // Terms of no unit's making: lines of every slope and sign, some crossing zero together.
+  const UnitKinematics unit = UnitKinematics::harmonic(64).value();
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    TorqueTerms terms;
+    unsigned state = seed;
+    const auto next = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<double>(state >> 8) / (1u << 24) - 0.5;
+    };
+    for (int i = 0; i < 500; ++i) {
+      const double arm = next();
+      terms.arm.push_back(arm);
+      terms.rods.push_back(i % 3 == 0 ? 40000 * arm : 20000 * next());
+    }
+    EXPECT_EQ(balancedCounterbalanceOfTerms(unit, terms).value().value(),
+              plainGoldenSectionBalance(terms));
   }
 }
 
