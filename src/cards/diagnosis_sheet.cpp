@@ -107,12 +107,22 @@ std::string composeDiagnosisSheet(std::string_view id, const MeasuredCard& measu
       "<rect width=\"960\" height=\"420\" fill=\"white\"/>\n";
   svg += "<text class=\"title\" x=\"480\" y=\"24\" text-anchor=\"middle\" font-size=\"15\">" +
          xmlText("Diagnosed pump card: " + std::string(id)) + "</text>\n";
+  std::string conditions = conditionName(d.condition);
+  for (const std::string& more : d.moreConditions) conditions.append(", ").append(more);
   const std::string figures =
       "fluid load " + fixed(d.fluidLoad, 0) + " lb, net stroke " + fixed(d.netPlungerStroke, 1) +
-      " of " + fixed(d.grossPlungerStroke, 1) + " in, fillage " + fixed(d.fillage, 2) + ", " +
-      conditionName(d.condition) + "; " + fixed(d.pumpDisplacement, 0) + " bbl/day";
+      " of " + fixed(d.grossPlungerStroke, 1) + " in, fillage " + fixed(d.fillage, 2) +
+      ", liquid fillage " + fixed(d.liquidFillage, 2) + ", " + conditions + "; " +
+      fixed(d.pumpDisplacement, 0) + " bbl/day";
   svg += "<text class=\"figures\" x=\"480\" y=\"46\" text-anchor=\"middle\">" + xmlText(figures) +
          "</text>\n";
+  if (!d.warnings.empty()) {
+    std::string warnings = "warnings: ";
+    for (std::size_t i = 0; i < d.warnings.size(); ++i)
+      warnings.append(i > 0 ? ", " : "").append(d.warnings[i]);
+    svg += "<text class=\"warnings\" x=\"480\" y=\"64\" text-anchor=\"middle\">" +
+           xmlText(warnings) + "</text>\n";
+  }
   drawPlot(svg, surfacePlot, surface, "Measured surface card", "polished rod position, in", "lb");
   drawPlot(svg, pumpPlot, pump, "Pump card", "plunger position, in", "lb");
   for (const double level : {0.0, d.fluidLoad}) {

@@ -211,10 +211,10 @@ inline constexpr InputColumnSpec inputColumns[] = {
      zeroOrAbove, "0 or above", "with --wave: in-lb, 0 or above (blank: in balance)"},
     {"service_factor", Quantity::none, waveMode | designMode, 0, "1", aboveZero, "above 0",
      "with --wave: of the modified Goodman stress (blank: 1)"},
-    {"tubing_pressure", Quantity::psi, waveMode | designMode, 0, "0", zeroOrAbove, "0 or above",
-     ""},
-    {"casing_pressure", Quantity::psi, waveMode | designMode, 0, "0", zeroOrAbove, "0 or above",
-     "with --wave: psi, 0 or above (blank: 0)"},
+    {"tubing_pressure", Quantity::psi, waveMode | designMode | diagnoseMode, 0, "0", zeroOrAbove,
+     "0 or above", ""},
+    {"casing_pressure", Quantity::psi, waveMode | designMode | diagnoseMode, 0, "0", zeroOrAbove,
+     "0 or above", "with --wave or --diagnose: psi, 0 or above\n(blank: 0)"},
     {"pump_intake_pressure", Quantity::psi, waveMode | designMode, 0,
      "the annulus's liquid column over the pump plus casing_pressure", zeroOrAbove, "0 or above",
      "with --wave: psi, 0 or above (blank: the annulus's\nliquid column over the pump plus "
@@ -344,7 +344,7 @@ inline constexpr OutputColumnSpec outputColumns[] = {
     // Every mode's.
     {"error", Quantity::none, wellModes},
     // The RP 11L results.
-    {"warnings", Quantity::none, resultModes},
+    {"warnings", Quantity::none, resultModes | diagnoseMode},
     {"in_range", Quantity::none, resultModes},
     {"method", Quantity::none, resultModes},
     {"Wr", Quantity::poundsPerFoot, resultModes},
@@ -419,6 +419,11 @@ inline constexpr OutputColumnSpec outputColumns[] = {
     {"diag_polishedRodHorsepower", Quantity::horsepower, diagnoseMode},
     {"diag_pumpHorsepower", Quantity::horsepower, diagnoseMode},
     {"diag_condition", Quantity::none, diagnoseMode},
+    {"diag_liquidFillage", Quantity::none, diagnoseMode},
+    {"diag_valveOpenStroke", Quantity::inches, diagnoseMode},
+    {"diag_pumpIntakePressure", Quantity::psi, diagnoseMode},
+    {"diag_fluidOverPump", Quantity::feet, diagnoseMode},
+    {"diag_damping", Quantity::none, diagnoseMode},
     {"sheet_file", Quantity::none, diagnoseMode},
 };
 

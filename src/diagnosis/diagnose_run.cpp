@@ -44,12 +44,16 @@ constexpr std::size_t dampingColumn = batchInputCount;
 constexpr std::size_t pumpingUnitColumn = batchInputCount + 1;
 constexpr std::size_t crankHoleColumn = batchInputCount + 2;
 constexpr std::size_t crankRotationColumn = batchInputCount + 3;
-constexpr std::size_t cardFileColumn = batchInputCount + 4;
-static_assert(diagnoseColumns.size() == batchInputCount + 5);
+constexpr std::size_t tubingPressureColumn = batchInputCount + 4;
+constexpr std::size_t casingPressureColumn = batchInputCount + 5;
+constexpr std::size_t cardFileColumn = batchInputCount + 6;
+static_assert(diagnoseColumns.size() == batchInputCount + 7);
 static_assert(diagnoseColumns[dampingColumn].name == "damping" &&
               diagnoseColumns[pumpingUnitColumn].name == "pumping_unit" &&
               diagnoseColumns[crankHoleColumn].name == "crank_hole" &&
               diagnoseColumns[crankRotationColumn].name == "crank_rotation" &&
+              diagnoseColumns[tubingPressureColumn].name == "tubing_pressure" &&
+              diagnoseColumns[casingPressureColumn].name == "casing_pressure" &&
               diagnoseColumns[cardFileColumn].name == "card_file");
 
 // The diagnosis's figures, in the order written.
@@ -69,6 +73,25 @@ constexpr DiagnosisColumn diagnosisColumns[] = {
     {"diag_pumpHorsepower", &Diagnosis::pumpHorsepower},
 };
 static_assert(outputColumnsFrom("diag_fluidLoad", diagnosisColumns));
+// Those written after the condition.
+constexpr DiagnosisColumn figuresAfterCondition[] = {
+    {"diag_liquidFillage", &Diagnosis::liquidFillage},
+    {"diag_valveOpenStroke", &Diagnosis::valveOpenStroke},
+    {"diag_pumpIntakePressure", &Diagnosis::pumpIntakePressure},
+    {"diag_fluidOverPump", &Diagnosis::fluidOverPump},
+    {"diag_damping", &Diagnosis::damping},
+};
+static_assert(outputColumnsFrom("diag_liquidFillage", figuresAfterCondition));
+constexpr std::array<DiagnosisColumn,
+                     std::size(diagnosisColumns) + std::size(figuresAfterCondition)>
+    allFigures = [] {
+      std::array<DiagnosisColumn, std::size(diagnosisColumns) + std::size(figuresAfterCondition)>
+          a{};
+      std::size_t i = 0;
+      for (const DiagnosisColumn& c : diagnosisColumns) a[i++] = c;
+      for (const DiagnosisColumn& c : figuresAfterCondition) a[i++] = c;
+      return a;
+    }();
 
 // A card file read past its byte limit.
 struct CardFileTooLarge {};
@@ -147,6 +170,123 @@ constexpr CardColumnName cardColumnNames[] = {
 };
 constexpr std::size_t noColumn = static_cast<std::size_t>(-1);
 
+// The units a column's heading may name in parentheses or brackets, and the factor that takes a
+// reading in that unit to the diagnosis's own (in, lb, deg, s).  A heading without a unit is in
+// the diagnosis's units.
+struct CardUnit {
+  CardColumn column;
+  std::string_view name;
+  double factor;
+};
+constexpr CardUnit cardUnits[] = {
+    {CardColumn::position, "in", 1},
+    {CardColumn::position, "inch", 1},
+    {CardColumn::position, "inches", 1},
+    {CardColumn::position, "ft", 12},
+    {CardColumn::position, "m", 1 / 0.0254},
+    {CardColumn::position, "cm", 1 / 2.54},
+    {CardColumn::position, "mm", 1 / 25.4},
+    {CardColumn::load, "lb", 1},
+    {CardColumn::load, "lbs", 1},
+    {CardColumn::load, "lbf", 1},
+    {CardColumn::load, "klb", 1000},
+    {CardColumn::load, "klbs", 1000},
+    // 1 lbf = 4.4482216152605 N, exactly by the definition of the pound-force.
+    {CardColumn::load, "n", 1 / 4.4482216152605},
+    {CardColumn::load, "kn", 1000 / 4.4482216152605},
+    {CardColumn::crankAngle, "deg", 1},
+    {CardColumn::crankAngle, "degrees", 1},
+    {CardColumn::time, "s", 1},
+    {CardColumn::time, "sec", 1},
+    {CardColumn::time, "ms", 1e-3},
+};
+
+// A heading split into its name, lower case with blanks and hyphens as underscores
+// ("Polished rod load" is polished_rod_load), and the unit in parentheses or brackets after it,
+// lower case; `bracketed` says whether there was one.
+struct Heading {
+  std::string name;
+  std::string unit;
+  bool bracketed = false;
+};
+Heading headingOf(std::string_view field) {
+  field = trimBlanks(field);
+  Heading h;
+  std::string_view name = field;
+  const std::size_t open = field.find_first_of("([");
+  if (open != std::string_view::npos) {
+    const char close = field[open] == '(' ? ')' : ']';
+    const std::string_view rest = trimBlanks(field.substr(open + 1));
+    if (!rest.empty() && rest.back() == close) {
+      h.bracketed = true;
+      name = trimBlanks(field.substr(0, open));
+      for (const char c : trimBlanks(rest.substr(0, rest.size() - 1)))
+        h.unit.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    }
+  }
+  for (const char c : name)
+    h.name.push_back(c == ' ' || c == '-' || c == '\t' ? '_'
+                     : c >= 'A' && c <= 'Z'            ? static_cast<char>(c - 'A' + 'a')
+                                                       : c);
+  return h;
+}
+
+// The fields of a record whose separator is `separator`: the reader splits at commas, so the
+// fields are joined back with them and split at the separator.  A comma file's fields as read.
+class CardFields {
+ public:
+  void split(const CsvRecord& record, char separator) {
+    fields_.clear();
+    if (separator == ',') {
+      for (std::size_t i = 0; i < record.size(); ++i) fields_.push_back(record[i]);
+      return;
+    }
+    joined_.clear();
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      if (i > 0) joined_.push_back(',');
+      joined_.append(record[i]);
+    }
+    std::string_view rest(joined_);
+    for (;;) {
+      const std::size_t at = rest.find(separator);
+      fields_.push_back(rest.substr(0, at));
+      if (at == std::string_view::npos) break;
+      rest.remove_prefix(at + 1);
+    }
+  }
+  std::size_t size() const { return fields_.size(); }
+  std::string_view operator[](std::size_t i) const { return fields_[i]; }
+
+ private:
+  std::string joined_;
+  std::vector<std::string_view> fields_;
+};
+
+// The separator a card file's header uses: a comma, else a semicolon, else a tab.
+char separatorOf(const CsvRecord& header) {
+  if (header.size() > 1) return ',';
+  const std::string_view only = header.size() == 1 ? header[0] : std::string_view();
+  if (only.find(';') != std::string_view::npos) return ';';
+  if (only.find('\t') != std::string_view::npos) return '\t';
+  return ',';
+}
+
+// The readings in the reverse of their order, as a dynamometer that recorded the card the other
+// way round would have taken them forwards: angles and times mirrored so that they still rise.
+void turnRound(MeasuredCard& card, std::vector<double>& clock) {
+  std::reverse(card.position.begin(), card.position.end());
+  std::reverse(card.load.begin(), card.load.end());
+  if (clock.empty()) return;
+  const double ends = clock.front() + clock.back();
+  std::reverse(clock.begin(), clock.end());
+  for (double& c : clock) c = ends - c;
+}
+
+// Whether a time card's own speed is more than 3 % off the row's.
+bool cardSpeedDiffers(double card, double row) {
+  return card > 0 && row > 0 && std::fabs(card - row) > 0.03 * row;
+}
+
 bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerMinute,
                      const UnitKinematics* unit, CardFileReading& reading, std::string& error) {
   const std::string lead = cardFileLead(name);
@@ -165,19 +305,46 @@ bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerM
     error.append("the header line is malformed: ").append(describeDefect(record.defect()));
     return false;
   }
+  const char separator = separatorOf(record);
+  CardFields fields;
+  fields.split(record, separator);
   std::array<std::size_t, 4> at;
   at.fill(noColumn);
-  const std::size_t fields = record.size();
-  for (std::size_t i = 0; i < fields; ++i) {
+  std::array<double, 4> factor;
+  factor.fill(1);
+  const std::size_t fieldCount = fields.size();
+  for (std::size_t i = 0; i < fieldCount; ++i) {
+    const Heading heading = headingOf(fields[i]);
     for (const CardColumnName& known : cardColumnNames) {
-      if (!equalIgnoringCase(trimBlanks(record[i]), known.name)) continue;
-      std::size_t& slot = at[static_cast<std::size_t>(known.column)];
+      if (heading.name != known.name) continue;
+      const std::size_t c = static_cast<std::size_t>(known.column);
+      std::size_t& slot = at[c];
       if (slot != noColumn) {
         atLine(record.line());
         error.append("two columns give the ").append(known.name);
         return false;
       }
       slot = i;
+      if (!heading.bracketed) continue;
+      const CardUnit* found = nullptr;
+      for (const CardUnit& u : cardUnits)
+        if (u.column == known.column && u.name == heading.unit) found = &u;
+      if (found == nullptr) {
+        atLine(record.line());
+        error.append("column ").append(std::to_string(i + 1)).append(": no unit \"");
+        appendVisible(error, heading.unit);
+        error.append("\" for ").append(known.name).append(" (");
+        bool firstUnit = true;
+        for (const CardUnit& u : cardUnits) {
+          if (u.column != known.column) continue;
+          if (!firstUnit) error.append(", ");
+          error.append(u.name == "n" ? "N" : u.name == "kn" ? "kN" : u.name);
+          firstUnit = false;
+        }
+        error.append(")");
+        return false;
+      }
+      factor[c] = found->factor;
     }
   }
   const std::size_t position = at[static_cast<std::size_t>(CardColumn::position)];
@@ -190,10 +357,12 @@ bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerM
     atLine(record.line());
     error.append(
         "the header needs a position and a load column (position and load, or "
-        "polished_rod_position and polished_rod_load)");
+        "polished_rod_position and polished_rod_load, a unit in parentheses allowed)");
     return false;
   }
   const std::size_t clock = angle != noColumn ? angle : time;
+  const double clockFactor = factor[static_cast<std::size_t>(
+      angle != noColumn ? CardColumn::crankAngle : CardColumn::time)];
   std::vector<double> clockReadings;
   MeasuredCard& card = reading.card;
   while (reader.next(record)) {
@@ -202,12 +371,13 @@ bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerM
       error.append(describeDefect(record.defect()));
       return false;
     }
-    if (record.size() != fields) {
+    fields.split(record, separator);
+    if (fields.size() != fieldCount) {
       atLine(record.line());
       error.append("the row has ")
-          .append(std::to_string(record.size()))
-          .append(record.size() == 1 ? " field, the header " : " fields, the header ")
-          .append(std::to_string(fields));
+          .append(std::to_string(fields.size()))
+          .append(fields.size() == 1 ? " field, the header " : " fields, the header ")
+          .append(std::to_string(fieldCount));
       return false;
     }
     if (card.position.size() == maximumCardReadings) {
@@ -217,22 +387,29 @@ bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerM
           .append(" readings, the most a card file may hold");
       return false;
     }
-    const std::pair<std::size_t, std::vector<double>*> wanted[] = {
-        {position, &card.position}, {load, &card.load}, {clock, &clockReadings}};
-    for (const auto& [column, values] : wanted) {
+    const struct {
+      std::size_t column;
+      double factor;
+      std::vector<double>* values;
+    } wanted[] = {
+        {position, factor[static_cast<std::size_t>(CardColumn::position)], &card.position},
+        {load, factor[static_cast<std::size_t>(CardColumn::load)], &card.load},
+        {clock, clockFactor, &clockReadings}};
+    for (const auto& [column, scale, values] : wanted) {
       if (column == noColumn) continue;
       double value = 0;
-      if (!readReading(record[column], value)) {
+      if (!readReading(fields[column], value)) {
         atLine(record.line());
         error.append(column == position ? "position"
                      : column == load   ? "load"
                      : column == angle  ? "crank_angle"
                                         : "time");
         error.append(" is not a number: \"");
-        appendVisible(error, trimBlanks(record[column]));
+        appendVisible(error, trimBlanks(fields[column]));
         error.append("\"");
         return false;
       }
+      value *= scale;
       if (values == &clockReadings && !values->empty() && !(value > values->back())) {
         atLine(record.line());
         error.append(column == angle ? "the crank angle" : "the time")
@@ -243,11 +420,24 @@ bool readCardRecords(CsvReader& reader, std::string_view name, float strokesPerM
     }
     reading.lines.push_back(record.line());
   }
+  // A dynamometer's card runs clockwise, the rod lifting the fluid on the upstroke: the load
+  // over the position encloses positive work.  One that runs the other way was recorded or
+  // exported backwards.
+  if (surfaceWorkOf(card.position, card.load) < 0) {
+    turnRound(card, clockReadings);
+    reading.warnings.push_back("card_reversed");
+  }
   if (angle != noColumn)
     card.crankAngle = std::move(clockReadings);
-  else if (time != noColumn)
-    card.crankAngle = crankAnglesOfTimes(clockReadings, strokesPerMinute);
-  else if (unit != nullptr)
+  else if (time != noColumn) {
+    // The card's clock times its strokes better than the row's nominal speed: beyond 3 % off
+    // it, the card's own speed turns its times into angles (and the row warns of it).
+    reading.strokesPerMinute = strokesPerMinuteOfTimes(clockReadings, card.position);
+    const double speed = cardSpeedDiffers(reading.strokesPerMinute, strokesPerMinute)
+                             ? reading.strokesPerMinute
+                             : strokesPerMinute;
+    card.crankAngle = crankAnglesOfTimes(clockReadings, speed);
+  } else if (unit != nullptr)
     card.crankAngle = crankAnglesOfUnit(*unit, card.position);
   else
     card.crankAngle = crankAnglesOfSimpleHarmonicMotion(card.position);
@@ -375,15 +565,23 @@ class WellDiagnosis {
           .append(", which this run reads");
       cards_->protect({reading_.file, std::move(description)});
     }
-    const DiagnosisOutcome outcome = diagnosePump(waveCaseOf(wellCase_, damping_), reading_.card);
+    WaveCase well = waveCaseOf(wellCase_, damping_);
+    well.tubingPressure = tubingPressure_;
+    well.casingPressure = casingPressure_;
+    if (cardSpeedDiffers(reading_.strokesPerMinute, wellCase_.strokesPerMinute))
+      well.strokesPerMinute = static_cast<float>(reading_.strokesPerMinute);
+    const DiagnosisOutcome outcome = findDamping_ ? diagnosePumpFindingDamping(well, reading_.card)
+                                                  : diagnosePump(well, reading_.card);
     if (!outcome.solved()) {
       describeFailure(cardName, outcome.error());
       writeRow(row, error_, nullptr, nullptr);
       return false;
     }
-    const Diagnosis& d = outcome.result();
-    for (const DiagnosisColumn& column : diagnosisColumns) {
-      if (!std::isfinite(d.*column.figure)) {
+    Diagnosis d = outcome.result();
+    addStrokeAndSpeedWarnings(d);
+    // Every figure as it is written, a float, must be a number.
+    for (const DiagnosisColumn& column : allFigures) {
+      if (!std::isfinite(static_cast<float>(d.*column.figure))) {
         writeRow(row, "the figures of this card lie outside the range of the calculation", nullptr,
                  nullptr);
         return false;
@@ -393,6 +591,30 @@ class WellDiagnosis {
     if (cards_ != nullptr) stageCards(row, d, sheet);
     writeRow(row, {}, &d, &sheet);
     return true;
+  }
+
+  // The card against the row: its stroke against the unit's for its crank hole, or against
+  // stroke_length, and a time card's own speed against strokes_per_minute, each beyond 3 %.
+  void addStrokeAndSpeedWarnings(Diagnosis& d) const {
+    const auto differs = [](double a, double b) { return std::fabs(a - b) > 0.03 * b; };
+    const auto figure = [](double x) {
+      std::string t = std::to_string(std::round(x * 100) / 100);
+      t.erase(t.find_last_not_of('0') + 1);
+      if (t.back() == '.') t.pop_back();
+      return t;
+    };
+    if (unit_) {
+      const double unitStroke = unit_->kinematics.stroke();
+      if (differs(d.surfaceStroke, unitStroke))
+        d.warnings.push_back("stroke_differs_from_unit (card " + figure(d.surfaceStroke) +
+                             " in, unit " + figure(unitStroke) + " in)");
+    } else if (wellCase_.strokeLength > 0 && differs(d.surfaceStroke, wellCase_.strokeLength)) {
+      d.warnings.push_back("position_scale_suspected (card " + figure(d.surfaceStroke) +
+                           " in, stroke_length " + figure(wellCase_.strokeLength) + " in)");
+    }
+    if (cardSpeedDiffers(reading_.strokesPerMinute, wellCase_.strokesPerMinute))
+      d.warnings.push_back("speed_differs (card " + figure(reading_.strokesPerMinute) +
+                           " strokes/min)");
   }
 
   bool readRow(const CsvRecord& record) {
@@ -405,13 +627,39 @@ class WellDiagnosis {
       return false;
     UnitDefaults unitDefaults;
     if (unit_) unitDefaults = unitDefaultsOf(*unit_);
+    // The stroke comes from the card: a row without a unit may leave stroke_length blank (0),
+    // though not its unit type.
+    bool strokeFromCard = false;
+    if (!unit_ && trimBlanks(layout_.field(record, BatchInput::strokeLength)).empty() &&
+        !trimBlanks(layout_.field(record, BatchInput::unitType)).empty()) {
+      strokeFromCard = true;
+      unitDefaults.strokeLength = 0;
+    }
     wellCase_ = WellCase{};
-    if (!readWellCase(record, layout_, wellCase_, error_, unit_ ? &unitDefaults : nullptr))
+    if (!readWellCase(record, layout_, wellCase_, error_,
+                      unit_ || strokeFromCard ? &unitDefaults : nullptr))
       return false;
     if (unit_ && !agreesWithUnit(wellCase_, *unit_, crankHole_, error_)) return false;
+    // The heads on either side of the pump, psi: blank is none.
+    const std::pair<std::size_t, float*> heads[] = {{tubingPressureColumn, &tubingPressure_},
+                                                    {casingPressureColumn, &casingPressure_}};
+    for (const auto& [column, value] : heads) {
+      *value = 0;
+      const std::string_view field = layout_.field(record, column);
+      if (trimBlanks(field).empty()) continue;
+      if (!readNumberField(field, diagnoseColumns[column].name, *value, error_,
+                           layout_.toImperial(column)))
+        return false;
+      if (!(*value >= 0)) {
+        error_.assign(diagnoseColumns[column].name).append(" must be 0 or above: ");
+        appendVisible(error_, trimBlanks(field));
+        return false;
+      }
+    }
     damping_ = defaultDamping;
     const std::string_view damping = layout_.field(record, dampingColumn);
-    if (trimBlanks(damping).empty()) return true;
+    findDamping_ = equalIgnoringCase(trimBlanks(damping), "auto");
+    if (trimBlanks(damping).empty() || findDamping_) return true;
     if (!readNumberField(damping, "damping", damping_, error_)) return false;
     if (!(damping_ >= 0)) {
       error_.assign("damping must be 0 or above: ");
@@ -493,10 +741,31 @@ class WellDiagnosis {
       else
         writer.empty();
     }
-    if (d != nullptr)
-      writer.text(conditionName(d->condition));
-    else
+    if (d != nullptr) {
+      std::string conditions(conditionName(d->condition));
+      for (const std::string& more : d->moreConditions) conditions.append(";").append(more);
+      writer.text(conditions);
+    } else {
       writer.empty();
+    }
+    for (const DiagnosisColumn& column : figuresAfterCondition) {
+      if (d != nullptr)
+        writer.number(static_cast<float>(d->*column.figure));
+      else
+        writer.empty();
+    }
+    if (d != nullptr) {
+      std::string warnings;
+      const std::vector<std::string>* lists[] = {&reading_.warnings, &d->warnings};
+      for (const std::vector<std::string>* list : lists)
+        for (const std::string& w : *list) {
+          if (!warnings.empty()) warnings.push_back(';');
+          warnings.append(w);
+        }
+      writer.text(warnings);
+    } else {
+      writer.empty();
+    }
     if (cards_ != nullptr) {
       if (sheet != nullptr)
         writer.text(*sheet);
@@ -515,6 +784,9 @@ class WellDiagnosis {
   std::optional<SurfaceUnit> unit_;  // the row's pumping unit: its kinematics time the readings
   int crankHole_ = 1;
   float damping_ = defaultDamping;
+  bool findDamping_ = false;  // damping "auto": found from the card
+  float tubingPressure_ = 0;  // psi
+  float casingPressure_ = 0;  // psi
   CardFileReading reading_;
   std::string error_;
 };
@@ -526,6 +798,8 @@ void writeHeader(std::string& text, const BatchLayout& layout, bool sheetColumn)
   writer.text("error");
   for (const DiagnosisColumn& column : diagnosisColumns) writer.text(column.name);
   writer.text("diag_condition");
+  for (const DiagnosisColumn& column : figuresAfterCondition) writer.text(column.name);
+  writer.text("warnings");
   if (sheetColumn) writer.text("sheet_file");
   writer.endRecord();
 }

@@ -39,16 +39,23 @@ inline constexpr std::uint64_t maximumCardFileBytes = std::uint64_t{64} << 20;
 // A measured card read from its file, with the input line of each reading.
 struct CardFileReading {
   MeasuredCard card;
-  std::vector<std::uint64_t> lines;  // per reading
-  FileIdentity file;                 // the file read
+  std::vector<std::uint64_t> lines;   // per reading, in the file's order
+  std::vector<std::string> warnings;  // what reading the file noticed, e.g. card_reversed
+  double strokesPerMinute = 0;        // of a card with times: its own speed; else 0
+  FileIdentity file;                  // the file read
 };
 
 // Reads the card file `name`, opened relative to the folder `folder` (a
 // descriptor, or AT_FDCWD) with open() and nothing else, so the name reaches
 // no shell.  Its header names `position` [in] and `load` [lb] (or
 // `polished_rod_position` and `polished_rod_load`, as batch mode's card
-// points have them), and optionally `crank_angle` [deg] or `time` [s]; other
-// columns are ignored.  Times turn into angles at `strokesPerMinute`; without
+// points have them), and optionally `crank_angle` [deg] or `time` [s]; in
+// any case, blanks for underscores, each with its unit in parentheses or
+// brackets if it has one (`Load (klb)`, `Position [ft]`), converted; other
+// columns are ignored.  The header's separator (a comma, else a semicolon,
+// else a tab) is the file's.  A card whose readings run anticlockwise (the
+// load over the position enclosing negative work) is turned round, with the
+// warning card_reversed.  Times turn into angles at `strokesPerMinute`; without
 // angles or times the angles are those of `unit`'s kinematics for the
 // readings' positions, or without a unit those of simple harmonic motion.
 // False with the reason when the file cannot be opened or read, or a record

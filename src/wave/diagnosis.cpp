@@ -152,6 +152,16 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
+double surfaceWorkOf(const std::vector<double>& position, const std::vector<double>& load) {
+  const std::size_t n = std::min(position.size(), load.size());
+  double work = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t next = (i + 1) % n;
+    work += (load[i] + load[next]) / 2 * (position[next] - position[i]);
+  }
+  return work;
+}
+
 const char* conditionName(PumpCondition condition) {
   switch (condition) {
     case PumpCondition::full:
@@ -160,6 +170,8 @@ const char* conditionName(PumpCondition condition) {
       return "fluid_pound";
     case PumpCondition::gasInterference:
       return "gas_interference";
+    case PumpCondition::partedRods:
+      return "parted_rods";
     case PumpCondition::unclear:
       break;
   }
@@ -167,6 +179,82 @@ const char* conditionName(PumpCondition condition) {
 }
 
 namespace {
+
+// Whether each reading lies on an upstroke: the readings between a lowest turning point and the
+// next highest one rise, those after it fall.  A turning point is the extreme reading before the
+// rod has gone back from it by more than `band`; the first and last ones stand even where the
+// readings begin or end within the band of them.
+std::vector<bool> upstrokesOf(const std::vector<double>& p, double band) {
+  const std::size_t n = p.size();
+  std::vector<bool> rising(n, true);
+  std::vector<std::size_t> turns;  // alternately lowest and highest readings
+  int direction = 0;               // +1 rising, -1 falling, 0 not yet known
+  std::size_t low = 0, high = 0, extreme = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (direction == 0) {
+      if (p[i] < p[low]) low = i;
+      if (p[i] > p[high]) high = i;
+      if (p[i] - p[low] > band) {
+        turns.push_back(low);
+        direction = 1;
+        extreme = std::max_element(p.begin() + low, p.begin() + i + 1) - p.begin();
+      } else if (p[high] - p[i] > band) {
+        turns.push_back(high);
+        direction = -1;
+        extreme = std::min_element(p.begin() + high, p.begin() + i + 1) - p.begin();
+      }
+      continue;
+    }
+    if (direction * (p[i] - p[extreme]) > 0) {
+      extreme = i;
+    } else if (direction * (p[extreme] - p[i]) > band) {
+      turns.push_back(extreme);
+      direction = -direction;
+      // The next extreme so far, among the readings from the turn on.
+      const auto from = p.begin() + extreme, to = p.begin() + i + 1;
+      extreme =
+          (direction > 0 ? std::max_element(from, to) : std::min_element(from, to)) - p.begin();
+    }
+  }
+  if (direction == 0) return rising;
+  if (extreme + 1 < n) turns.push_back(extreme);
+  // Before the first turning point the rod went the other way from the one it takes after it.
+  const bool firstIsLow = p[turns.front()] <= p[turns.size() > 1 ? turns[1] : n - 1];
+  bool up = !firstIsLow;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (next < turns.size() && i == turns[next]) {
+      // The dead point lies between the turning reading and the neighbour nearer its height:
+      // the reading is on the upstroke when the one after it stands higher than the one before.
+      const double after = p[std::min(i + 1, n - 1)], before = p[i > 0 ? i - 1 : 0];
+      rising[i] = after > before || (after == before && p[i] <= after);
+      up = next % 2 == 0 ? firstIsLow : !firstIsLow;
+      ++next;
+      continue;
+    }
+    rising[i] = up;
+  }
+  return rising;
+}
+
+// Angles that rise strictly: each run of angles that do not exceed the one before the run is
+// spread evenly from that one to the first that does (past the last reading, on at the mean
+// spacing so far).
+void spreadRepeatedAngles(std::vector<double>& angle) {
+  const std::size_t n = angle.size();
+  for (std::size_t i = 1; i < n; ++i) {
+    if (angle[i] > angle[i - 1]) continue;
+    std::size_t j = i;
+    while (j < n && !(angle[j] > angle[i - 1])) ++j;
+    const double from = angle[i - 1];
+    const double spacing = i > 1 ? (angle[i - 1] - angle[0]) / static_cast<double>(i - 1) : 1;
+    const double to = j < n ? angle[j] : from + static_cast<double>(j - i + 1) * spacing;
+    for (std::size_t k = i; k < j; ++k)
+      angle[k] =
+          from + (to - from) * static_cast<double>(k - i + 1) / static_cast<double>(j - i + 1);
+    i = j;
+  }
+}
 
 // Angles, deg, of readings by their positions: `angleOf(share, rising)` is the angle in [0, 360]
 // from the bottom at which the rod stands at that share of the stroke, rising or falling; whole
@@ -177,19 +265,20 @@ std::vector<double> anglesOfPositions(const std::vector<double>& position, Angle
   if (position.empty()) return angle;
   const auto [low, high] = std::minmax_element(position.begin(), position.end());
   const double stroke = *high - *low;
+  const std::vector<bool> rising = upstrokesOf(position, 0.02 * stroke);
   double turns = 0, before = 0;
   for (std::size_t i = 0; i < position.size(); ++i) {
-    const double share = stroke > 0 ? (position[i] - *low) / stroke : 0;
-    // Rising or falling from the neighbours on either side.
-    const double ahead = position[std::min(i + 1, position.size() - 1)];
-    const double behind = position[i > 0 ? i - 1 : 0];
-    const bool rising = ahead - behind > 0 || (ahead == behind && share < 0.5);
-    double a = angleOf(share, rising);
-    if (i > 0 && a + turns < before - 180) turns += 360;
+    const double share = stroke > 0 ? std::clamp((position[i] - *low) / stroke, 0.0, 1.0) : 0;
+    double a = angleOf(share, rising[i]);
+    // A new upstroke begins a new turn of the crank.
+    if (i > 0 && rising[i] && !rising[i - 1] && a + turns < before) turns += 360;
     a += turns;
+    // Jitter within a stroke does not take the crank back.
+    if (i > 0) a = std::max(a, before);
     angle[i] = a;
     before = a;
   }
+  spreadRepeatedAngles(angle);
   return angle;
 }
 
@@ -224,11 +313,123 @@ std::vector<double> crankAnglesOfUnit(const UnitKinematics& unit,
   });
 }
 
+double strokesPerMinuteOfTimes(const std::vector<double>& time,
+                               const std::vector<double>& position) {
+  const std::size_t n = std::min(time.size(), position.size());
+  if (n < 2 || !(time[n - 1] > time[0])) return 0;
+  const std::vector<double> p(position.begin(), position.begin() + n);
+  const auto [low, high] = std::minmax_element(p.begin(), p.end());
+  const std::vector<bool> rising = upstrokesOf(p, 0.02 * (*high - *low));
+  std::vector<std::size_t> bottoms;
+  for (std::size_t i = 1; i < n; ++i)
+    if (rising[i] && !rising[i - 1]) bottoms.push_back(i);
+  if (bottoms.size() >= 2) {
+    const double span = time[bottoms.back()] - time[bottoms.front()];
+    return span > 0 ? 60 * static_cast<double>(bottoms.size() - 1) / span : 0;
+  }
+  const double span = time[n - 1] - time[0];
+  return 60 / (span + span / static_cast<double>(n - 1));
+}
+
 std::vector<double> crankAnglesOfTimes(const std::vector<double>& time, double strokesPerMinute) {
   std::vector<double> angle(time.size());
   for (std::size_t i = 0; i < time.size(); ++i)
     angle[i] = 360 * strokesPerMinute / 60 * (time[i] - time.front());
   return angle;
+}
+
+PumpCardEvents readPumpCardEvents(const std::vector<double>& height,
+                                  const std::vector<double>& load) {
+  PumpCardEvents e;
+  const int M = static_cast<int>(std::min(height.size(), load.size()));
+  if (M < 8) return e;
+  const auto next = [M](int j) { return (j + 1) % M; };
+  const auto lowest = std::min_element(height.begin(), height.begin() + M);
+  const auto highest = std::max_element(height.begin(), height.begin() + M);
+  const int iLow = static_cast<int>(lowest - height.begin());
+  const int iHigh = static_cast<int>(highest - height.begin());
+  const double bottom = *lowest;
+  const double gross = *highest - bottom;
+  e.grossStroke = gross;
+  if (!(gross > 0)) return e;
+  const auto above = [&](int j) { return height[j] - bottom; };
+
+  // The load over two degrees either side, which ringing and noise a few samples long leave.
+  const int half = std::max(1, M / 180);
+  std::vector<double> smooth(M);
+  {
+    double sum = 0;
+    for (int k = -half; k <= half; ++k) sum += load[(k + M) % M];
+    for (int j = 0; j < M; ++j) {
+      smooth[j] = sum / (2 * half + 1);
+      sum += load[(j + half + 1) % M] - load[(j - half + M) % M];
+    }
+  }
+
+  // The upper line over the middle 60 % of the upstroke's travel; the lower one over the
+  // downstroke's from 3 % to 10 % above the bottom, below which the plunger may already be
+  // picking up the load.
+  std::vector<double> upper, lower;
+  for (int j = iLow; j != iHigh; j = next(j))
+    if (above(j) >= 0.2 * gross && above(j) <= 0.8 * gross) upper.push_back(load[j]);
+  for (int j = iHigh; j != iLow; j = next(j))
+    if (above(j) >= 0.03 * gross && above(j) <= 0.1 * gross) lower.push_back(load[j]);
+  e.upperLoad = median(upper);
+  e.lowerLoad = median(lower);
+  e.fluidLoad = e.upperLoad - e.lowerLoad;
+  for (double& l : lower) l = std::fabs(l - e.lowerLoad);
+  e.lowerScatter = 1.4826 * median(lower);
+  const double Fo = e.fluidLoad;
+  if (!(Fo > 0)) return e;
+  const double middle = e.lowerLoad + Fo / 2;
+  // A crossing of the middle line counts when the load stays across it for ten degrees, or to
+  // the end of the stroke it is on.
+  const int hold = M / 36;
+  const auto crossing = [&](int from, int to, bool falling) {
+    for (int j = from; j != to; j = next(j)) {
+      int k = j, held = 0;
+      while (k != to && held < hold && (falling ? smooth[k] < middle : smooth[k] > middle)) {
+        k = next(k);
+        ++held;
+      }
+      if (held >= hold || (k == to && held > 0)) return j;
+    }
+    return -1;
+  };
+
+  // Downstroke.  A card that has let its load go by the top (the load below the middle line
+  // there) opened its travelling valve at the top: it was full.
+  const int down = smooth[iHigh] < middle ? iHigh : crossing(iHigh, iLow, true);
+  if (down >= 0) {
+    int opens = -1;
+    for (int j = down; j != iLow; j = next(j))
+      if (load[j] <= e.lowerLoad + 0.2 * Fo) {
+        opens = j;
+        break;
+      }
+    e.travellingValveOpens = above(opens >= 0 ? opens : down);
+    e.releaseMiddle = above(down);
+    if (down == iHigh) e.travellingValveOpens = e.releaseMiddle = gross;
+    e.releaseStarts = gross;
+    for (int j = down; j != iHigh; j = (j + M - 1) % M)
+      if (load[j] >= e.lowerLoad + 0.8 * Fo) {
+        e.releaseStarts = above(j);
+        break;
+      }
+  }
+  // Upstroke: the standing valve opens where the load has reached the upper line.
+  const int up = smooth[iLow] > middle ? iLow : crossing(iLow, iHigh, false);
+  if (up >= 0) {
+    int opens = -1;
+    for (int j = up; j != iHigh; j = next(j))
+      if (load[j] >= e.upperLoad - 0.2 * Fo) {
+        opens = j;
+        break;
+      }
+    e.standingValveOpens = above(opens >= 0 ? opens : up);
+    if (up == iLow) e.standingValveOpens = 0;
+  }
+  return e;
 }
 
 DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
@@ -308,6 +509,21 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   double travelTime = 0;
   for (const Taper& t : tapers) travelTime += t.length / t.waveSpeed;
   const double c = well.damping * std::numbers::pi * (L / travelTime) / (2 * L);
+  // No rod string in a well is damped beyond critical; a damping above 1 carries the card's
+  // harmonics down with gains that blow its noise up to any size.
+  if (well.damping > 1)
+    return DiagnosisError{DiagnosisFault::well,
+                          "the damping factor must be at most 1 (no rod string in a well is "
+                          "damped that much): " +
+                              number(well.damping)};
+  // At the string's first natural frequency, a quarter wave along it, the carry-down has no
+  // answer: the pumping speed must stay below No = 60 a / (4 L) strokes/min.
+  const double naturalSpeed = 60 / (4 * travelTime);
+  if (!(well.strokesPerMinute < naturalSpeed))
+    return DiagnosisError{DiagnosisFault::well,
+                          "the pumping speed of " + number(well.strokesPerMinute) +
+                              " strokes/min is not below the rod string's natural frequency, " +
+                              number(std::round(naturalSpeed * 10) / 10) + " strokes/min"};
   const double buoyancy = 1 - 0.128 * well.specificGravity;
   const double omega = 2 * std::numbers::pi * N / 60;  // rad/s of the first harmonic
 
@@ -324,6 +540,9 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   const HarmonicTable& table = harmonicTableFor(K, ownTable);
   std::vector<Complex> U, F;
   seriesOfBoth(table, down, surface.load, K, U, F);
+  const double meanSurfaceLoad = F[0].real();
+  double buoyantWeight = 0;  // lb, of the whole string in the fluid
+  for (const Taper& t : tapers) buoyantWeight += buoyancy * t.weightPerFoot * t.length;
 
   // Down every taper: the mean carries the buoyant weight below and stretches statically; each
   // harmonic k solves EA U'' = m (i c w - w^2) U, w = k omega, exactly over the taper.
@@ -351,13 +570,14 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   const auto highest = std::max_element(height.begin(), height.end());
   const double bottom = *lowest;
   for (double& h : height) h -= bottom;
-  const int iLow = static_cast<int>(lowest - height.begin());
   const int iHigh = static_cast<int>(highest - height.begin());
 
   Diagnosis d;
   d.grossPlungerStroke = height[iHigh];
   for (int j = 0; j < samplesPerStroke; j += samplesPerDegree)
     d.pumpCard.push_back({angle[first] + 360.0 * j / samplesPerStroke, height[j], pumpLoad[j]});
+  d.surfaceStroke = stroke;
+  d.damping = well.damping;
   d.peakLoad = *highLoad;
   d.minimumLoad = *lowLoad;
   double surfaceWork = 0, pumpWork = 0;  // in-lb, lifting counted positive
@@ -370,47 +590,157 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   d.polishedRodHorsepower = surfaceWork * N / (12 * 33000);
   d.pumpHorsepower = pumpWork * N / (12 * 33000);
 
-  // The upstroke runs from the lowest sample to the highest, the downstroke back.
+  const PumpCardEvents events = readPumpCardEvents(height, pumpLoad);
   const double gross = d.grossPlungerStroke;
-  // Below 3 % of the travel the plunger may already be picking up the load.
-  std::vector<double> upper, lower;
-  for (int j = iLow; j != iHigh; j = (j + 1) % samplesPerStroke)
-    if (height[j] >= 0.2 * gross && height[j] <= 0.8 * gross) upper.push_back(pumpLoad[j]);
-  for (int j = iHigh; j != iLow; j = (j + 1) % samplesPerStroke)
-    if (height[j] >= 0.03 * gross && height[j] <= 0.1 * gross) lower.push_back(pumpLoad[j]);
-  const double upperLevel = median(upper), lowerLevel = median(lower);
-  const double Fo = upperLevel - lowerLevel;
+  const double Fo = events.fluidLoad;
   d.fluidLoad = std::isfinite(Fo) ? Fo : 0;
+  d.upperLoad = events.upperLoad;
+  d.lowerLoad = events.lowerLoad;
+  d.travellingValveOpens = events.travellingValveOpens;
+  d.releaseStarts = events.releaseStarts;
+  d.releaseMiddle = events.releaseMiddle;
+  d.standingValveOpens = events.standingValveOpens;
 
-  // Walking up the downstroke from 5 % above its bottom: the travelling valve opened at the last
-  // reading still a fifth of the fluid load above the lower level, the release started at the last
-  // one within a tenth of the upper level; ringing of the load about either level before is passed.
-  double releaseStart = -1, valveOpens = -1;
-  for (int j = iLow; j != iHigh; j = (j + samplesPerStroke - 1) % samplesPerStroke) {
-    if (height[j] < 0.05 * gross) continue;  // the pickup's edge, smeared by the series
-    if (valveOpens < 0 && pumpLoad[j] > lowerLevel + 0.2 * Fo) valveOpens = height[j];
-    if (valveOpens >= 0 && pumpLoad[j] > lowerLevel + 0.9 * Fo) {
-      releaseStart = height[j];
-      break;
-    }
-  }
-  if (releaseStart < 0) releaseStart = gross;
-  // Through free tubing the load falls along the tubing's stretch e, a fifth of which lies
-  // between the reading found and the valve.
+  // The load passes from the rods to the tubing over the travel that stretches free tubing by
+  // e = Fo Et L and squeezes the barrel's liquid by Fo / (Ap K) of its length; the detected
+  // opening, a fifth of the fluid load above the lower line, lies a fifth of that travel above
+  // the valve's.
+  const double plungerArea = std::numbers::pi * D * D / 4;
   const double tubingStretch = d.fluidLoad * well.tubingConstant * L;
-  if (valveOpens >= 0) d.netPlungerStroke = std::max(0.0, valveOpens - 0.2 * tubingStretch);
+  const double liquidSqueeze =
+      well.liquidBulkModulus > 0
+          ? (gross + well.pumpClearance) * d.fluidLoad / (plungerArea * well.liquidBulkModulus)
+          : 0;
+  const double transfer = tubingStretch + liquidSqueeze;
+  if (events.travellingValveOpens >= 0) {
+    d.netPlungerStroke = std::max(0.0, events.travellingValveOpens - 0.2 * tubingStretch);
+  }
   d.fillage = gross > 0 ? d.netPlungerStroke / gross : 0;
   d.pumpDisplacement = 0.1166 * d.netPlungerStroke * N * D * D;
 
-  if (!(Fo > 0.02 * d.peakLoad) || valveOpens < 0 || !(gross > 0)) {
+  // The liquid the barrel took in, over the travel it takes in through at a full barrel (the
+  // gross stroke less the load transfer's).  From the standing valve's closing at the top to the
+  // travelling valve's opening the chamber's gas goes from intake to discharge pressure,
+  // p V^n constant, its volume shrinking by r = (p_intake / p_discharge)^(1/n): with the
+  // intake travel T, the dead volume c and the liquid l (inches of plunger travel), the valve
+  // opens at h where h + c - l = r (T + c - l), so l = (h + c - r (T + c)) / (1 - r), of which c
+  // stayed from the stroke before.  Without gas at pressure (r = 0) it is h / T, a pound's share.
+  const double intakeTravel = gross - transfer;
+  const double discharge = well.tubingPressure + 0.433 * well.specificGravity * L;
+  const double intake = discharge - d.fluidLoad / plungerArea;
+  d.pumpIntakePressure = intake;
+  d.fluidOverPump = (intake - well.casingPressure) / (0.433 * well.specificGravity);
+  const double rho = intake > 0 && discharge > 0 ? std::min(1.0, intake / discharge) : 0;
+  const double exponent = well.gasExponent >= 1 ? well.gasExponent : 1;
+  const double r = std::pow(rho, 1 / exponent);
+  const double dead = well.pumpClearance;
+  double opens = std::max(0.0, events.travellingValveOpens - 0.2 * transfer);
+  double gasAtTop = 0;  // in of plunger travel, at intake pressure
+  if (events.travellingValveOpens >= 0 && intakeTravel > 0 && r < 1) {
+    // Squeezed gas reaches 0.2 Fo above the lower line, at p = p_discharge - 0.2 (p_discharge -
+    // p_intake), before the valve opens: its volume there is (p_discharge / p)^(1/n) of the one
+    // at the opening, r (T + c - l) - so the opening lies that much lower.  The liquid and the
+    // opening depend on each other; a few rounds of substitution settle them.
+    const double before = std::pow(1 / (1 - 0.2 * (1 - rho)), 1 / exponent) - 1;
+    const double detected = opens;
+    for (int i = 0; i < 4; ++i) {
+      const double liquid = (opens + dead - r * (intakeTravel + dead)) / (1 - r) - dead;
+      const double atOpening = r * std::max(0.0, intakeTravel - liquid);
+      opens = std::max(0.0, detected - atOpening * before);
+    }
+  }
+  if (events.travellingValveOpens >= 0) d.valveOpenStroke = opens;
+  if (events.travellingValveOpens >= 0 && intakeTravel > 0) {
+    const double liquid =
+        r < 1 ? (opens + dead - r * (intakeTravel + dead)) / (1 - r) - dead : intakeTravel;
+    d.liquidFillage = std::clamp(liquid / intakeTravel, 0.0, 1.0);
+    gasAtTop = std::max(0.0, intakeTravel + dead - (liquid + dead));
+  }
+
+  // Condition, from the load lines and the valve events.
+  if (!(Fo > 0.02 * d.peakLoad) || events.travellingValveOpens < 0 || !(gross > 0)) {
     d.condition = PumpCondition::unclear;
-  } else if (gross - valveOpens - tubingStretch <= 0.05 * gross) {
+  } else if (gross - events.travellingValveOpens - tubingStretch <= 0.05 * gross) {
     d.condition = PumpCondition::full;
   } else {
-    const double spread = (releaseStart - valveOpens - 0.8 * tubingStretch) / (gross - valveOpens);
-    d.condition = spread < 0.3 ? PumpCondition::fluidPound : PumpCondition::gasInterference;
+    // Gas at intake pressure, squeezed from the top, would have let the load fall to 0.8 Fo
+    // where its pressure is p = p_discharge - 0.8 (p_discharge - p_intake), its volume
+    // (p_intake / p)^(1/n) of what it was: that far above the opening.  A barrel that held its
+    // load well past that point had nothing at pressure above its liquid: a pound.  Either
+    // reading needs the gas's travel to exceed what the series resolve, a quarter of the
+    // highest harmonic's period at the plunger's mid-stroke speed.
+    const double q = 1 - 0.8 * (1 - rho);
+    const double gasRelease = gasAtTop * (std::pow(rho / q, 1 / exponent) - r);
+    const double resolution = gross * std::numbers::pi / (4 * K);
+    const double held = events.releaseStarts - events.travellingValveOpens - 0.6 * transfer;
+    d.condition = gasRelease > resolution && held >= gasRelease / 2 ? PumpCondition::gasInterference
+                                                                    : PumpCondition::fluidPound;
+  }
+  // Tubing movement: on anchored tubing the load passes from the tubing to the rods at the
+  // bottom of the stroke over the travel that squeezes the barrel's liquid, a fraction of an
+  // inch.  A pickup (the standing valve's opening, found at 0.8 Fo) that takes more than twice
+  // what the series resolve beyond that squeeze is the tubing stretching as it lets the load
+  // go: the anchor does not hold.
+  if (well.tubingConstant == 0 && events.standingValveOpens >= 0 &&
+      d.condition != PumpCondition::unclear) {
+    const double resolution = gross * std::numbers::pi / (4 * K);
+    if (events.standingValveOpens - 0.8 * liquidSqueeze > 2 * resolution)
+      d.moreConditions.push_back("tubing_movement");
+  }
+  // Parted rods: the polished rod carries, on average over the stroke, the buoyant weight of
+  // the rods it still holds and the fluid load for the share of the stroke it lifts it, never
+  // less than the whole string's buoyant weight while the string is whole.  A mean load more
+  // than a tenth of that weight short of it leaves the pump card's mean below zero by the
+  // missing rods' weight: the string has parted where the rods above weigh the mean load.
+  if (meanSurfaceLoad < 0.9 * buoyantWeight) {
+    d.condition = PumpCondition::partedRods;
+    d.partDepth = std::max(0.0, meanSurfaceLoad) / (buoyantWeight / L);
+  }
+  // A load cell's zero: with the travelling valve open the plunger carries no fluid load, so
+  // the pump card's lower line lies near zero, and the polished rod never carries more at its
+  // least than the rods weigh in air.  A lower line more than a tenth of the fluid load and
+  // three times its own scatter off zero (noise carried down a deep string moves it too), or
+  // a least load above the rods' weight in air, is an offset of about the lower line.
+  double weightInAir = 0;
+  for (const Taper& t : tapers) weightInAir += t.weightPerFoot * t.length;
+  const double off = std::fabs(d.lowerLoad);
+  if (std::isfinite(d.lowerLoad) &&
+      ((off > 0.1 * std::fabs(d.fluidLoad) && off > 3 * events.lowerScatter) ||
+       d.minimumLoad > weightInAir)) {
+    const long offset = std::lround(d.lowerLoad);
+    d.warnings.push_back("load_offset_suspected (about " + std::string(offset > 0 ? "+" : "") +
+                         std::to_string(offset) + " lb)");
   }
   return d;
+}
+
+DiagnosisOutcome diagnosePumpFindingDamping(const WaveCase& well, const MeasuredCard& card,
+                                            const DiagnosisNumerics& numerics) {
+  WaveCase trial = well;
+  // Pump card work less hydraulic work, in-lb a stroke, at damping nu.
+  const auto excess = [&](double nu, std::optional<DiagnosisOutcome>& out) {
+    trial.damping = static_cast<float>(nu);
+    out.emplace(diagnosePump(trial, card, numerics));
+    if (!out->solved()) return 0.0;
+    const Diagnosis& d = out->result();
+    const double perStroke = 12 * 33000 / trial.strokesPerMinute;  // in-lb per hp of a stroke
+    return d.pumpHorsepower * perStroke - d.fluidLoad * d.netPlungerStroke;
+  };
+  double lo = 0.005, hi = 1;
+  std::optional<DiagnosisOutcome> low, high, mid;
+  const double gLow = excess(lo, low);
+  if (!low->solved()) return *low;
+  const double gHigh = excess(hi, high);
+  if (!high->solved()) return *high;
+  if (!(gLow > 0) || !(gHigh < 0)) return std::fabs(gLow) <= std::fabs(gHigh) ? *low : *high;
+  for (int i = 0; i < 40; ++i) {
+    const double m = (lo + hi) / 2;
+    const double g = excess(m, mid);
+    if (!mid->solved()) return *mid;
+    (g > 0 ? lo : hi) = m;
+  }
+  excess((lo + hi) / 2, mid);
+  return *mid;
 }
 
 }  // namespace rodpump

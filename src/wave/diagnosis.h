@@ -17,10 +17,21 @@ struct MeasuredCard {
   std::vector<double> crankAngle;  // deg, increasing with time; one stroke is 360
 };
 
+// The work, in-lb, the load does over the readings in their order, the last joined to the first:
+// positive for a card that runs clockwise as a rod lifting fluid draws it.
+double surfaceWorkOf(const std::vector<double>& position, const std::vector<double>& load);
+
 // Crank angles of readings that carry positions only, for a polished rod in simple harmonic
 // motion: the angle whose height S/2 (1 - cos theta) is the position's share of the stroke, on
-// the upstroke while the position rises and on the downstroke while it falls.  A pumping
-// unit's kinematics give other angles to the same positions; the diagnosis takes either.
+// the upstroke or the downstroke it was read on.  A pumping unit's kinematics give other angles
+// to the same positions; the diagnosis takes either.
+//
+// The strokes are the halves of the readings between their turning points, each the lowest or
+// highest reading before the rod has gone back by more than the readings' noise (2 % of the
+// stroke), so that positions that repeat, dwell at a dead point, jitter by a fraction of an inch
+// or are rounded to a tenth still fall on the stroke they were read on.  Within a stroke the
+// angles never go back; readings that share an angle (a dwell, a repeated turning point) are
+// spread evenly between the angles either side of them, as readings taken at a steady rate are.
 std::vector<double> crankAnglesOfSimpleHarmonicMotion(const std::vector<double>& position);
 
 // Crank angles of readings that carry positions only, for a polished rod that `unit` drives: for
@@ -31,13 +42,20 @@ std::vector<double> crankAnglesOfSimpleHarmonicMotion(const std::vector<double>&
 std::vector<double> crankAnglesOfUnit(const UnitKinematics& unit,
                                       const std::vector<double>& position);
 
+// The strokes a minute that readings at `time` s of `position` show: the strokes between the
+// first and the last bottom of the stroke (turning points as crankAnglesOfSimpleHarmonicMotion
+// finds them) over the time between them; with fewer than two bottoms, one stroke over the
+// readings' span and one mean spacing more, as a card of one whole stroke is.  0 without a span.
+double strokesPerMinuteOfTimes(const std::vector<double>& time,
+                               const std::vector<double>& position);
+
 // Crank angles of readings taken at `time` s, the crank turning at `strokesPerMinute`.
 std::vector<double> crankAnglesOfTimes(const std::vector<double>& time, double strokesPerMinute);
 
 // What the pump card shows, by the rules of diagnosePump.
-enum class PumpCondition { full, fluidPound, gasInterference, unclear };
+enum class PumpCondition { full, fluidPound, gasInterference, unclear, partedRods };
 
-// "full", "fluid_pound", "gas_interference" or "unclear".
+// "full", "fluid_pound", "gas_interference", "unclear" or "parted_rods".
 const char* conditionName(PumpCondition condition);
 
 struct PumpCardReading {
@@ -52,12 +70,35 @@ struct Diagnosis {
   double grossPlungerStroke = 0;          // in, the plunger's whole travel
   double netPlungerStroke = 0;            // in, from where the travelling valve opens to the bottom
   double fillage = 0;                     // net over gross stroke
-  double pumpDisplacement = 0;            // bbl/day, 0.1166 Sp N D^2 with the net stroke
-  double peakLoad = 0;                    // lb, the measured polished-rod loads' highest
-  double minimumLoad = 0;                 // lb, and lowest
-  double polishedRodHorsepower = 0;       // hp, from the surface card's area
-  double pumpHorsepower = 0;              // hp, from the pump card's area
+  double liquidFillage = 0;               // the liquid in the barrel, of the gross stroke
+  double valveOpenStroke = 0;             // in, the travelling valve open to the bottom
+  // What the fluid load says of the well: the discharge pressure at the pump is the tubing's
+  // head plus its liquid column, tubing_pressure + 0.433 G L; the fluid load Fo = Ap (discharge -
+  // intake) leaves the intake pressure, and the annulus's liquid over the pump holds it up
+  // beside the casing's head.
+  double damping = 0;             // the damping factor the diagnosis took, given or found
+  double pumpIntakePressure = 0;  // psi, discharge - Fo / Ap
+  double fluidOverPump = 0;       // ft, (intake - casing_pressure) / (0.433 G)
+  // With parted rods, the depth of the part: the surface card's mean load over the rods'
+  // buoyant weight a foot; 0 otherwise.
+  double partDepth = 0;              // ft
+  double upperLoad = 0;              // lb, the pump card's upper load line
+  double lowerLoad = 0;              // lb, and its lower one
+  double travellingValveOpens = -1;  // in above the bottom, on the downstroke; -1: never
+  double releaseStarts = -1;         // in, where the load leaves the upper line
+  double releaseMiddle = -1;         // in, where it crosses the middle line
+  double standingValveOpens = -1;    // in above the bottom, on the upstroke; -1: never
+  double pumpDisplacement = 0;       // bbl/day, 0.1166 Sp N D^2 with the net stroke
+  double surfaceStroke = 0;          // in, the polished rod's travel over the last stroke
+  double peakLoad = 0;               // lb, the measured polished-rod loads' highest
+  double minimumLoad = 0;            // lb, and lowest
+  double polishedRodHorsepower = 0;  // hp, from the surface card's area
+  double pumpHorsepower = 0;         // hp, from the pump card's area
   PumpCondition condition = PumpCondition::unclear;
+  // Conditions the card shows besides, by name ("tubing_movement"), written after the
+  // condition and separated from it by ';'.
+  std::vector<std::string> moreConditions;
+  std::vector<std::string> warnings;  // what the card suggests is wrong with it, by name
 };
 
 enum class DiagnosisFault {
@@ -93,6 +134,30 @@ struct DiagnosisNumerics {
   int harmonics = 40;
 };
 
+// The valve events of a pump card: one stroke of plunger heights (in, from any origin) and the
+// fluid loads on the plunger (lb), samples evenly spaced in crank angle.
+struct PumpCardEvents {
+  double grossStroke = 0;  // in, the plunger's whole travel
+  double upperLoad = 0;    // lb, the median over the middle 60 % of the upstroke's travel
+  double lowerLoad = 0;  // lb, the median over the downstroke's travel 3 % to 10 % above the bottom
+  double fluidLoad = 0;  // lb, upper over lower
+  double lowerScatter = 0;  // lb, the loads' spread about the lower line (1.4826 x their MAD)
+  // In above the bottom; -1 where the load never crosses between the lines.
+  double travellingValveOpens = -1;  // downstroke: the load down to a fifth of Fo above the lower
+  double releaseStarts = -1;         // downstroke: where the load last stood at 0.8 Fo before
+  double releaseMiddle = -1;         // downstroke: where it crossed the middle line for good
+  double standingValveOpens = -1;    // upstroke: the load up to a fifth of Fo below the upper
+};
+
+// Reads the events by the card's shape over the whole cycle: on each stroke the load must cross
+// the middle line between the load lines and stay across it for ten degrees (or to the stroke's
+// end), so that ringing within the lines, noise and brief stalls of the plunger do not count;
+// the event is then where the load, smoothed over four degrees, reaches a fifth of the fluid
+// load from the line it goes to.  A card whose load has left the upper line by the top of the
+// stroke opened its travelling valve at the top.
+PumpCardEvents readPumpCardEvents(const std::vector<double>& height,
+                                  const std::vector<double>& load);
+
 // The pump card under a measured surface card, from the damped wave equation of the well's
 // rod string solved downwards (Gibbs' method): the surface position and load as Fourier series
 // of the last whole stroke, each harmonic carried down every taper exactly, the load and stretch
@@ -116,5 +181,15 @@ struct DiagnosisNumerics {
 //   gas_interference  else: the load falls gradually as gas is squeezed.
 DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
                               const DiagnosisNumerics& numerics = {});
+
+// The same with the damping found from the card: the damping factor nu in [0.005, 1] at which
+// the pump card's work (its area) equals the hydraulic work of its fluid load over its net
+// stroke, Fo Sn.  Too little damping leaves the pump card with work the fluid did not take, too
+// much takes off work it did; the difference falls as nu rises, and bisection halves the
+// interval 40 times (each step a whole diagnosis).  Where the difference keeps one sign over
+// the interval, the end nearer to balance is taken.  The damping found is the diagnosis's
+// `damping`.
+DiagnosisOutcome diagnosePumpFindingDamping(const WaveCase& well, const MeasuredCard& card,
+                                            const DiagnosisNumerics& numerics = {});
 
 }  // namespace rodpump

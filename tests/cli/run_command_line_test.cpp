@@ -166,7 +166,7 @@ TEST(RunCommandLine, RunsTheCsvModesOnTheirFile) {
   EXPECT_NE(diagnosed.out.find("\nm,1,6000,5000,2.5,88,10,1,76,D,,anchored,m.csv,,"),
             std::string::npos)
       << diagnosed.out;
-  EXPECT_TRUE(diagnosed.out.ends_with(",full\n")) << diagnosed.out;
+  EXPECT_NE(diagnosed.out.find(",full,"), std::string::npos) << diagnosed.out;
 }
 
 TEST(RunCommandLine, AMissingFileEndsTheCsvModesWithStatus2) {

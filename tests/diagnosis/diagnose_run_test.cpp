@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +136,11 @@ TEST(DiagnoseRun, RecoversThePredictedPumpFromItsSurfaceCard) {
     EXPECT_NEAR(csvFloat(row.at("diag_grossPlungerStroke")), gross, 0.02 * gross);
     EXPECT_NEAR(csvFloat(row.at("diag_netPlungerStroke")), net, 0.02 * gross);
     EXPECT_NEAR(csvFloat(row.at("diag_fillage")), net / gross, 0.03);
+    // The liquid the barrel took in is the model's fillage, free tubing's stretch and the gas's
+    // squeeze not counted against it.
+    const double liquid = std::string(c.fillage).empty() ? 1 : std::stod(c.fillage);
+    EXPECT_NEAR(csvFloat(row.at("diag_liquidFillage")), liquid, 0.03);
+    EXPECT_NEAR(csvFloat(row.at("diag_valveOpenStroke")), net, 0.02 * gross);
     EXPECT_EQ(row.at("diag_condition"), c.condition);
     // The points are the card at whole degrees: its extremes within a degree's change.
     EXPECT_NEAR(csvFloat(row.at("diag_peakLoad")), csvFloat(p.at("wave_peakLoad")),
@@ -155,6 +161,9 @@ TEST(DiagnoseRun, RecoversThePredictedPumpFromItsSurfaceCard) {
     EXPECT_TRUE(sheet.starts_with("<?xml")) << sheet.substr(0, 80);
     EXPECT_NE(sheet.find("Diagnosed pump card: " + std::string(c.id)), std::string::npos);
     EXPECT_NE(sheet.find(c.condition), std::string::npos);
+    char liquidShown[16];
+    std::snprintf(liquidShown, sizeof liquidShown, "%.2f", csvFloat(row.at("diag_liquidFillage")));
+    EXPECT_NE(sheet.find("liquid fillage " + std::string(liquidShown)), std::string::npos);
 
     const auto& second = reread.rows[i];
     EXPECT_EQ(second.at("diag_condition"), c.condition);
@@ -221,6 +230,365 @@ TEST(DiagnoseRun, ReadsTheTimeBaseAsTheCardFileGivesIt) {
   }
   // The angles themselves are read as given: the same card, the same figures.
   EXPECT_EQ(table.rows[1].at("diag_fillage"), reference.at("diag_fillage"));
+}
+
+// A card file as dynamometers export it reads to the same pump as the plain card: headings in
+// any case with units in parentheses or brackets, converted; semicolons or tabs; columns the
+// diagnosis does not read; positions rounded to a tenth of an inch with jitter, a dwell at the
+// bottom or a repeated turning point (the angles from the positions); and the readings given
+// backwards, which are turned round with a warning.
+TEST(DiagnoseRun, ReadsCardFilesAsDynamometersExportThem) {
+  CardFolderFixture cards;
+  const std::string row = wellRow("w", "15", "anchored", "0.7");
+  const Outcome predicted =
+      predict(std::string(wellColumns) + "\n" + row + "\n", cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const CardPoints points = readPoints(fileContent(cards.folder() / "w.csv"));
+  const std::size_t n = points.angle.size();
+  ASSERT_EQ(n, 360u);
+  auto pos = [&](std::size_t i) { return std::stod(points.position[i]); };
+  auto load = [&](std::size_t i) { return std::stod(points.load[i]); };
+  auto seconds = [&](std::size_t i) { return std::stod(points.angle[i]) / 90; };
+  auto text = [](double x) {
+    std::ostringstream s;
+    s.precision(10);
+    s << x;
+    return s.str();
+  };
+  std::size_t top = 0, bottom = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (pos(i) > pos(top)) top = i;
+    if (pos(i) < pos(bottom)) bottom = i;
+  }
+  // Each file's header, then a line per reading from `line(i)`, over the readings `order` gives.
+  auto card = [&](const std::string& header, const std::function<std::string(std::size_t)>& line,
+                  const std::vector<std::size_t>& order) {
+    std::string t = header + "\n";
+    for (std::size_t i : order) t += line(i) + "\n";
+    return t;
+  };
+  std::vector<std::size_t> forwards, backwards, dwell, repeatedTurns;
+  for (std::size_t i = 0; i < n; ++i) {
+    forwards.push_back(i);
+    backwards.push_back(n - 1 - i);
+    // Eight readings more at the bottom, the rod standing still; the top and bottom read twice.
+    for (int k = 0; k < (i == bottom ? 9 : 1); ++k) dwell.push_back(i);
+    for (int k = 0; k < (i == bottom || i == top ? 2 : 1); ++k) repeatedTurns.push_back(i);
+  }
+  // Rounded to a tenth of an inch after a jitter of up to 0.05 in, alternating in sign.
+  auto jittered = [&](std::size_t i) {
+    return std::round((pos(i) + (i % 2 == 0 ? 0.05 : -0.05) * ((i * 7) % 10) / 10) * 10) / 10;
+  };
+  const struct {
+    const char* file;
+    std::string content;
+    const char* warnings;
+  } exports[] = {
+      {"plain.csv",
+       card(
+           "position,load", [&](std::size_t i) { return text(pos(i)) + "," + text(load(i)); },
+           forwards),
+       ""},
+      {"units.csv",
+       card(
+           "Time (s);Load (lbs);Position (in)",
+           [&](std::size_t i) {
+             return text(seconds(i)) + ";" + text(load(i)) + ";" + text(pos(i));
+           },
+           forwards),
+       ""},
+      {"metric.csv",
+       card(
+           "TIME [ms]\tLoad [kN]\tPosition (m)\tCell temperature",
+           [&](std::size_t i) {
+             return text(1000 * seconds(i)) + "\t" + text(load(i) * 4.4482216152605e-3) + "\t" +
+                    text(pos(i) * 0.0254) + "\t21.5 C";
+           },
+           forwards),
+       ""},
+      {"feet.csv",
+       card(
+           "Sample,Crank Angle (deg),Polished Rod Load (klb),Polished rod position (ft)",
+           [&](std::size_t i) {
+             return std::to_string(i) + "," + points.angle[i] + "," + text(load(i) / 1000) + "," +
+                    text(pos(i) / 12);
+           },
+           forwards),
+       ""},
+      {"rounded.csv",
+       card(
+           "Position (in),Load (lb)",
+           [&](std::size_t i) { return text(jittered(i)) + "," + text(load(i)); }, forwards),
+       ""},
+      {"dwell.csv",
+       card(
+           "position,load", [&](std::size_t i) { return text(pos(i)) + "," + text(load(i)); },
+           dwell),
+       ""},
+      {"turns.csv",
+       card(
+           "position,load", [&](std::size_t i) { return text(pos(i)) + "," + text(load(i)); },
+           repeatedTurns),
+       ""},
+      {"reversed.csv",
+       card(
+           "position,load", [&](std::size_t i) { return text(pos(i)) + "," + text(load(i)); },
+           backwards),
+       "card_reversed"},
+      {"reversed-times.csv",
+       card(
+           "time,position,load",
+           [&](std::size_t i) {
+             return text(seconds(n - 1 - i)) + "," + text(pos(i)) + "," + text(load(i));
+           },
+           backwards),
+       "card_reversed"},
+  };
+  std::string input = std::string(wellColumns) + ",card_file\n";
+  for (const auto& e : exports) {
+    writeFile(cards.folder() / e.file, e.content);
+    input += row + "," + e.file + "\n";
+  }
+  const Outcome diagnosed = diagnose(input, cards.fd());
+  ASSERT_EQ(diagnosed.status, batchEveryRowComputed) << diagnosed.out;
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  ASSERT_EQ(table.rows.size(), std::size(exports));
+  const auto& plain = table.rows[0];
+  EXPECT_NEAR(csvFloat(plain.at("diag_fillage")), 0.72, 0.03);
+  for (std::size_t i = 0; i < std::size(exports); ++i) {
+    const auto& r = table.rows[i];
+    SCOPED_TRACE(exports[i].file);
+    ASSERT_EQ(r.at("error"), "");
+    EXPECT_EQ(r.at("warnings"), exports[i].warnings);
+    EXPECT_EQ(r.at("diag_condition"), "gas_interference");
+    EXPECT_NEAR(csvFloat(r.at("diag_fluidLoad")), csvFloat(plain.at("diag_fluidLoad")),
+                0.02 * csvFloat(plain.at("diag_fluidLoad")));
+    EXPECT_NEAR(csvFloat(r.at("diag_grossPlungerStroke")),
+                csvFloat(plain.at("diag_grossPlungerStroke")), 0.5);
+    EXPECT_NEAR(csvFloat(r.at("diag_fillage")), csvFloat(plain.at("diag_fillage")), 0.03);
+    EXPECT_NEAR(csvFloat(r.at("diag_polishedRodHorsepower")),
+                csvFloat(plain.at("diag_polishedRodHorsepower")),
+                0.01 * csvFloat(plain.at("diag_polishedRodHorsepower")));
+  }
+}
+
+// What the card and the row say of each other: a card whose stroke is not the unit's or the
+// row's, a time card whose own speed is not the row's, a load cell's offset are diagnosed with a
+// warning; a figure beyond the float range, a damping above 1 and a speed the string cannot
+// follow are error rows; a blank stroke_length takes the card's.
+TEST(DiagnoseRun, ChecksTheCardAgainstTheRowAndWarns) {
+  CardFolderFixture cards;
+  // The worked example's card at 15 strokes/min, and one pumped at 14.5.
+  const Outcome predicted =
+      predict(std::string(wellColumns) + "\n" + wellRow("w", "15", "anchored", "") + "\n" +
+                  wellRow("s", "14.5", "anchored", "") + "\n",
+              cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const CardPoints points = readPoints(fileContent(cards.folder() / "w.csv"));
+  const CardPoints slower = readPoints(fileContent(cards.folder() / "s.csv"));
+  auto write = [&](const char* file, const std::string& header,
+                   const std::function<std::string(std::size_t)>& line) {
+    std::string t = header + "\n";
+    for (std::size_t i = 0; i < points.angle.size(); ++i) t += line(i) + "\n";
+    writeFile(cards.folder() / file, t);
+  };
+  auto scaled = [&](std::size_t i, double position, double load, double offset) {
+    return points.angle[i] + "," + std::to_string(std::stod(points.position[i]) * position) + "," +
+           std::to_string(std::stod(points.load[i]) * load + offset);
+  };
+  write("short.csv", "crank_angle,position,load",
+        [&](std::size_t i) { return scaled(i, 0.95, 1, 0); });
+  write("offset.csv", "crank_angle,position,load",
+        [&](std::size_t i) { return scaled(i, 1, 1, 2000); });
+  write("huge.csv", "crank_angle,position,load",
+        [&](std::size_t i) { return scaled(i, 1, 1e36, 0); });
+  // Read at 14.5 strokes/min: a stroke in 60 / 14.5 s.
+  write("slow.csv", "time,position,load", [&](std::size_t i) {
+    return std::to_string(std::stod(slower.angle[i]) / 360 * 60 / 14.5) + "," + slower.position[i] +
+           "," + slower.load[i];
+  });
+  const std::string header = std::string(wellColumns) + ",pumping_unit,card_file\n";
+  // The worked example's well with its stroke, damping and speed, a unit and a card.
+  auto row = [](const char* id, const char* stroke, const char* speed, const char* damping,
+                const char* unit, const char* card) {
+    return std::string(id) + ",1,5000,4500,1.5," + stroke + "," + speed + ",1,76,D,,anchored," +
+           damping + ",," + unit + "," + card + "\n";
+  };
+  const struct {
+    std::string row;
+    const char* warnings;  // of a diagnosed row
+    const char* error;     // of an error row, after "line N: "
+  } rows[] = {
+      {row("plain", "64", "15", "", "", "w.csv"), "", nullptr},
+      {row("blank-stroke", "", "15", "", "", "w.csv"), "", nullptr},
+      {row("short", "64", "15", "", "", "short.csv"),
+       "position_scale_suspected (card 60.8 in, stroke_length 64 in)", nullptr},
+      {row("unit", "", "15", "", "C-114D-133-54", "w.csv"),
+       "stroke_differs_from_unit (card 64 in, unit 55.53 in)", nullptr},
+      {row("slow", "64", "15", "", "", "slow.csv"), "speed_differs (card 14.5 strokes/min)",
+       nullptr},
+      {row("offset", "64", "15", "", "", "offset.csv"), "load_offset_suspected (about +2", nullptr},
+      {row("huge", "64", "15", "", "", "huge.csv"), nullptr,
+       "the figures of this card lie outside the range of the calculation"},
+      {row("damped", "64", "15", "100", "", "w.csv"), nullptr,
+       "the damping factor must be at most 1"},
+      {row("fast", "64", "60", "", "", "w.csv"), nullptr,
+       "the pumping speed of 60 strokes/min is not below the rod string's natural frequency"},
+  };
+  std::string input = header;
+  for (const auto& r : rows) input += r.row;
+  const Outcome run = diagnose(input, cards.fd());
+  EXPECT_EQ(run.status, batchSomeRowFailed);
+  const CsvTable table = parseCsvTable(run.out);
+  ASSERT_EQ(table.rows.size(), std::size(rows));
+  const auto& plain = table.rows[0];
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& r = table.rows[i];
+    SCOPED_TRACE(r.at("id"));
+    if (rows[i].error != nullptr) {
+      EXPECT_TRUE(r.at("error").starts_with("line " + std::to_string(i + 2) + ": " + rows[i].error))
+          << r.at("error");
+      EXPECT_EQ(r.at("diag_fluidLoad"), "");
+      continue;
+    }
+    ASSERT_EQ(r.at("error"), "");
+    EXPECT_TRUE(r.at("warnings").starts_with(rows[i].warnings)) << r.at("warnings");
+    if (std::string(rows[i].warnings).empty()) {
+      EXPECT_EQ(r.at("warnings"), "");
+    }
+  }
+  // The stroke left blank is the card's: the same diagnosis.
+  EXPECT_EQ(table.rows[1].at("diag_fluidLoad"), plain.at("diag_fluidLoad"));
+  EXPECT_EQ(table.rows[1].at("diag_liquidFillage"), plain.at("diag_liquidFillage"));
+  // The slow card is timed by its own clock, at its own speed: the fluid load 0.34 G D^2 H the
+  // model had, as the plain card gives it.
+  for (const std::size_t i : {std::size_t{0}, std::size_t{4}})
+    EXPECT_NEAR(csvFloat(table.rows[i].at("diag_fluidLoad")), 0.34 * 1.5 * 1.5 * 4500,
+                0.02 * 0.34 * 1.5 * 1.5 * 4500);
+  // The offset is the added 2000 lb, read off the pump card's lower line.
+  const std::string offset = table.rows[5].at("warnings");
+  const std::size_t about = offset.find("about ");
+  ASSERT_NE(about, std::string::npos);
+  EXPECT_NEAR(std::stod(offset.substr(about + 6)), 2000, 100);
+}
+
+// The fluid load read with the heads on either side of the pump gives the intake pressure the
+// model had and the liquid over the pump: 500 ft of it in the worked example's annulus, under
+// 50 psi of casing head, with 200 psi on the tubing.
+TEST(DiagnoseRun, TheFluidLoadGivesTheIntakePressureAndTheFluidOverThePump) {
+  CardFolderFixture cards;
+  const std::string header = std::string(wellColumns) + ",tubing_pressure,casing_pressure";
+  const char* heads[] = {",0,0", ",200,50"};
+  std::string wells = header + "\n";
+  std::string measured = header + ",card_file\n";
+  for (int i = 0; i < 2; ++i) {
+    const std::string row = wellRow("h" + std::to_string(i), "15", "anchored", "") + heads[i];
+    wells += row + "\n";
+    measured += row + ",h" + std::to_string(i) + ".csv\n";
+  }
+  const Outcome predicted = predict(wells, cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const auto predictions = byId(parseCsvTable(predicted.out));
+  const Outcome diagnosed = diagnose(measured, cards.fd());
+  ASSERT_EQ(diagnosed.status, batchEveryRowComputed) << diagnosed.out;
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  ASSERT_EQ(table.rows.size(), 2u);
+  const double area = std::numbers::pi * 1.5 * 1.5 / 4;
+  for (const auto& r : table.rows) {
+    SCOPED_TRACE(r.at("id"));
+    const auto& p = predictions.at(r.at("id"));
+    // The fluid load is read within 2 %: the intake pressure within 2 % of Fo / Ap.
+    const double spread =
+        0.02 * (csvFloat(p.at("wave_dischargePressure")) - csvFloat(p.at("wave_intakePressure")));
+    EXPECT_NEAR(csvFloat(r.at("diag_pumpIntakePressure")), csvFloat(p.at("wave_intakePressure")),
+                spread);
+    EXPECT_NEAR(csvFloat(r.at("diag_fluidOverPump")), 500, spread / 0.433);
+  }
+  // 200 psi more on the tubing lifts the fluid load by 200 Ap, not the intake pressure.
+  EXPECT_NEAR(
+      csvFloat(table.rows[1].at("diag_fluidLoad")) - csvFloat(table.rows[0].at("diag_fluidLoad")),
+      150 * area, 0.02 * csvFloat(table.rows[0].at("diag_fluidLoad")));
+}
+
+// Damping "auto" is found from the card.  On full pumps' cards the model made at damping 0.1 and
+// 0.3 the damping found is the model's, and the pump read with it has the model's fluid load
+// (within 3 %: a damping 0.006 off moves the load lines by 2 %).  A gassy barrel's pump card
+// holds the gas's compression work besides Fo Sn, which the balance takes for too little
+// damping: the damping found lies above the model's.
+TEST(DiagnoseRun, DampingAutoFindsTheDampingTheCardWasMadeWith) {
+  CardFolderFixture cards;
+  const struct {
+    const char* id;
+    const char* damping;
+    const char* fillage;
+  } wells[] = {
+      {"full-0.1", "0.1", ""},
+      {"full-0.3", "0.3", ""},
+      {"gas-0.1", "0.1", "0.7"},
+      {"gas-0.3", "0.3", "0.7"},
+  };
+  auto row = [](const auto& w, const char* damping) {
+    return std::string(w.id) + ",1,5000,4500,1.5,64,15,1,76,D,,anchored," + damping + "," +
+           w.fillage;
+  };
+  std::string input = std::string(wellColumns) + "\n";
+  std::string measured = std::string(wellColumns) + ",card_file\n";
+  for (const auto& w : wells) {
+    input += row(w, w.damping) + "\n";
+    measured += row(w, "auto") + "," + w.id + ".csv\n";
+  }
+  const Outcome predicted = predict(input, cards.folder().path().string());
+  ASSERT_EQ(predicted.status, batchEveryRowComputed) << predicted.err;
+  const auto predictions = byId(parseCsvTable(predicted.out));
+  const Outcome diagnosed = diagnose(measured, cards.fd());
+  ASSERT_EQ(diagnosed.status, batchEveryRowComputed) << diagnosed.out;
+  const CsvTable table = parseCsvTable(diagnosed.out);
+  ASSERT_EQ(table.rows.size(), std::size(wells));
+  for (std::size_t i = 0; i < std::size(wells); ++i) {
+    const auto& r = table.rows[i];
+    SCOPED_TRACE(wells[i].id);
+    ASSERT_EQ(r.at("error"), "");
+    const auto& p = predictions.at(wells[i].id);
+    const double found = csvFloat(r.at("diag_damping"));
+    const double made = std::stod(wells[i].damping);
+    std::printf("%s: damping found %.3f, fluid load %s\n", wells[i].id, found,
+                r.at("diag_fluidLoad").c_str());
+    // The work balances where the damping was found.
+    const double work = csvFloat(r.at("diag_pumpHorsepower")) * 12 * 33000 / 15;
+    EXPECT_NEAR(work, csvFloat(r.at("diag_fluidLoad")) * csvFloat(r.at("diag_netPlungerStroke")),
+                0.002 * work);
+    if (std::string(wells[i].fillage).empty()) {
+      EXPECT_NEAR(found, made, 0.01);
+      EXPECT_NEAR(csvFloat(r.at("diag_fluidLoad")), 0.34 * 1.5 * 1.5 * 4500, 0.03 * 3442.5);
+      const double gross = csvFloat(p.at("wave_grossPlungerStroke"));
+      EXPECT_NEAR(csvFloat(r.at("diag_netPlungerStroke")), csvFloat(p.at("wave_plungerStroke")),
+                  0.02 * gross);
+    } else {
+      EXPECT_GT(found, made);
+    }
+  }
+}
+
+// A heading's unit the diagnosis does not know is refused, naming the line, the column and the
+// units it takes.
+TEST(DiagnoseRun, AnUnknownUnitInACardHeadingIsAnErrorRow) {
+  CardFolderFixture cards;
+  writeFile(cards.folder() / "furlongs.csv", "Position (furlong),Load (lb)\n0,1\n");
+  writeFile(cards.folder() / "stone.csv", "Position (in);Load [st]\n0;1\n");
+  const std::string row = wellRow("w", "15", "anchored", "");
+  const Outcome run = diagnose(
+      std::string(wellColumns) + ",card_file\n" + row + ",furlongs.csv\n" + row + ",stone.csv\n",
+      cards.fd());
+  EXPECT_EQ(run.status, batchSomeRowFailed);
+  const CsvTable table = parseCsvTable(run.out);
+  ASSERT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.rows[0].at("error"),
+            "line 2: card file \"furlongs.csv\": line 1: column 1: no unit \"furlong\" for "
+            "position (in, inch, inches, ft, m, cm, mm)");
+  EXPECT_EQ(table.rows[1].at("error"),
+            "line 3: card file \"stone.csv\": line 1: column 2: no unit \"st\" for load (lb, lbs, "
+            "lbf, klb, klbs, N, kN)");
+  EXPECT_EQ(table.rows[0].at("warnings"), "");
 }
 
 // A row's pumping unit times a card file that gives positions and loads alone, as it drove the
@@ -553,8 +921,8 @@ TEST(DiagnoseRun, ASheetNeverReplacesTheCardItDiagnoses) {
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "m2.csv"));
 }
 
-// Batch rows with their cards read by the diagnosis: its error column is
-// written once, in its place, the batch figures pass on beside the diagnosis.
+// Batch rows with their cards read by the diagnosis: its error and warnings
+// columns are written once, in their places, the batch figures pass on beside the diagnosis.
 TEST(DiagnoseRun, BatchRowsWithTheirCardsAreDiagnosedWithOneErrorColumn) {
   CardFolderFixture cards;
   const Outcome predicted =
@@ -567,6 +935,7 @@ TEST(DiagnoseRun, BatchRowsWithTheirCardsAreDiagnosedWithOneErrorColumn) {
   ASSERT_EQ(diagnosed.status, batchEveryRowComputed) << diagnosed.err;
   const CsvTable table = parseCsvTable(diagnosed.out);
   EXPECT_EQ(std::count(table.names.begin(), table.names.end(), "error"), 1);
+  EXPECT_EQ(std::count(table.names.begin(), table.names.end(), "warnings"), 1);
   EXPECT_EQ(std::count(table.names.begin(), table.names.end(), "card_file"), 1);
   ASSERT_EQ(table.rows.size(), 1u);
   EXPECT_EQ(table.rows[0].at("error"), "");
@@ -575,8 +944,8 @@ TEST(DiagnoseRun, BatchRowsWithTheirCardsAreDiagnosedWithOneErrorColumn) {
             parseCsvTable(predicted.out).rows[0].at("wave_peakLoad"))
       << "the prediction passes on beside the diagnosis";
   EXPECT_TRUE(diagnosed.err.starts_with(
-      "rodpump: wells.csv: line 1: rodpump's own output read back: its column \"error\" is "
-      "written anew by this run, once, in its place\n"))
+      "rodpump: wells.csv: line 1: rodpump's own output read back: its columns \"error\" and "
+      "\"warnings\" are written anew by this run, each once, in their places\n"))
       << diagnosed.err;
 }
 

@@ -139,4 +139,27 @@ else
   failures=$((failures + 1))
 fi
 
+# A unit file read from the cards folder is never replaced by a card whose
+# row id gives it its name: the row keeps its figures, its card is not
+# written, and the end of the run says why.
+mkdir "$work/unit-cards"
+"$program" --units | head -n 2 >"$work/unit-cards/u.csv"
+cp "$work/unit-cards/u.csv" "$work/units-before.csv"
+{
+  echo id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,specific_gravity,rod_number,rod_type,tubing,pumping_unit
+  echo u,1,5000,4500,1.5,,12,1,76,D,anchored,C-114D-133-54
+} >"$work/unit-wells.csv"
+"$program" --batch --wave --cards "$work/unit-cards" --unit-file "$work/unit-cards/u.csv" \
+  "$work/unit-wells.csv" >"$work/unit-out.csv" 2>"$work/unit-err"
+status=$?
+if [ "$status" -eq 2 ] && cmp -s "$work/unit-cards/u.csv" "$work/units-before.csv" &&
+  [ ! -e "$work/unit-cards/u.svg" ] && grep -q "the unit file .*which this run reads" "$work/unit-err" &&
+  [ "$(wc -l <"$work/unit-out.csv")" -eq 2 ]; then
+  echo "ok   [a card never replaces the unit file]"
+else
+  echo "FAIL [a card never replaces the unit file]: status $status"
+  cat "$work/unit-err"
+  failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

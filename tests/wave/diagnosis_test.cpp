@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 
+#include "design/well_inputs.h"
 #include "units/unit_catalog.h"
 #include "wave_fixtures.h"
 
@@ -352,6 +353,197 @@ TEST(DiagnosisTimeBase, UnitAnglesInvertTheUnitsPosition) {
     }
   }
   EXPECT_GT(units, 10);
+}
+
+}  // namespace
+}  // namespace rodpump
+
+namespace rodpump {
+namespace {
+
+// A pump card drawn to order: one stroke of 1440 samples, the plunger in simple harmonic motion
+// over 60 in from the bottom at sample 0, the load given by the plunger's height and stroke.
+struct DrawnCard {
+  std::vector<double> height, load;
+};
+constexpr double drawnStroke = 60;
+constexpr double drawnFo = 3000;
+DrawnCard drawCard(const std::function<double(double height, bool upstroke, int sample)>& loadAt) {
+  DrawnCard c;
+  for (int j = 0; j < 1440; ++j) {
+    const double a = 2 * std::numbers::pi * j / 1440;
+    const double h = drawnStroke / 2 * (1 - std::cos(a));
+    c.height.push_back(h);
+    c.load.push_back(loadAt(h, j < 720, j));
+  }
+  return c;
+}
+// The load of a pump that picks up its load over the first 2 in and lets it go where the
+// plunger, coming down, meets liquid at `liquidTop` (over 2 in), as a pound does.
+double poundLoad(double h, bool upstroke, double liquidTop) {
+  if (upstroke) return std::min(1.0, h / 2) * drawnFo;
+  return std::clamp((h - (liquidTop - 2)) / 2, 0.0, 1.0) * drawnFo;
+}
+
+// The valve events come from the card's shape over the whole cycle: a load let go by the top is
+// a full pump; a brief stall, noise or ringing within the lines does not move the opening.
+TEST(PumpCardEvents, HoldOverSeveralDegreesAgainstStallsNoiseAndRinging) {
+  std::mt19937 g(7);
+  std::vector<double> noise(1440);
+  for (double& n : noise) n = (uniform(g) - 0.5) * 0.3 * drawnFo;
+  const struct {
+    const char* name;
+    std::function<double(double, bool, int)> load;
+    double opens;  // in above the bottom
+  } cards[] = {
+      {"released before the top",
+       [](double h, bool up, int) {
+         return up ? std::clamp(std::min(h / 2, (drawnStroke - 1 - h) / 1), 0.0, 1.0) * drawnFo
+                   : 0.0;
+       },
+       drawnStroke},
+      {"pound 0.6", [](double h, bool up, int) { return poundLoad(h, up, 36); }, 34.4},
+      {"pound 0.6, a stall near the bottom",
+       [](double h, bool up, int j) {
+         const double stall = j > 1200 && j < 1212 ? 0.7 * drawnFo : 0;
+         return poundLoad(h, up, 36) + stall;
+       },
+       34.4},
+      {"pound 0.7, 15 % noise",
+       [&](double h, bool up, int j) { return poundLoad(h, up, 42) + noise[j]; }, 40.4},
+      {"full, ringing within the lines",
+       [](double h, bool up, int j) {
+         return poundLoad(h, up, drawnStroke) +
+                0.3 * drawnFo * std::sin(2 * std::numbers::pi * j / 60);
+       },
+       58.4},
+  };
+  for (const auto& c : cards) {
+    SCOPED_TRACE(c.name);
+    const DrawnCard card = drawCard(c.load);
+    const PumpCardEvents e = readPumpCardEvents(card.height, card.load);
+    EXPECT_NEAR(e.grossStroke, drawnStroke, 1e-9);
+    EXPECT_NEAR(e.fluidLoad, drawnFo, 0.1 * drawnFo);
+    EXPECT_NEAR(e.travellingValveOpens, c.opens, 0.02 * drawnStroke);
+    EXPECT_NEAR(e.standingValveOpens, 1.6, 0.02 * drawnStroke);
+  }
+  // A card whose load never leaves the lower line has no valve event on either stroke.
+  const DrawnCard flat = drawCard([&](double, bool, int j) { return 0.01 * noise[j]; });
+  const PumpCardEvents none = readPumpCardEvents(flat.height, flat.load);
+  EXPECT_EQ(none.travellingValveOpens, -1);
+}
+
+// The wave model's stalls and short strokes: a tapered string's plunger that pauses on its way
+// down, a card read with 3 % noise and one whose positions read 5 % short all give back the
+// liquid the model's barrel took in and, without the noise, its condition.
+TEST(DiagnosisRoundTrip, StallsNoiseAndShortPositionsKeepTheFillage) {
+  const struct {
+    const char* name;
+    float rod;
+    float fillage;
+    double noise;
+    double positionScale;
+    PumpCondition condition;
+  } trips[] = {
+      {"rod 86, pound 0.7", 86, 0.7f, 0, 1, PumpCondition::fluidPound},
+      {"rod 97, pound 0.7", 97, 0.7f, 0, 1, PumpCondition::fluidPound},
+      {"rod 76, pound 0.7, 3 % noise", 76, 0.7f, 0.03, 1, PumpCondition::fluidPound},
+      {"rod 76, full, positions 5 % short", 76, 1, 0, 0.95, PumpCondition::full},
+  };
+  for (const auto& c : trips) {
+    SCOPED_TRACE(c.name);
+    WellCase well = workedExampleCase(12);
+    well.rodNumber = c.rod;
+    WaveCase w = waveCaseOf(well, 0.1f, c.fillage);
+    if (c.fillage < 1) w.pumpIntakePressure = 0.0f;
+    const WaveResult r = solvedWave(w);
+    for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+      std::mt19937 g(seed);
+      MeasuredCard m;
+      for (const CardPoint& p : r.card) {
+        const double u1 = 1 - uniform(g), u2 = uniform(g);
+        const double n = std::sqrt(-2 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2);
+        m.crankAngle.push_back(p.crankAngle);
+        m.position.push_back(p.polishedRodPosition * c.positionScale);
+        m.load.push_back(p.polishedRodLoad + c.noise * r.peakLoad * n);
+      }
+      const DiagnosisOutcome out = diagnosePump(w, m);
+      ASSERT_TRUE(out.solved()) << out.error().message;
+      EXPECT_NEAR(out.result().liquidFillage, c.fillage, 0.05) << "seed " << seed;
+      // At 3 % noise on every reading the pound's edge may read as gas being squeezed (the
+      // robustness table counts it); the liquid taken in holds either way.
+      if (c.noise == 0) {
+        EXPECT_EQ(conditionName(out.result().condition), std::string(conditionName(c.condition)));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rodpump
+
+namespace rodpump {
+namespace {
+
+// A string parted at 2000, 3000 or 4000 ft of 5000: the rods above the part, with nothing at
+// their foot, make the card the dynamometer reads; read against the whole string it is
+// parted_rods, the part where the rods above weigh the card's mean load.
+TEST(DiagnosisConditions, APartedStringIsFoundWhereItParted) {
+  WellCase well = workedExampleCase(12);
+  well.rodNumber = 66;  // one size of rod: the part's string is the top of the whole one
+  const WaveCase whole = waveCaseOf(well, 0.1f, 1);
+  for (const float part : {2000.0f, 3000.0f, 4000.0f}) {
+    SCOPED_TRACE(part);
+    WellCase above = well;
+    above.pumpDepth = part;
+    above.fluidLevel = 1;  // the rods' foot lifts nothing
+    const WaveResult r = solvedWave(waveCaseOf(above, 0.1f, 1));
+    MeasuredCard m;
+    for (const CardPoint& p : r.card) {
+      m.crankAngle.push_back(p.crankAngle);
+      m.position.push_back(p.polishedRodPosition);
+      m.load.push_back(p.polishedRodLoad);
+    }
+    const DiagnosisOutcome out = diagnosePump(whole, m);
+    ASSERT_TRUE(out.solved()) << out.error().message;
+    EXPECT_EQ(conditionName(out.result().condition), std::string("parted_rods"));
+    EXPECT_NEAR(out.result().partDepth, part, 0.03 * part);
+  }
+}
+
+}  // namespace
+}  // namespace rodpump
+
+namespace rodpump {
+namespace {
+
+// Tubing that moves though the row says it is anchored: cards the model made on free 2-3/8 and
+// 2-7/8 in tubing, full and pounding, read as anchored show tubing_movement beside their
+// condition; the same cards read with their tubing do not.
+TEST(DiagnosisConditions, TubingThatMovesOnAnAnchorIsTubingMovement) {
+  for (const char* size : {"2.375", "2.875"}) {
+    for (const float fillage : {1.0f, 0.7f}) {
+      SCOPED_TRACE(std::string(size) + " fillage " + std::to_string(fillage));
+      WellCase well = workedExampleCase(12);
+      well.tubingConstant = tubingConstantOfSize(size).value();
+      WaveCase free = waveCaseOf(well, 0.1f, fillage);
+      if (fillage < 1) free.pumpIntakePressure = 0.0f;
+      const WaveResult r = solvedWave(free);
+      MeasuredCard m;
+      for (const CardPoint& p : r.card) {
+        m.crankAngle.push_back(p.crankAngle);
+        m.position.push_back(p.polishedRodPosition);
+        m.load.push_back(p.polishedRodLoad);
+      }
+      WaveCase anchored = free;
+      anchored.tubingConstant = 0;
+      const DiagnosisOutcome asAnchored = diagnosePump(anchored, m);
+      const DiagnosisOutcome asItIs = diagnosePump(free, m);
+      ASSERT_TRUE(asAnchored.solved() && asItIs.solved());
+      EXPECT_EQ(asAnchored.result().moreConditions, std::vector<std::string>{"tubing_movement"});
+      EXPECT_TRUE(asItIs.result().moreConditions.empty());
+    }
+  }
 }
 
 }  // namespace
