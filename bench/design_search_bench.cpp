@@ -48,20 +48,24 @@ std::string generatedWells(int count) {
   return text;
 }
 
-void runWells(benchmark::State& state, int wells, DesignParallelism parallelism) {
+void runWells(benchmark::State& state, int wells, DesignParallelism parallelism,
+              bool wave = false) {
   const std::string input = generatedWells(wells);
   std::size_t bytes = 0;
   for (auto _ : state) {
     Text source(input);
     std::ostringstream out, diagnostics;
     const int status =
-        runDesignSearch(source, "generated", out, diagnostics, strictFoSkrLimit, parallelism);
+        runDesignSearch(source, "generated", out, diagnostics, strictFoSkrLimit, parallelism, wave);
     if (status == batchCannotRun) state.SkipWithError("the run failed");
     bytes = out.str().size();
   }
   const double speeds = (defaultMaxSpm - defaultMinSpm) / defaultSpmStep + 1;
-  const double strokes = static_cast<double>(crankHoleStrokes(catalogUnitRatings()).size());
-  const double candidates = static_cast<double>(rodPlungerPairCount) * strokes * speeds * wells;
+  // Every installation (a unit's crank hole) with every rod/plunger pair.
+  double installations = 0;
+  for (const PumpingUnitRating& unit : catalogUnitRatings()) installations += unit.holeCount;
+  const double candidates =
+      static_cast<double>(rodPlungerPairCount) * installations * speeds * wells;
   state.counters["candidates"] = candidates;
   state.counters["candidates_per_s"] = benchmark::Counter(
       candidates * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -89,6 +93,19 @@ BENCHMARK(BM_DesignSearchThousandWells)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// A hundred wells with the wave model, every listed design solved on the
+// calculating threads: one thread, or one per core.
+void BM_DesignSearchWaveHundredWells(benchmark::State& state) {
+  runWells(state, 100, {static_cast<unsigned>(state.range(0)), 0}, true);
+}
+BENCHMARK(BM_DesignSearchWaveHundredWells)
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // The search itself, without CSV, as the search's own defaults set it up: every
 // unit of the catalog, its crank holes' strokes, the unit rank key, 2-7/8 in

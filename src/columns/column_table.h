@@ -156,13 +156,15 @@ inline constexpr InputColumnSpec inputColumns[] = {
      "1 conventional, 2 front lever"},
     {"pump_depth", Quantity::feet, wellModes, wellModes, "", anyNumber, "", "ft"},
     {"fluid_level", Quantity::feet, wellModes, wellModes, "", anyNumber, "", "ft"},
-    {"plunger_diameter", Quantity::inches, caseModes, caseModes, "", anyNumber, "", "in"},
-    {"stroke_length", Quantity::inches, caseModes, caseModes, "", anyNumber, "", "in"},
-    {"strokes_per_minute", Quantity::strokesPerMinute, caseModes, caseModes, "", anyNumber, "",
-     "strokes/min"},
+    {"plunger_diameter", Quantity::inches, wellModes, caseModes, "the design search's choice",
+     anyNumber, "", "in"},
+    {"stroke_length", Quantity::inches, wellModes, caseModes, "the design search's choice",
+     anyNumber, "", "in"},
+    {"strokes_per_minute", Quantity::strokesPerMinute, wellModes, caseModes,
+     "the design search's choice", anyNumber, "", "strokes/min"},
     {"specific_gravity", Quantity::none, wellModes, wellModes, "", anyNumber, "", "water = 1"},
-    {"rod_number", Quantity::none, caseModes, caseModes, "", anyNumber, "",
-     "API rod number: 44, 54, 55, ... 109, 1010"},
+    {"rod_number", Quantity::none, wellModes, caseModes, "the design search's choice", anyNumber,
+     "", "API rod number: 44, 54, 55, ... 109, 1010"},
     {"rod_type", Quantity::none, wellModes, wellModes, "", anyNumber, "K, C, D or S",
      "K, C, D or S"},
     {"tensile_strength", Quantity::psi, wellModes, 0, "needed for S, ignored otherwise", anyNumber,
@@ -172,19 +174,20 @@ inline constexpr InputColumnSpec inputColumns[] = {
     {"id", Quantity::none, wellModes, 0, "the row number", anyNumber, "",
      "optional, written first in the output"},
     // The wave model's, read with --wave only (and some by the diagnosis).
-    {"damping", Quantity::none, waveMode | diagnoseMode, 0, "0.1", zeroOrAbove, "0 or above",
+    {"damping", Quantity::none, waveMode | designMode | diagnoseMode, 0, "0.1", zeroOrAbove,
+     "0 or above",
      "with --wave, optional: the wave model's damping factor,\n0 or above (blank: 0.1)"},
     {"pump_fillage",
      Quantity::none,
-     waveMode,
+     waveMode | designMode,
      0,
      "1",
      {0, false, 1, true},
      "above 0 and at most 1",
      "with --wave, optional: the share of the plunger's stroke\nthat fills with liquid, above 0 "
      "and up to 1 (blank: 1)"},
-    {"pumping_unit", Quantity::none, waveMode | diagnoseMode, 0, "simple harmonic motion",
-     anyNumber, "",
+    {"pumping_unit", Quantity::none, waveMode | designMode | diagnoseMode, 0,
+     "simple harmonic motion", anyNumber, "",
      "with --wave, optional: a unit designation of the catalog\n(rodpump --units; with "
      "--unit-file, the file's units\ntoo), any case; blank: simple harmonic motion.  With a\n"
      "unit, stroke_length may be blank (the unit's stroke) and\nmust be within 1 % of it, and "
@@ -192,7 +195,7 @@ inline constexpr InputColumnSpec inputColumns[] = {
      "(front lever) a Class III unit"},
     {"crank_hole",
      Quantity::none,
-     waveMode | diagnoseMode,
+     waveMode | designMode | diagnoseMode,
      0,
      "1, the longest stroke",
      {1, true, 5, true},
@@ -204,21 +207,21 @@ inline constexpr InputColumnSpec inputColumns[] = {
      "the unit's usual direction", anyNumber, "clockwise or counterclockwise",
      "with a unit: clockwise or counterclockwise, seen with\nthe well to the right, any case "
      "(blank: the unit's\nusual direction, as rodpump --units lists it)"},
-    {"counterbalance_moment", Quantity::inchPounds, waveMode, 0, "the unit in balance", zeroOrAbove,
-     "0 or above", "with --wave: in-lb, 0 or above (blank: in balance)"},
-    {"service_factor", Quantity::none, waveMode, 0, "1", aboveZero, "above 0",
+    {"counterbalance_moment", Quantity::inchPounds, waveMode | designMode, 0, "the unit in balance",
+     zeroOrAbove, "0 or above", "with --wave: in-lb, 0 or above (blank: in balance)"},
+    {"service_factor", Quantity::none, waveMode | designMode, 0, "1", aboveZero, "above 0",
      "with --wave: of the modified Goodman stress (blank: 1)"},
-    {"tubing_pressure", Quantity::psi, waveMode | diagnoseMode, 0, "0", zeroOrAbove, "0 or above",
-     ""},
-    {"casing_pressure", Quantity::psi, waveMode | diagnoseMode, 0, "0", zeroOrAbove, "0 or above",
-     "with --wave or --diagnose: psi, 0 or above\n(blank: 0)"},
-    {"pump_intake_pressure", Quantity::psi, waveMode, 0,
+    {"tubing_pressure", Quantity::psi, waveMode | designMode | diagnoseMode, 0, "0", zeroOrAbove,
+     "0 or above", ""},
+    {"casing_pressure", Quantity::psi, waveMode | designMode | diagnoseMode, 0, "0", zeroOrAbove,
+     "0 or above", "with --wave or --diagnose: psi, 0 or above\n(blank: 0)"},
+    {"pump_intake_pressure", Quantity::psi, waveMode | designMode, 0,
      "the annulus's liquid column over the pump plus casing_pressure", zeroOrAbove, "0 or above",
      "with --wave: psi, 0 or above (blank: the annulus's\nliquid column over the pump plus "
      "casing_pressure)"},
     {"gas_exponent",
      Quantity::none,
-     waveMode,
+     waveMode | designMode,
      0,
      "1",
      {1, true, 1.67f, true},
@@ -250,10 +253,10 @@ inline constexpr InputColumnSpec inputColumns[] = {
      "lb, the structure rating (default none)"},
     {"stress_factor", Quantity::none, designMode, 0, "1", aboveZero, "above 0",
      "share of the allowable stress that the maximum stress\nmay reach (default 1)"},
-    {"stroke_lengths", Quantity::inches, designMode, 0, "the crank-hole strokes of the units",
-     aboveZero, "above 0",
-     "in, separated by \";\" (default the crank-hole strokes\nof the units allowed: 36 for the "
-     "whole catalog)"},
+    {"stroke_lengths", Quantity::inches, designMode, 0, "every crank hole of the units", aboveZero,
+     "above 0",
+     "in, separated by \";\": the crank holes within 1 % of\none, each at its own stroke "
+     "(default every hole\nof the units allowed)"},
     {"min_spm", Quantity::strokesPerMinute, designMode, 0, "4", aboveZero, "above 0", ""},
     {"max_spm", Quantity::strokesPerMinute, designMode, 0, "20", aboveZero, "above 0", ""},
     {"spm_step", Quantity::strokesPerMinute, designMode, 0, "0.5", aboveZero, "above 0",
@@ -282,6 +285,16 @@ inline constexpr InputColumnSpec inputColumns[] = {
     {"pumping_units", Quantity::none, designMode, 0, "every unit of the catalog", anyNumber, "",
      "designations separated by \";\" (default: every unit of\nrodpump --units), each of the "
      "class unit_type asks\nfor: 1 Class I, 2 (front lever) Class III"},
+    {"plunger_diameters", Quantity::inches, designMode, 0, "every plunger", aboveZero, "above 0",
+     "in, separated by \";\": the plungers a design may have\n(default every one)"},
+    {"rod_numbers", Quantity::none, designMode, 0, "every rod string", aboveZero, "above 0",
+     "separated by \";\": the rod strings a design may have\n(default every one)"},
+    {"max_gearbox_loading", Quantity::percent, designMode, 0, "100", aboveZero, "above 0", ""},
+    {"max_structure_loading", Quantity::percent, designMode, 0, "100", aboveZero, "above 0",
+     "%: the most of its unit's\ngearbox and structure ratings a design may ask\n(default 100)"},
+    {"max_rod_loading", Quantity::percent, designMode, 0, "100", aboveZero, "above 0",
+     "with --wave: %, the most of the rods' modified Goodman\nrange a design may ask (default "
+     "100)"},
 };
 
 // The columns a mode reads, or requires, in the table's order.
@@ -335,14 +348,10 @@ struct OutputColumnSpec {
 // time.
 inline constexpr std::uint8_t resultModes = batchMode | waveMode | designMode;
 inline constexpr OutputColumnSpec outputColumns[] = {
-    // The design search's own, before the result columns.
+    // The design search's own, before the result columns; between the rank
+    // and the loadings a design row gives the batch input columns of its
+    // design (the input columns batch mode reads, with or without --wave).
     {"rank", Quantity::none, designMode},
-    {"plunger_diameter", Quantity::inches, designMode},
-    {"rod_number", Quantity::none, designMode},
-    {"stroke_length", Quantity::inches, designMode},
-    {"strokes_per_minute", Quantity::strokesPerMinute, designMode},
-    {"pumping_unit", Quantity::none, designMode},
-    {"crank_hole", Quantity::none, designMode},
     {"gearbox_loading", Quantity::percent, designMode},
     {"structure_loading", Quantity::percent, designMode},
     // Every mode's.

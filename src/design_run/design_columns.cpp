@@ -77,37 +77,76 @@ class RequestReader {
   std::string& error_;
 };
 
-// Left blank, the strokes stay empty: the search then takes the crank-hole
-// strokes of the units a design may be installed with.
-bool readStrokeLengths(RequestReader& in, std::vector<float>& strokes) {
-  strokes.clear();
-  if (in.blank(DesignInput::strokeLengths)) return true;
-  std::string_view list = in.field(DesignInput::strokeLengths);
+// A ";"-separated list of numbers within the column's bounds, ascending and
+// each once; a blank field lists nothing.
+bool readNumberList(RequestReader& in, DesignInput input, std::vector<float>& values) {
+  const char* noItems = input == DesignInput::strokeLengths      ? " lists no stroke length: "
+                        : input == DesignInput::plungerDiameters ? " lists no plunger: "
+                                                                 : " lists no rod number: ";
+  values.clear();
+  if (in.blank(input)) return true;
+  std::string_view list = in.field(input);
   for (;;) {
     const std::size_t end = list.find(';');
     const std::string_view item = list.substr(0, end);
     // A blank item (a trailing ";", say) lists nothing.
     if (!trimBlanks(item).empty()) {
-      float stroke;
-      if (!readNumberField(item, nameOf(DesignInput::strokeLengths), stroke, in.error(),
-                           in.layout().toImperial(DesignInput::strokeLengths)))
+      float value;
+      if (!readNumberField(item, nameOf(input), value, in.error(), in.layout().toImperial(input)))
         return false;
-      if (!specOf(DesignInput::strokeLengths).bounds.holds(stroke)) {
+      if (!specOf(input).bounds.holds(value)) {
         in.error()
-            .assign(nameOf(DesignInput::strokeLengths))
-            .append(brokenRule(DesignInput::strokeLengths, "must be"))
+            .assign(nameOf(input))
+            .append(brokenRule(input, "must be"))
             .append(trimBlanks(item));
         return false;
       }
-      strokes.push_back(stroke);
+      values.push_back(value);
     }
     if (end == std::string_view::npos) break;
     list.remove_prefix(end + 1);
   }
-  if (strokes.empty()) return in.fail(DesignInput::strokeLengths, " lists no stroke length: ");
-  std::sort(strokes.begin(), strokes.end());
-  strokes.erase(std::unique(strokes.begin(), strokes.end()), strokes.end());
+  if (values.empty()) return in.fail(input, noItems);
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
   return true;
+}
+
+// The hardware in the hole fixes a choice (`fixed`, one number) or the
+// well restricts it (`list`); both given, the fixed one must be listed
+// (`within` says whether a listed value allows it).  Left blank, every
+// value of the search is allowed and `values` stays empty.
+template <class Within>
+bool readChoice(RequestReader& in, DesignInput fixed, DesignInput list, std::vector<float>& values,
+                Within within) {
+  if (!readNumberList(in, list, values)) return false;
+  if (in.blank(fixed)) return true;
+  float value;
+  if (!in.number(fixed, value)) return false;
+  if (!(value > 0)) return in.fail(fixed, " must be above 0: ");
+  if (!values.empty() &&
+      std::none_of(values.begin(), values.end(), [&](float v) { return within(value, v); })) {
+    in.error()
+        .assign(nameOf(fixed))
+        .append(" ")
+        .append(trimBlanks(in.field(fixed)))
+        .append(" is not among ")
+        .append(nameOf(list))
+        .append(" ")
+        .append(trimBlanks(in.field(list)));
+    return false;
+  }
+  values.assign(1, value);
+  return true;
+}
+
+bool sameValue(float a, float b) { return a == b; }
+
+// Left blank, the strokes stay empty: the search then takes every crank hole
+// of the units a design may be installed with, each with its own stroke.
+bool readStrokeLengths(RequestReader& in, std::vector<float>& strokes) {
+  return readChoice(in, DesignInput::strokeLength, DesignInput::strokeLengths, strokes,
+                    [](float stroke, float listed) { return holeGivesStroke(stroke, listed); });
 }
 
 bool readSpeeds(RequestReader& in, std::vector<float>& speeds) {
@@ -115,6 +154,27 @@ bool readSpeeds(RequestReader& in, std::vector<float>& speeds) {
   if (!in.positive(DesignInput::minSpm, minimum) || !in.positive(DesignInput::maxSpm, maximum) ||
       !in.positive(DesignInput::spmStep, step))
     return false;
+  // The unit's speed as it runs: the one speed tried, within any range given.
+  if (!in.blank(DesignInput::strokesPerMinute)) {
+    float speed;
+    if (!in.number(DesignInput::strokesPerMinute, speed)) return false;
+    if (!(speed > 0)) return in.fail(DesignInput::strokesPerMinute, " must be above 0: ");
+    const bool belowMinimum = !in.blank(DesignInput::minSpm) && speed < minimum;
+    const bool aboveMaximum = !in.blank(DesignInput::maxSpm) && speed > maximum;
+    if (belowMinimum || aboveMaximum) {
+      const DesignInput bound = belowMinimum ? DesignInput::minSpm : DesignInput::maxSpm;
+      in.error()
+          .assign("strokes_per_minute ")
+          .append(trimBlanks(in.field(DesignInput::strokesPerMinute)))
+          .append(belowMinimum ? " is below " : " is above ")
+          .append(nameOf(bound))
+          .append(" ")
+          .append(trimBlanks(in.field(bound)));
+      return false;
+    }
+    speeds.assign(1, speed);
+    return true;
+  }
   if (minimum > maximum) {
     std::string& error = in.error();
     error.assign("min_spm ");
@@ -208,15 +268,9 @@ bool readPumpTypeField(RequestReader& in, PumpType& pump) {
   return false;
 }
 
-// The units of `catalog` the ";"-list names, or all of them when it is blank.  A unit the
-// list names must be of the class the well's unit_type asks for: the search keeps only
-// those, and a listed unit it dropped would leave the well without the design asked of it.
-bool readPumpingUnits(RequestReader& in, std::span<const PumpingUnitRating> catalog, float unitType,
-                      std::vector<PumpingUnitRating>& units) {
+std::vector<std::string_view> namesListed(std::string_view list) {
   std::vector<std::string_view> names;
-  const bool listed = !in.blank(DesignInput::pumpingUnits);
-  std::string_view list = in.field(DesignInput::pumpingUnits);
-  while (listed) {
+  for (;;) {
     const std::size_t end = list.find(';');
     // A blank item (a trailing ";", say) names nothing.
     if (const std::string_view name = trimBlanks(list.substr(0, end)); !name.empty())
@@ -224,15 +278,49 @@ bool readPumpingUnits(RequestReader& in, std::span<const PumpingUnitRating> cata
     if (end == std::string_view::npos) break;
     list.remove_prefix(end + 1);
   }
-  if (listed && names.empty()) return in.fail(DesignInput::pumpingUnits, " lists no unit: ");
+  return names;
+}
+
+// The units of `catalog` the ";"-list names, or all of them when it is
+// blank; the unit on the well, when pumping_unit names it, alone (and then
+// it must be one of the list).
+bool readPumpingUnits(RequestReader& in, std::span<const PumpingUnitRating> catalog,
+                      DesignRequest& request) {
+  const bool listed = !in.blank(DesignInput::pumpingUnits);
+  std::vector<std::string_view> names;
+  if (listed) {
+    names = namesListed(in.field(DesignInput::pumpingUnits));
+    if (names.empty()) return in.fail(DesignInput::pumpingUnits, " lists no unit: ");
+  }
+  if (const std::string_view unit = trimBlanks(in.field(DesignInput::pumpingUnit)); !unit.empty()) {
+    if (listed && std::none_of(names.begin(), names.end(), [&](std::string_view name) {
+          return equalIgnoringCase(name, unit);
+        })) {
+      in.error()
+          .assign("pumping_unit ")
+          .append(visible(unit))
+          .append(" is not among pumping_units ")
+          .append(visible(trimBlanks(in.field(DesignInput::pumpingUnits))));
+      return false;
+    }
+    names.assign(1, unit);
+  }
   UnitsOutcome<std::vector<PumpingUnitRating>> chosen = chooseUnits(catalog, names);
   if (!chosen.ok()) {
-    in.error().assign("pumping_units: ").append(visible(chosen.error().message));
+    in.error()
+        .assign(names.size() == 1 && !in.blank(DesignInput::pumpingUnit) ? "pumping_unit: "
+                                                                         : "pumping_units: ")
+        .append(visible(chosen.error().message));
     return false;
   }
-  const std::optional<LeverClass> lever = leverClassOfUnitType(unitType);
+  // A unit pumping_units names must be of the class the well's unit_type
+  // asks for: the search keeps only those, and a listed unit it dropped would
+  // leave the well without the design asked of it.  (The unit pumping_unit
+  // names is held to it with the request.)
+  const std::optional<LeverClass> lever = leverClassOfUnitType(request.well.unitType);
+  const bool onTheWell = !in.blank(DesignInput::pumpingUnit);
   for (const PumpingUnitRating& unit : chosen.value()) {
-    if (!listed || !lever || unit.lever == *lever) continue;
+    if (!listed || onTheWell || !lever || unit.lever == *lever) continue;
     in.error().assign("pumping_units: ");
     appendVisible(in.error(), unit.designation);
     in.error().append(unit.lever == LeverClass::classI
@@ -240,7 +328,19 @@ bool readPumpingUnits(RequestReader& in, std::span<const PumpingUnitRating> cata
                           : " is a Class III unit; unit_type 1 takes Class I units");
     return false;
   }
-  units = chosen.value();
+  request.units = chosen.value();
+  request.unitsNamed = !names.empty();
+  return true;
+}
+
+bool readCrankHole(RequestReader& in, int& hole) {
+  hole = 0;
+  if (in.blank(DesignInput::crankHole)) return true;
+  float value;
+  if (!in.number(DesignInput::crankHole, value)) return false;
+  if (value != std::floor(value) || !specOf(DesignInput::crankHole).bounds.holds(value))
+    return in.fail(DesignInput::crankHole, brokenRule(DesignInput::crankHole, "must be"));
+  hole = static_cast<int>(value);
   return true;
 }
 
@@ -252,17 +352,13 @@ bool DesignLayout::readHeader(const CsvRecord& header, std::string& problem) {
   headerNames_.clear();
   passedThrough_.clear();
   std::vector<std::string_view> known(designInputNames.begin(), designInputNames.end());
-  known.insert(known.end(), designChoiceNames.begin(), designChoiceNames.end());
   HeaderProblems problems;
   for (std::size_t i = 0; i < header.size(); ++i) {
     headerNames_.emplace_back(header[i]);
     const std::string_view name = trimBlanks(header[i]);
     const std::optional<DesignInput> input = inputNamed(name);
     if (!input) {
-      if (std::any_of(designChoiceNames.begin(), designChoiceNames.end(),
-                      [&](std::string_view choice) { return equalIgnoringCase(name, choice); }))
-        problems.refused.push_back(name);
-      else if (outputColumnNamed(name) != nullptr)
+      if (outputColumnNamed(name) != nullptr)
         problems.written.push_back(name);  // the search reads no output back
       else if (const std::string_view meant = resembledName(name, known); !meant.empty())
         problems.nearMisses.emplace_back(name, meant);
@@ -280,20 +376,7 @@ bool DesignLayout::readHeader(const CsvRecord& header, std::string& problem) {
   for (std::size_t i = 0; i < designInputCount; ++i)
     if (isRequired(static_cast<DesignInput>(i)) && positions_[i] == absent)
       problems.missing.push_back(designInputNames[i]);
-  // The choices' note goes right after the names it explains, before the
-  // columns named like the output's.
-  HeaderProblems written;
-  if (!problems.refused.empty()) std::swap(written.written, problems.written);
   if (!problems.describe(problem)) return true;
-  if (!problems.refused.empty()) {
-    problem.append(" (the search chooses ");
-    for (std::size_t i = 0; i < designChoiceNames.size(); ++i) {
-      if (i > 0) problem.append(i + 1 == designChoiceNames.size() ? " and " : ", ");
-      problem.append(designChoiceNames[i]);
-    }
-    problem.append(" itself)");
-  }
-  if (std::string more; written.describe(more)) problem.append("; ").append(more);
   return false;
 }
 
@@ -310,13 +393,37 @@ bool DesignLayout::idOf(const CsvRecord& record, std::string_view& id) const {
   return true;
 }
 
+namespace {
+
+// The wave model's own inputs, each within its column's bounds.
+bool readWaveColumns(RequestReader& in, WaveInputs& wave) {
+  wave = WaveInputs{};
+  float moment = 0, intake = 0;
+  if (!in.positive(DesignInput::damping, wave.damping) ||
+      !in.positive(DesignInput::pumpFillage, wave.pumpFillage) ||
+      !in.positive(DesignInput::counterbalanceMoment, moment) ||
+      !in.positive(DesignInput::serviceFactor, wave.serviceFactor) ||
+      !in.positive(DesignInput::tubingPressure, wave.tubingPressure) ||
+      !in.positive(DesignInput::casingPressure, wave.casingPressure) ||
+      !in.positive(DesignInput::pumpIntakePressure, intake) ||
+      !in.positive(DesignInput::gasExponent, wave.gasExponent))
+    return false;
+  if (!in.blank(DesignInput::counterbalanceMoment)) wave.counterbalanceMoment = moment;
+  if (!in.blank(DesignInput::pumpIntakePressure)) wave.pumpIntakePressure = intake;
+  return true;
+}
+
+}  // namespace
+
 bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
                        std::span<const PumpingUnitRating> catalog, DesignRequest& request,
-                       std::string& error) {
+                       std::string& error, WaveInputs* wave) {
   request = DesignRequest{};
   RequestReader in(record, layout, error);
   WellCase& well = request.well;
-  if (!in.number(DesignInput::unitType, well.unitType) ||
+  // A blank unit type takes each design's from the class of its unit.
+  well.unitType = 0;
+  if ((!in.blank(DesignInput::unitType) && !in.number(DesignInput::unitType, well.unitType)) ||
       !in.number(DesignInput::pumpDepth, well.pumpDepth) ||
       !in.number(DesignInput::fluidLevel, well.fluidLevel) ||
       !in.number(DesignInput::specificGravity, well.specificGravity) ||
@@ -325,6 +432,10 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
                     error, layout.units()))
     return false;
   well.unitLabel = unitLabelOf(well.unitType);
+  if (wave != nullptr) {
+    RequestReader waveReader(record, layout, error);
+    if (!readWaveColumns(waveReader, *wave)) return false;
+  }
 
   if (!in.positive(DesignInput::targetProduction, request.targetProduction, true) ||
       !in.positive(DesignInput::maxPeakTorque, request.maxPeakTorque) ||
@@ -333,12 +444,21 @@ bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
       !readStrokeLengths(in, request.strokeLengths) || !readSpeeds(in, request.speeds) ||
       !readAllowMills(in, request.allowMills) || !readTop(in, request.top) ||
       !readRankKey(in, request.rankBy) || !readTubingSize(in, well, request.tubingSize) ||
-      !readPumpTypeField(in, request.pumpType) ||
-      !readPumpingUnits(in, catalog, well.unitType, request.units) ||
+      !readPumpTypeField(in, request.pumpType) || !readPumpingUnits(in, catalog, request) ||
+      !readCrankHole(in, request.crankHole) ||
+      !readChoice(in, DesignInput::plungerDiameter, DesignInput::plungerDiameters,
+                  request.plungerDiameters, sameValue) ||
+      !readChoice(in, DesignInput::rodNumber, DesignInput::rodNumbers, request.rodNumbers,
+                  sameValue) ||
+      !in.positive(DesignInput::maxGearboxLoading, request.maxGearboxLoading) ||
+      !in.positive(DesignInput::maxStructureLoading, request.maxStructureLoading) ||
+      !in.positive(DesignInput::maxRodLoading, request.maxRodLoading) ||
       !prepareDesignRequest(request, error))
     return false;
 
-  if (request.candidateCount() > maximumCandidates) return tooLargeGrid(error);
+  // The time a search takes follows its RP 11L cases, one per stroke of
+  // every installation that gives it.
+  if (request.caseCount() > maximumCandidates) return tooLargeGrid(error);
   return true;
 }
 

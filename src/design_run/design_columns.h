@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "columns/column_table.h"
+#include "columns/well_columns.h"
 #include "csv/csv_reader.h"
 #include "search/design_request.h"
 
@@ -22,12 +23,28 @@ enum class DesignInput {
   unitType,
   pumpDepth,
   fluidLevel,
+  // Optional: the hardware already in the hole, which fixes that choice.
+  plungerDiameter,
+  strokeLength,
+  strokesPerMinute,
   specificGravity,
+  rodNumber,
   rodType,
   tensileStrength,  // optional column; needed for rod type S
   tubing,
-  id,             // optional, echoed in the output
+  id,  // optional, echoed in the output
+  // Optional: the wave model's, read as batch mode reads them, with --wave.
+  damping,
+  pumpFillage,
+  pumpingUnit,    // optional: the unit on the well
+  crankHole,      // optional: its crank hole
   crankRotation,  // optional: the direction the units turn, blank each unit's usual one
+  counterbalanceMoment,
+  serviceFactor,
+  tubingPressure,
+  casingPressure,
+  pumpIntakePressure,
+  gasExponent,
   targetProduction,
   // Optional from here on: a missing column or a blank field takes the default.
   maxPeakTorque,
@@ -40,12 +57,17 @@ enum class DesignInput {
   allowMills,
   top,
   rankBy,
-  tubingSize,    // in, outside diameter; blank: unanchored tubing's size, else no fit check
-  pumpType,      // tubing or insert, blank insert
-  pumpingUnits,  // ";"-list of catalog designations, blank every unit of the catalog
+  tubingSize,           // in, outside diameter; blank: unanchored tubing's size, else no fit check
+  pumpType,             // tubing or insert, blank insert
+  pumpingUnits,         // ";"-list of catalog designations, blank every unit of the catalog
+  plungerDiameters,     // ";"-list, blank every plunger
+  rodNumbers,           // ";"-list, blank every rod string
+  maxGearboxLoading,    // %, blank 100
+  maxStructureLoading,  // %, blank 100
+  maxRodLoading,        // %, blank 100; with the wave model
 };
 inline constexpr std::size_t designInputCount = columnCountOf(designMode);
-static_assert(static_cast<std::size_t>(DesignInput::pumpingUnits) + 1 == designInputCount,
+static_assert(static_cast<std::size_t>(DesignInput::maxRodLoading) + 1 == designInputCount,
               "one DesignInput per column of the design search");
 
 // The table's entries of the columns, in the order of DesignInput.
@@ -56,7 +78,12 @@ constexpr const InputColumnSpec& specOf(DesignInput input) {
 }
 static_assert(specOf(DesignInput::tubing).name == "tubing" &&
               specOf(DesignInput::targetProduction).name == "target_production" &&
-              specOf(DesignInput::pumpingUnits).name == "pumping_units");
+              specOf(DesignInput::pumpingUnits).name == "pumping_units" &&
+              specOf(DesignInput::plungerDiameter).name == "plunger_diameter" &&
+              specOf(DesignInput::crankHole).name == "crank_hole" &&
+              specOf(DesignInput::damping).name == "damping" &&
+              specOf(DesignInput::gasExponent).name == "gas_exponent" &&
+              specOf(DesignInput::maxRodLoading).name == "max_rod_loading");
 // Header names, in the order of DesignInput.  Matched without regard to case.
 inline constexpr std::array<std::string_view, designInputCount> designInputNames = [] {
   std::array<std::string_view, designInputCount> names{};
@@ -65,36 +92,13 @@ inline constexpr std::array<std::string_view, designInputCount> designInputNames
   return names;
 }();
 
-// The columns of a case that the search chooses itself: a file that gives
-// them is refused, rather than have them pass through as if they held.
-// They are the design's own output columns that are inputs of a case,
-// in the order the output gives them.
-constexpr bool isDesignChoice(const OutputColumnSpec& column) {
-  const std::size_t at = inputColumnIndex(column.name);
-  return (column.writtenBy & designMode) && at != noColumn &&
-         (inputColumns[at].readBy & batchMode) && !(inputColumns[at].readBy & designMode);
-}
-inline constexpr std::size_t designChoiceCount = [] {
-  std::size_t count = 0;
-  for (const OutputColumnSpec& column : outputColumns)
-    if (isDesignChoice(column)) ++count;
-  return count;
-}();
-inline constexpr std::array<std::string_view, designChoiceCount> designChoiceNames = [] {
-  std::array<std::string_view, designChoiceCount> names{};
-  std::size_t n = 0;
-  for (const OutputColumnSpec& column : outputColumns)
-    if (isDesignChoice(column)) names[n++] = column.name;
-  return names;
-}();
-
 // Where each input column sits in the records of one file.  Columns the
 // search does not read pass through: their fields are echoed after the id.
 class DesignLayout {
  public:
   // Reads the header record.  A name that resembles an input column (as
-  // columns/well_columns.h tells a typo), one of the design's choices, a name given
-  // twice or a missing required column is a problem of the whole file:
+  // columns/well_columns.h tells a typo), a name given twice or a missing
+  // required column is a problem of the whole file:
   // false, with the problem in plain words naming the columns.
   bool readHeader(const CsvRecord& header, std::string& problem);
 
@@ -145,9 +149,11 @@ class DesignLayout {
 // left blank, the size of unanchored tubing.  The request comes back
 // prepared for the search (prepareDesignRequest): stroke_lengths left blank
 // are the crank-hole strokes of those units.
+// The wave model's columns read as batch mode reads them into `wave`, when
+// given (each blank takes batch mode's default).
 bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout,
                        std::span<const PumpingUnitRating> catalog, DesignRequest& request,
-                       std::string& error);
+                       std::string& error, WaveInputs* wave = nullptr);
 // The same over the whole unit catalog.
 bool readDesignRequest(const CsvRecord& record, const DesignLayout& layout, DesignRequest& request,
                        std::string& error);

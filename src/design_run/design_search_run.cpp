@@ -29,28 +29,48 @@ namespace rodpump {
 
 namespace {
 
-constexpr const char* designColumns[] = {"id",
-                                         "rank",
-                                         "plunger_diameter",
-                                         "rod_number",
-                                         "stroke_length",
-                                         "strokes_per_minute",
-                                         "pumping_unit",
-                                         "crank_hole",
-                                         "gearbox_loading",
-                                         "structure_loading"};
-static_assert(outputColumnsFrom("rank", std::span(designColumns).subspan(1),
+// The batch input columns a design row carries, in the table's order: the
+// well's own, with the design's choices in theirs, so that the rows read
+// back as a batch file (with --wave) recalculate each design.
+constexpr bool isBatchInput(const InputColumnSpec& column) {
+  return (column.readBy & (batchMode | waveMode)) != 0 && column.name != "id";
+}
+inline constexpr std::size_t batchInputsWritten = [] {
+  std::size_t count = 0;
+  for (const InputColumnSpec& column : inputColumns) count += isBatchInput(column);
+  return count;
+}();
+// Each as the design input it is.
+inline constexpr std::array<DesignInput, batchInputsWritten> batchInputsOfDesign = [] {
+  std::array<DesignInput, batchInputsWritten> inputs{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < std::size(inputColumns); ++i) {
+    if (!isBatchInput(inputColumns[i])) continue;
+    std::size_t at = 0;
+    while (at < designInputCount && designInputColumns[at] != i) ++at;
+    // Every batch input is a design input: a column batch mode reads that
+    // the design does not read fails to compile here.
+    if (at == designInputCount) throw "a batch input the design search does not read";
+    inputs[n++] = static_cast<DesignInput>(at);
+  }
+  return inputs;
+}();
+constexpr const char* designOwnColumns[] = {"gearbox_loading", "structure_loading"};
+static_assert(outputColumnsFrom("gearbox_loading", designOwnColumns,
                                 [](const char* name) { return name; }));
 
-// The header: the id, the columns passed through, the design's own columns,
-// then batch mode's error and result columns, so a design row carries every
-// figure batch mode gives its case, and in a run with the wave model its
-// columns.
+// The header: the id, the columns passed through, the rank, the batch input
+// columns of the design, its loadings, then batch mode's error and result
+// columns, so a design row carries every figure batch mode gives its case,
+// and in a run with the wave model its columns.
 void writeHeader(std::string& text, const DesignLayout& layout, bool wave) {
   CsvWriter writer(text);
-  writer.text(designColumns[0]);
+  writer.text("id");
   for (const std::size_t position : layout.passedThrough()) writer.text(layout.nameAt(position));
-  for (std::size_t i = 1; i < std::size(designColumns); ++i) writer.text(designColumns[i]);
+  writer.text("rank");
+  for (const DesignInput input : batchInputsOfDesign)
+    writer.text(designInputNames[static_cast<std::size_t>(input)]);
+  for (const char* name : designOwnColumns) writer.text(name);
   writer.text("error");
   writeResultColumnNames(writer);
   if (wave) writeWaveColumnNames(writer);
@@ -58,30 +78,39 @@ void writeHeader(std::string& text, const DesignLayout& layout, bool wave) {
 }
 
 constexpr std::string_view waveErrorLead = "wave model: ";
-// The reason of the designs ranked below those the wave model solves.
-std::string beyondWaveLimit() {
-  return std::string(waveErrorLead)
-      .append("not solved below rank ")
-      .append(std::to_string(maximumWaveDesigns))
-      .append(", the most designs of one well it solves");
-}
 
 // A design's card by the wave model, its rods driven by the linkage of its
-// unit on the crank hole that gives its stroke, the unit in balance.
-// Only the figures its row writes are kept: a well's designs wait for the
-// last of its shares to be written.
+// unit on the crank hole that gives its stroke, the unit in balance unless
+// the well gives its counterbalance moment, with the well's wave inputs.
 struct DesignWave {
-  std::optional<WaveResult> figures;  // without the card's points
+  std::optional<WaveResult> figures;  // without the card's points: the row's figures only
   std::string error;                  // why there are no wave figures; empty when there are
   bool overRating = false;
+  // The card asks more of the unit or the rods than the well allows.
+  bool breaksLimit = false;
 
   const WaveResult* result() const { return figures ? &*figures : nullptr; }
 };
 
-DesignWave solveDesignWave(const RankedDesign& design, const UnitCatalog& catalog,
+// The reason of the designs listed after those the wave model solves.
+std::string beyondWaveLimit() {
+  return std::string(waveErrorLead)
+      .append("not solved: beyond the ")
+      .append(std::to_string(maximumWaveDesigns))
+      .append(" designs of one well it solves");
+}
+
+DesignWave solveDesignWave(const RankedDesign& design, const DesignRequest& request,
+                           const WaveInputs& inputs, const UnitCatalog& catalog,
                            std::optional<Rotation> rotation) {
   DesignWave wave;
-  WaveCase waveCase = waveCaseOf(design.records.wellCase);
+  WaveCase waveCase = waveCaseOf(design.records.wellCase, inputs.damping, inputs.pumpFillage);
+  waveCase.counterbalanceMoment = inputs.counterbalanceMoment;
+  waveCase.serviceFactor = inputs.serviceFactor;
+  waveCase.tubingPressure = inputs.tubingPressure;
+  waveCase.casingPressure = inputs.casingPressure;
+  waveCase.pumpIntakePressure = inputs.pumpIntakePressure;
+  waveCase.gasExponent = inputs.gasExponent;
   const UnitsOutcome<SurfaceUnit> unit =
       catalog.surfaceUnit(design.unit.designation, design.unit.crankHole, rotation);
   if (!unit.ok()) {
@@ -99,13 +128,71 @@ DesignWave solveDesignWave(const RankedDesign& design, const UnitCatalog& catalo
     wave.error.assign(waveErrorLead).append("the card holds a figure that is not a number");
     return wave;
   }
-  // The RP 11L figures chose the unit; the wave model's card may ask more of it.
+  // The RP 11L figures chose the unit; the wave model's card may ask more of
+  // it, or of the rods, than the well allows.  Each loading as the one the
+  // RP 11L figures are held to.
   wave.overRating = double{result.peakTorque} > design.unit.gearboxRating ||
                     double{result.peakLoad} > design.unit.structureRating;
+  wave.breaksLimit =
+      100.0 * result.peakTorque / design.unit.gearboxRating > request.maxGearboxLoading ||
+      100.0 * result.peakLoad / design.unit.structureRating > request.maxStructureLoading ||
+      (result.rodLoading && *result.rodLoading > request.maxRodLoading);
   wave.figures = result;
   wave.figures->card = {};
   wave.figures->tapers = {};
   return wave;
+}
+
+// A design listed with the wave model, and its card.
+struct WaveDesign {
+  RankedDesign design;
+  DesignWave wave;
+};
+
+// The search of a well's grid with the wave model: its designs in rank
+// order, each solved, those whose card breaks a limit left out and the next
+// taking their place, until `top` are kept or the well has no more.  At most
+// maximumWaveDesigns are solved: the designs after those are kept unsolved,
+// with the reason.  A well that keeps none counts its every candidate, its
+// designs the card refused under `wave model`.
+DesignSearchResult searchWithWave(const DesignRequest& request, const WaveInputs& inputs,
+                                  const UnitCatalog& catalog, std::optional<Rotation> rotation,
+                                  float foSkrLimit, std::vector<WaveDesign>& kept) {
+  kept.clear();
+  const std::size_t top = std::min(request.top, maximumTop);
+  DesignRequest wider = request;
+  std::uint64_t refused = 0;
+  std::size_t solved = 0;  // of the designs in rank order, those looked at
+  std::size_t solves = 0;
+  DesignSearchResult result;
+  for (std::size_t listed = top;; listed = std::min(maximumTop, listed * 4)) {
+    wider.top = listed;
+    result = searchDesigns(wider, foSkrLimit, SearchTally::untilListed);
+    for (; solved < result.designs.size() && kept.size() < top; ++solved) {
+      DesignWave wave;
+      if (solves == maximumWaveDesigns) {
+        wave.error = beyondWaveLimit();
+      } else {
+        ++solves;
+        wave = solveDesignWave(result.designs[solved], request, inputs, catalog, rotation);
+        if (wave.breaksLimit) {
+          ++refused;
+          continue;
+        }
+      }
+      kept.push_back({std::move(result.designs[solved]), std::move(wave)});
+    }
+    if (kept.size() >= top || result.designs.size() < listed || listed == maximumTop) break;
+    // The longer list holds the shorter one first: only its new designs are solved.
+  }
+  result.designs.clear();
+  if (kept.empty() && refused != 0) {
+    result = searchDesigns(request, foSkrLimit, SearchTally::everyCandidate);
+    result.designs.clear();
+    result.accepted -= std::min<std::uint64_t>(result.accepted, refused);
+    result.rejected[static_cast<std::size_t>(DesignLimit::wave)] += refused;
+  }
+  return result;
 }
 
 // One well of the input, from its reading to its output.
@@ -116,49 +203,24 @@ struct WellSlot {
   std::optional<Rotation> rotation;    // of the units its designs turn; none: each unit's usual
   const UnitCatalog* units = nullptr;  // the units its designs are installed with
   std::string error;                   // the row gives no request: why
-  // Each share's search, in the order of the grid, kept until the well is
-  // written, so that its wave units may read them meanwhile.
-  std::vector<DesignSearchResult> searched;
-  // The search shares not yet finished: the wave units wait for none.
-  std::atomic<std::size_t> searchesLeft{0};
+  WaveInputs wave;                     // with the wave model
+  DesignSearchResult merged;           // of the shares written so far
+  std::vector<WaveDesign> waveMerged;  // with the wave model: the designs kept so far
   // Set by the first share that accepts a design: the others need not count
   // their limits for a reason the well will not give.
   std::atomic<bool> designed{false};
-  std::atomic<bool> outOfMemory{false};  // a share could not be searched or solved
-  // With the wave model: the solves of the first designs, in rank order.
-  std::vector<DesignWave> waves;
+  bool outOfMemory = false;  // a share could not be searched
 };
 
-// A unit of the pipeline: a run of consecutive candidates of a well's grid,
-// or with the wave model a run of its first designs to solve.
+// A unit of the pipeline: a run of consecutive candidates of a well's grid.
 struct Share {
   WellSlot* well = nullptr;
-  bool wave = false;      // a wave unit
-  std::size_t index = 0;  // of `count` units of its kind for the well
+  std::size_t index = 0;  // of `count` shares of the well's grid
   std::size_t count = 1;
-  bool last = true;  // the well's last unit: the well is written with it
+  DesignSearchResult result;
+  std::vector<WaveDesign> waveDesigns;  // with the wave model, instead of result.designs
+  bool outOfMemory = false;
 };
-
-// The first `end` designs of a well's shares merged in rank order, the
-// ranking a total order: those from `begin` on solved into `waves`.
-void solveFirstDesigns(const std::vector<DesignSearchResult>& searched, std::size_t begin,
-                       std::size_t end, const UnitCatalog& catalog,
-                       std::optional<Rotation> rotation, std::vector<DesignWave>& waves) {
-  std::vector<std::size_t> next(searched.size(), 0);
-  for (std::size_t rank = 0; rank < end; ++rank) {
-    std::size_t best = searched.size();
-    for (std::size_t s = 0; s < searched.size(); ++s) {
-      if (next[s] == searched[s].designs.size()) continue;
-      if (best == searched.size() ||
-          isRankedBefore(searched[s].designs[next[s]], searched[best].designs[next[best]]))
-        best = s;
-    }
-    if (best == searched.size()) return;
-    if (rank >= begin)
-      waves[rank] = solveDesignWave(searched[best].designs[next[best]], catalog, rotation);
-    ++next[best];
-  }
-}
 
 class WellWriter {
  public:
@@ -177,55 +239,37 @@ class WellWriter {
   }
 
   // Writes the well's designs to `output`, through `text`, a piece at a
-  // time, so that a long list never stands whole in memory.  With the wave
-  // model the first designs' solves are the well's `waves`.  False when the
+  // time, so that a long list never stands whole in memory.  False when the
   // well has no design (its row then gives the reason).
   bool writeDesigns(PipelineOutput& output, std::string& text, const WellSlot& well,
                     const DesignSearchResult& result) const {
     text.clear();
-    if (result.designs.empty()) {
-      writeError(text, well, noDesignReason(result));
+    const std::size_t count = wave_ ? well.waveMerged.size() : result.designs.size();
+    if (count == 0) {
+      writeError(text, well, noDesignReason(result, well.request.candidatesOutsideTubing()));
       output.write(text);
       return false;
     }
-    std::uint64_t rank = 0;
-    std::string beyondLimit;
     CsvWriter writer(text);
     writer.scaleFigures(figureScales_);
-    for (const RankedDesign& design : result.designs) {
-      writeLead(writer, well, &design, ++rank);
+    for (std::size_t i = 0; i < count; ++i) {
+      const RankedDesign& design = wave_ ? well.waveMerged[i].design : result.designs[i];
+      writeLead(writer, well, &design, i + 1);
       if (!wave_) {
         writer.empty();  // no error
         writeResultColumns(writer, design.outcome, design.records);
-        writer.endRecord();
-        if (text.size() >= pieceSize) {
-          output.write(text);
-          text.clear();
-        }
-        continue;
+      } else {
+        // A long list takes long: an interruption need not wait for its end.
+        if (interruption_ != nullptr && interruption_->requested()) throw RunInterrupted();
+        const DesignWave& wave = well.waveMerged[i].wave;
+        writeErrorColumn(writer, well.record, wave.error);
+        writeResultColumns(writer, design.outcome, design.records,
+                           wave.overRating ? "wave_over_rating" : "");
+        if (const WaveResult* figures = wave.result())
+          writeWaveColumns(writer, *figures);
+        else
+          writeEmptyWaveColumns(writer);
       }
-      if (rank > maximumWaveDesigns) {
-        if (beyondLimit.empty()) beyondLimit = beyondWaveLimit();
-        writeErrorColumn(writer, well.record, beyondLimit);
-        writeResultColumns(writer, design.outcome, design.records);
-        writeEmptyWaveColumns(writer);
-        writer.endRecord();
-        if (text.size() >= pieceSize) {
-          output.write(text);
-          text.clear();
-        }
-        continue;
-      }
-      // A long list takes long: an interruption need not wait for its end.
-      if (interruption_ != nullptr && interruption_->requested()) throw RunInterrupted();
-      const DesignWave& wave = well.waves[rank - 1];
-      writeErrorColumn(writer, well.record, wave.error);
-      writeResultColumns(writer, design.outcome, design.records,
-                         wave.overRating ? "wave_over_rating" : "");
-      if (const WaveResult* figures = wave.result())
-        writeWaveColumns(writer, *figures);
-      else
-        writeEmptyWaveColumns(writer);
       writer.endRecord();
       if (text.size() >= pieceSize) {
         output.write(text);
@@ -255,16 +299,44 @@ class WellWriter {
     for (const std::size_t position : layout_.passedThrough())
       writer.text(position < well.record.size() ? well.record[position] : std::string_view());
     if (design == nullptr) {
-      for (std::size_t i = 1; i < std::size(designColumns); ++i) writer.empty();
+      // The rank, the batch inputs and the loadings.
+      for (std::size_t i = 0; i < 1 + batchInputsWritten + std::size(designOwnColumns); ++i)
+        writer.empty();
       return;
     }
     writer.wholeNumber(rank);
-    writer.number(design->choice.plungerDiameter);
-    writer.number(design->choice.rodNumber);
-    writer.number(design->choice.strokeLength);
-    writer.number(design->choice.strokesPerMinute);
-    writer.text(design->unit.designation);
-    writer.wholeNumber(static_cast<std::uint64_t>(design->unit.crankHole));
+    for (const DesignInput input : batchInputsOfDesign) {
+      switch (input) {
+        case DesignInput::unitType:
+          writer.number(design->records.wellCase.unitType);
+          break;
+        case DesignInput::plungerDiameter:
+          writer.number(design->choice.plungerDiameter);
+          break;
+        case DesignInput::rodNumber:
+          writer.number(design->choice.rodNumber);
+          break;
+        case DesignInput::strokeLength:
+          writer.number(design->choice.strokeLength);
+          break;
+        case DesignInput::strokesPerMinute:
+          writer.number(design->choice.strokesPerMinute);
+          break;
+        case DesignInput::pumpingUnit:
+          writer.text(design->unit.designation);
+          break;
+        case DesignInput::crankHole:
+          if (design->unit.crankHole != 0)
+            writer.wholeNumber(static_cast<std::uint64_t>(design->unit.crankHole));
+          else
+            writer.empty();
+          break;
+        default:
+          // The well's own field, as the file gives it.
+          writer.text(layout_.field(well.record, input));
+          break;
+      }
+    }
     // Loadings to a float's precision, as every other figure of the row.
     writer.number(static_cast<float>(design->unit.gearboxLoading));
     writer.number(static_cast<float>(design->unit.structureLoading));
@@ -278,10 +350,10 @@ class WellWriter {
 
 // Why a record gives no request, or false when it gives one.
 bool readError(const CsvRecord& record, const DesignLayout& layout,
-               std::span<const PumpingUnitRating> catalog, DesignRequest& request,
+               std::span<const PumpingUnitRating> catalog, DesignRequest& request, WaveInputs* wave,
                std::optional<Rotation>& rotation, std::string& error) {
   if (recordShapeError(record, layout.fieldCount(), error)) return true;
-  if (!readDesignRequest(record, layout, catalog, request, error)) return true;
+  if (!readDesignRequest(record, layout, catalog, request, error, wave)) return true;
   if (!readDesignRotation(record, layout, rotation, error)) return true;
   if (request.top > maximumTop) {
     error.assign("top is more than ")
@@ -304,7 +376,7 @@ std::size_t shareCount(const DesignRequest& request, std::size_t gridShares) {
   const std::size_t listed = std::min(request.top, request.candidateCount());
   const std::size_t byMemory = std::max<std::size_t>(
       1, shareMemoryBudget / (std::max<std::size_t>(listed, 1) * sizeof(RankedDesign)));
-  return std::max<std::size_t>(1, std::min({gridShares, request.candidateCount(), byMemory}));
+  return std::max<std::size_t>(1, std::min({gridShares, request.rowCount(), byMemory}));
 }
 
 // The design search's stages of the row pipeline: each well is cut into
@@ -317,20 +389,23 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   DesignRows(PipelineOutput& output, const DesignLayout& layout, float foSkrLimit,
              DesignParallelism parallelism, bool wave, std::span<const double> figureScales,
              const UnitCatalog& catalog, const RunInterruption* interruption)
-      : wave_(wave),
-        output_(output),
+      : output_(output),
         writer_(layout, wave, figureScales, interruption),
         layout_(layout),
         units_(catalog),
         // The catalog's units all read and turn: it takes none that does not.
         catalog_(unitRatingsOf(catalog.units()).value()),
         foSkrLimit_(foSkrLimit),
+        wave_(wave),
         // Enough shares to keep every worker busy while the oldest is written.
         shares_(2 * RowPipeline::workerCount(parallelism.workers) + 2),
         // Every well in flight has a share in flight, and one more is read.
         wells_(shares_.size() + 1),
         pipeline_(*this, shares_.size(), parallelism.workers),
-        gridShares_(parallelism.gridShares != 0
+        // With the wave model a well is one share, its designs solved in
+        // rank order until it holds `top`: the wells run side by side.
+        gridShares_(wave ? 1
+                    : parallelism.gridShares != 0
                         ? parallelism.gridShares
                         : std::max<std::size_t>(1, pipeline_.threadCount())) {
     pipeline_.setInterruption(interruption);
@@ -344,28 +419,26 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     WellSlot& well = wells_[nextWell_];
     nextWell_ = (nextWell_ + 1) % wells_.size();
     well.rowNumber = ++tally_.records;
-    well.outOfMemory.store(false, std::memory_order_relaxed);
+    well.merged = DesignSearchResult{};
+    well.outOfMemory = false;
     well.designed.store(false, std::memory_order_relaxed);
+    well.waveMerged.clear();
     well.units = &units_;
-    if (readError(well.record, layout_, catalog_, well.request, well.rotation, well.error)) {
-      claimUnit(well, false, 0, 1, true);
+    if (readError(well.record, layout_, catalog_, well.request, wave_ ? &well.wave : nullptr,
+                  well.rotation, well.error)) {
+      Share& share = shares_[pipeline_.claim()];
+      share.well = &well;
+      share.index = 0;
+      share.count = 1;
       pipeline_.submitCalculated();
     } else {
       well.error.clear();
       const std::size_t count = shareCount(well.request, gridShares_);
-      well.searched.assign(count, DesignSearchResult{});
-      well.searchesLeft.store(count, std::memory_order_relaxed);
-      // With the wave model, the first designs are solved by units of their
-      // own, once the shares are searched, on the calculating threads too.
-      const std::size_t solved = wave_ ? std::min(maximumWaveDesigns, well.request.top) : 0;
-      const std::size_t waveUnits = std::min(solved, gridShares_);
-      well.waves.assign(solved, DesignWave{});
       for (std::size_t i = 0; i < count; ++i) {
-        claimUnit(well, false, i, count, waveUnits == 0 && i + 1 == count);
-        pipeline_.submit();
-      }
-      for (std::size_t i = 0; i < waveUnits; ++i) {
-        claimUnit(well, true, i, waveUnits, i + 1 == waveUnits);
+        Share& share = shares_[pipeline_.claim()];
+        share.well = &well;
+        share.index = i;
+        share.count = count;
         pipeline_.submit();
       }
     }
@@ -379,6 +452,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     pipeline_.writeAll();
     output_.flush();
   }
+
   // The run was interrupted: no well in flight is written.
   void abandon() { pipeline_.abandon(); }
 
@@ -393,86 +467,68 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
    public:
     explicit Worker(DesignRows& rows) : rows_(rows) {}
     void calculate(std::size_t slot) override {
-      const Share& share = rows_.shares_[slot];
-      WellSlot& well = *share.well;
-      if (share.wave) {
-        solveWaves(share, well);
-        return;
-      }
-      const DesignRequest& request = well.request;
-      const std::size_t candidates = request.candidateCount();
+      Share& share = rows_.shares_[slot];
+      const DesignRequest& request = share.well->request;
+      const std::size_t rows = request.rowCount();
+      share.outOfMemory = false;
       try {
-        well.searched[share.index] = searchDesigns(
-            request, rows_.foSkrLimit_, candidates * share.index / share.count,
-            candidates * (share.index + 1) / share.count, SearchTally::untilListed, &well.designed);
+        const std::size_t begin = rows * share.index / share.count;
+        const std::size_t end = rows * (share.index + 1) / share.count;
+        if (rows_.wave_)
+          share.result = searchWithWave(request, share.well->wave, *share.well->units,
+                                        share.well->rotation, rows_.foSkrLimit_, share.waveDesigns);
+        else
+          share.result = searchDesigns(request, rows_.foSkrLimit_, begin, end,
+                                       SearchTally::untilListed, &share.well->designed);
       } catch (const std::bad_alloc&) {
-        well.searched[share.index] = DesignSearchResult{};
-        well.outOfMemory.store(true, std::memory_order_relaxed);
+        share.result = DesignSearchResult{};
+        share.waveDesigns.clear();
+        share.outOfMemory = true;
       }
-      if (well.searchesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        well.searchesLeft.notify_all();
     }
 
    private:
-    // A wave unit: its share of the first designs, once every share of the
-    // grid is searched.  The shares come before it in the queue, so each is
-    // being searched or done: the wait ends.
-    static void solveWaves(const Share& share, WellSlot& well) {
-      for (std::size_t left; (left = well.searchesLeft.load(std::memory_order_acquire)) != 0;)
-        well.searchesLeft.wait(left, std::memory_order_acquire);
-      if (well.outOfMemory.load(std::memory_order_relaxed)) return;
-      const std::size_t solved = well.waves.size();
-      try {
-        solveFirstDesigns(well.searched, solved * share.index / share.count,
-                          solved * (share.index + 1) / share.count, *well.units, well.rotation,
-                          well.waves);
-      } catch (const std::bad_alloc&) {
-        well.outOfMemory.store(true, std::memory_order_relaxed);
-      }
-    }
-
     DesignRows& rows_;
   };
   std::unique_ptr<RowPipeline::Worker> makeWorker() override {
     return std::make_unique<Worker>(*this);
   }
 
-  void claimUnit(WellSlot& well, bool wave, std::size_t index, std::size_t count, bool last) {
-    Share& share = shares_[pipeline_.claim()];
-    share.well = &well;
-    share.wave = wave;
-    share.index = index;
-    share.count = count;
-    share.last = last;
-  }
-
   void beforeWaiting() override {
     if (output_.unflushed()) output_.flush();
   }
 
-  // A well is written with its last unit, when every unit of it is done.
   void write(std::size_t slot) override {
-    const Share& share = shares_[slot];
+    Share& share = shares_[slot];
     WellSlot& well = *share.well;
-    if (tally_.stopReason || !share.last) return;
+    if (tally_.stopReason) return;
     try {
+      if (share.outOfMemory || well.outOfMemory) {
+        well.outOfMemory = true;
+        well.merged = DesignSearchResult{};
+      } else if (well.error.empty()) {
+        if (share.index == 0)
+          well.merged = std::move(share.result);
+        else
+          mergeSearch(well.merged, std::move(share.result), well.request.top);
+        if (wave_) mergeWaveDesigns(well.waveMerged, share.waveDesigns, well.request.top);
+      }
+      share.result = DesignSearchResult{};
+      share.waveDesigns.clear();
+      if (share.index + 1 != share.count) return;
       text_.clear();
       bool designed = false;
       if (!well.error.empty()) {
         writer_.writeError(text_, well, well.error);
         output_.write(text_);
-      } else if (well.outOfMemory.load(std::memory_order_relaxed)) {
+      } else if (well.outOfMemory) {
         writer_.writeError(text_, well, wellOutOfMemory);
         output_.write(text_);
       } else {
-        DesignSearchResult merged = std::move(well.searched.front());
-        for (std::size_t i = 1; i < well.searched.size(); ++i)
-          mergeSearch(merged, std::move(well.searched[i]), well.request.top);
-        well.searched.clear();
-        designed = writer_.writeDesigns(output_, text_, well, merged);
+        designed = writer_.writeDesigns(output_, text_, well, well.merged);
       }
-      well.searched.clear();
-      well.waves.clear();
+      well.merged = DesignSearchResult{};
+      well.waveMerged.clear();
       if (text_.capacity() > shareMemoryBudget) std::string().swap(text_);
       ++tally_.written;
       if (!designed && tally_.failed++ == 0) tally_.firstFailedLine = well.record.line();
@@ -485,18 +541,32 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
     }
   }
 
-  const bool wave_;
+  // The designs of one more share merged into a well's, in rank order, at most `top`.
+  static void mergeWaveDesigns(std::vector<WaveDesign>& into, std::vector<WaveDesign>& part,
+                               std::size_t top) {
+    std::vector<WaveDesign> merged;
+    auto a = into.begin(), b = part.begin();
+    while (merged.size() < top && (a != into.end() || b != part.end())) {
+      const bool takeA =
+          b == part.end() || (a != into.end() && isRankedBefore(a->design, b->design));
+      merged.push_back(std::move(takeA ? *a++ : *b++));
+    }
+    into = std::move(merged);
+  }
+
   PipelineOutput& output_;
   const WellWriter writer_;
   const DesignLayout& layout_;
+  // Worked out once from the units' linkages: every well chooses from it.
   const UnitCatalog& units_;  // the units the designs are installed with
   // Worked out once from the units' linkages: every well chooses from it.
   const std::vector<PumpingUnitRating> catalog_;
   const float foSkrLimit_;
+  const bool wave_;
   std::vector<Share> shares_;
   std::vector<WellSlot> wells_;
   std::size_t nextWell_ = 0;
-  std::string text_;      // the rows of the well being written, a piece at a time
+  std::string text_;      // the rows of the well being written
   RunTally tally_;        // what the run has come to so far
   RowPipeline pipeline_;  // after the shares and wells: its threads end before they go
   const std::size_t gridShares_;

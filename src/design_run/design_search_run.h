@@ -16,16 +16,18 @@ namespace rodpump {
 // output row is the well's id, the design's rank and inputs, then every
 // column batch mode writes after its id, for that design; a well without a
 // design gets one row with the reason in the error column.  The exit
-// statuses are batch mode's (batch_run.h).  With the wave model, each design
-// listed is solved by it, driven by its unit, and the row adds batch mode's
-// wave columns; a design whose wave card asks more torque or load than its
-// unit is rated for is flagged wave_over_rating in the warnings column.
+// statuses are batch mode's (batch_run.h).  With the wave model, the designs
+// are solved by it in rank order, each driven by its unit with the well's
+// wave inputs; one whose card breaks a loading limit gives way to the next,
+// and the row adds batch mode's wave columns, a design whose card asks more
+// torque or load than its unit is rated for flagged wave_over_rating in the
+// warnings column.
 
-// The most designs of one well that the wave model solves: its first 100 in
-// rank order, about 0.15 s of a processor, so that a long list (top up to
-// 100000) costs no more than a few batch rows with the model.  The designs
-// ranked below are listed with their RP 11L figures, their wave columns
-// empty and the reason in their error column.
+// The most designs of one well that the wave model solves, about 0.15 s of a
+// processor, so that a long list (top up to 100000) costs no more than a few
+// batch rows with the model.  The designs listed after those keep their
+// RP 11L figures, their wave columns empty and the reason in their error
+// column.
 inline constexpr std::size_t maximumWaveDesigns = 100;
 
 // How the work is shared out.  Each well's grid is cut into shares that the

@@ -12,6 +12,7 @@
 #include "design/display_figures.h"
 #include "design/range_handling.h"
 #include "design/staged_case.h"
+#include "design/well_inputs.h"
 #include "text/shortest_float.h"
 
 namespace rodpump {
@@ -20,7 +21,7 @@ namespace {
 
 auto rankTuple(float key, const std::array<float, 3>& ties, const DesignChoice& c) {
   return std::make_tuple(key, ties[0], ties[1], ties[2], c.plungerDiameter, c.rodNumber,
-                         c.strokeLength, c.strokesPerMinute);
+                         c.strokeLength, c.strokesPerMinute, c.unit, c.crankHole);
 }
 
 float rankKeyOf(RankKey rankBy, const DesignChoice& choice, const DesignResults& results,
@@ -82,93 +83,7 @@ class BestDesigns {
   std::size_t top_;
 };
 
-// A unit that can give one stroke of the grid, with the crank hole that gives it.
-struct UnitOption {
-  double gearboxRating;
-  double structureRating;
-  std::size_t unit;  // in request.units
-  int crankHole;     // 1 to 3
-};
-
-// For each stroke of the grid, the units with a hole that gives it, smallest
-// gearbox rating first, then smallest structure rating, then in the request's
-// order; a unit with two such holes is listed at the first.
-std::vector<std::vector<UnitOption>> unitOptionsByStroke(const DesignRequest& request) {
-  std::vector<std::vector<UnitOption>> options(request.strokeLengths.size());
-  for (std::size_t s = 0; s < request.strokeLengths.size(); ++s) {
-    for (std::size_t u = 0; u < request.units.size(); ++u) {
-      const PumpingUnitRating& unit = request.units[u];
-      for (int hole = 0; hole < unit.holeCount; ++hole) {
-        if (!holeGivesStroke(unit.holeStrokes[hole], request.strokeLengths[s])) continue;
-        options[s].push_back({unit.gearboxRating, unit.structureRating, u, hole + 1});
-        break;
-      }
-    }
-    std::stable_sort(options[s].begin(), options[s].end(),
-                     [](const UnitOption& a, const UnitOption& b) {
-                       return std::tie(a.gearboxRating, a.structureRating) <
-                              std::tie(b.gearboxRating, b.structureRating);
-                     });
-  }
-  return options;
-}
-
-// The first option that carries the peak torque and the peak load, or null.
-const UnitOption* smallestCarrying(const std::vector<UnitOption>& options, const DesignResults& r) {
-  for (const UnitOption& option : options)
-    if (option.gearboxRating >= r.peakTorque && option.structureRating >= r.peakLoad)
-      return &option;
-  return nullptr;
-}
-
-// Whether a full list can take no candidate of this choice, whatever its
-// figures.  Before a candidate is calculated its place in the ranking is known
-// in part: for `unit` its key is at least the smallest gearbox its stroke can
-// have (`unitFloor`, infinite when none can) and its first two tie keys are
-// its speed and its stroke; for `spm` the whole of it is known.
-bool listIsClosedTo(const BestDesigns& best, RankKey rankBy, float unitFloor,
-                    const DesignChoice& choice) {
-  if (!best.full()) return false;
-  switch (rankBy) {
-    case RankKey::unit: {
-      const RankedDesign& last = best.last();
-      return std::make_tuple(unitFloor, choice.strokesPerMinute, -choice.strokeLength) >
-             std::make_tuple(last.key, last.tieKeys[0], last.tieKeys[1]);
-    }
-    case RankKey::strokesPerMinute:
-      return !best.wouldKeep(choice.strokesPerMinute, {}, choice);
-    default:
-      return false;
-  }
-}
-
-// The fit of a rod string and plunger in the request's tubing.
-struct PairFit {
-  bool fits = true;
-  CouplingFit couplings = CouplingFit::fullSize;
-};
-PairFit pairFit(const TubingFitRow* tubing, PumpType pump, float plungerDiameter,
-                const RodStringData& rodString) {
-  if (tubing == nullptr) return {};
-  const std::optional<int> rod = largestRodEighths(rodString);
-  const CouplingFit couplings = rod ? couplingFit(*rod, *tubing) : CouplingFit::fullSize;
-  return {plungerDiameter <= largestPumpBore(*tubing, pump) && couplings != CouplingFit::none,
-          couplings};
-}
-
 }  // namespace
-
-DesignChoice candidateAt(const DesignRequest& request, std::size_t index) {
-  const std::size_t speeds = request.speeds.size();
-  const std::size_t strokes = request.strokeLengths.size();
-  const RodPlunger pair = rodPlungerPairs[index / (speeds * strokes)];
-  DesignChoice choice;
-  choice.plungerDiameter = pair.plungerDiameter;
-  choice.rodNumber = pair.rodNumber;
-  choice.strokeLength = request.strokeLengths[index / speeds % strokes];
-  choice.strokesPerMinute = request.speeds[index % speeds];
-  return choice;
-}
 
 // production80 never falls as the displacement grows, and positive floats
 // order as their bit patterns, so a bisection on the patterns finds the
@@ -195,9 +110,32 @@ bool isRankedBefore(const RankedDesign& a, const RankedDesign& b) {
 
 namespace {
 
-// One search over a range of a well's grid.  Each candidate is calculated as a
-// case on its own (calculateCase of records that start at zero); the stages
-// only share what depends on the rod string, the stroke or the speed alone.
+// Whether a full list can take no design of this installation at this speed
+// or any higher one, whatever its figures.  Before a candidate is calculated
+// its place in the ranking is known in part: for `unit` its key is its
+// unit's gearbox rating and its first two tie keys are its speed and its
+// stroke; for `spm` the whole of it is known.  Both only grow with the
+// speed.
+bool listIsClosedTo(const BestDesigns& best, RankKey rankBy, float gearbox,
+                    const DesignChoice& choice) {
+  if (!best.full()) return false;
+  switch (rankBy) {
+    case RankKey::unit: {
+      const RankedDesign& last = best.last();
+      return std::make_tuple(gearbox, choice.strokesPerMinute, -choice.strokeLength) >
+             std::make_tuple(last.key, last.tieKeys[0], last.tieKeys[1]);
+    }
+    case RankKey::strokesPerMinute:
+      return !best.wouldKeep(choice.strokesPerMinute, {}, choice);
+    default:
+      return false;
+  }
+}
+
+// One search over a range of a well's rows.  Each candidate is calculated as
+// a case on its own (calculateCase of records that start at zero); the
+// stages only share what depends on the rod string, the stroke or the speed
+// alone, so the case of a stroke serves every unit hole that gives it.
 class GridSearch {
  public:
   GridSearch(const DesignRequest& request, float foSkrLimit, std::size_t begin, std::size_t end,
@@ -205,7 +143,7 @@ class GridSearch {
       : request_(request),
         foSkrLimit_(foSkrLimit),
         begin_(begin),
-        end_(end),
+        end_(std::min(end, request.rowCount())),
         tally_(tally),
         wellDesigned_(wellDesigned),
         speeds_(request.speeds.size()),
@@ -213,16 +151,16 @@ class GridSearch {
         result_(result),
         best_(result.designs, request.top),
         wellCase_(request.well),
-        unitOptions_(unitOptionsByStroke(request)),
         tubing_(request.tubingSize > 0 ? findTubing(request.tubingSize) : nullptr),
         chooseUnit_(!request.units.empty()) {}
 
   void run() {
     if (begin_ >= end_ || speeds_ == 0 || strokes_ == 0) return;
-    result_.candidates = end_ - begin_;
+    for (std::size_t row = begin_; row < end_; ++row)
+      result_.candidates += installationsOf(row % strokes_) * speeds_;
     if (wellCase_.pumpDepth < wellCase_.fluidLevel) {
       result_.pumpAboveFluid = true;
-      count(DesignLimit::calculation, end_ - begin_);
+      count(DesignLimit::calculation, result_.candidates);
       return;
     }
     speedStages_.resize(speeds_);
@@ -231,11 +169,12 @@ class GridSearch {
       speedStages_[i] = speedStage(wellCase_);
     }
     rodSpeeds_.resize(speeds_);
+    rodSpeedKnown_.resize(speeds_);
     speedInRange_.resize(speeds_);
     for (std::size_t i = 0; i < speeds_; ++i)
       speedInRange_[i] = isSpeedWithinChartRange(speedStages_[i].figures.nOverNo);
-    const std::size_t firstPair = begin_ / (speeds_ * strokes_);
-    const std::size_t lastPair = (end_ - 1) / (speeds_ * strokes_);
+    const std::size_t firstPair = begin_ / strokes_;
+    const std::size_t lastPair = (end_ - 1) / strokes_;
     for (const std::vector<std::size_t>& group : strokeGroups()) {
       if (tally_ == SearchTally::untilListed && groupIsClosed(group.front())) {
         result_.tallyComplete = false;
@@ -246,33 +185,51 @@ class GridSearch {
           result_.tallyComplete = false;
           break;
         }
-        if (!visitPair(pair, group)) continue;
-        for (std::size_t stroke : group) searchStroke(pair, stroke);
+        bool visited = false;
+        for (std::size_t stroke : group) {
+          const std::size_t row = pair * strokes_ + stroke;
+          if (row < begin_ || row >= end_) continue;
+          if (!visited) visitPair(pair);
+          visited = true;
+          searchRow(pair, stroke);
+        }
       }
     }
     best_.finish();
   }
 
  private:
+  std::size_t installationsOf(std::size_t stroke) const {
+    return request_.strokeStarts[stroke + 1] - request_.strokeStarts[stroke];
+  }
+  const PumpingUnitRating& unitOf(std::size_t installation) const {
+    return request_.units[request_.installations[installation].unit];
+  }
+  // The gearbox rating of an installation's unit, the key `unit` ranks it by
+  // (0 without units).
+  float gearboxOf(std::size_t installation) const {
+    return chooseUnit_ ? static_cast<float>(unitOf(installation).gearboxRating) : 0.0f;
+  }
+  // The smallest gearbox of a stroke's installations: its first.
+  float gearboxFloor(std::size_t stroke) const {
+    if (!chooseUnit_ || request_.rankBy != RankKey::unit) return 0;
+    return static_cast<float>(unitOf(request_.strokeStarts[stroke]).gearboxRating);
+  }
+
   // The strokes in groups of the same smallest gearbox (the key `unit` cannot
   // go below), the groups in ascending order of it, each in the grid's order.
   // Ranked by `unit`, the groups of small units fill the list first, and the
   // list then closes out most of the rest; for the other keys (and a request
   // without units) all strokes are one group, the grid's order.
-  std::vector<std::vector<std::size_t>> strokeGroups() {
-    unitFloors_.assign(strokes_, 0.0f);
-    if (chooseUnit_ && request_.rankBy == RankKey::unit)
-      for (std::size_t s = 0; s < strokes_; ++s)
-        unitFloors_[s] = unitOptions_[s].empty()
-                             ? std::numeric_limits<float>::infinity()
-                             : static_cast<float>(unitOptions_[s].front().gearboxRating);
+  std::vector<std::vector<std::size_t>> strokeGroups() const {
     std::vector<std::size_t> order(strokes_);
     for (std::size_t s = 0; s < strokes_; ++s) order[s] = s;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return unitFloors_[a] < unitFloors_[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return gearboxFloor(a) < gearboxFloor(b);
+    });
     std::vector<std::vector<std::size_t>> groups;
     for (std::size_t s : order) {
-      if (groups.empty() || unitFloors_[groups.back().front()] != unitFloors_[s])
+      if (groups.empty() || gearboxFloor(groups.back().front()) != gearboxFloor(s))
         groups.emplace_back();
       groups.back().push_back(s);
     }
@@ -288,40 +245,59 @@ class GridSearch {
 
   // Whether a full list already ranks before every candidate of a group.
   bool groupIsClosed(std::size_t stroke) const {
-    return request_.rankBy == RankKey::unit && best_.full() &&
-           best_.last().key < unitFloors_[stroke];
+    return request_.rankBy == RankKey::unit && chooseUnit_ && best_.full() &&
+           best_.last().key < gearboxFloor(stroke);
   }
 
-  // The stages of a rod string and plunger, once for each group that visits
-  // them; false (its candidates of the group counted) when they do not fit.
-  bool visitPair(std::size_t pair, const std::vector<std::size_t>& group) {
-    wellCase_.plungerDiameter = rodPlungerPairs[pair].plungerDiameter;
-    wellCase_.rodNumber = rodPlungerPairs[pair].rodNumber;
+  // The stages of a rod string and plunger; those of it at a speed are made
+  // when a row first needs them.
+  void visitPair(std::size_t pair) {
+    wellCase_.plungerDiameter = request_.pairs[pair].plungerDiameter;
+    wellCase_.rodNumber = request_.pairs[pair].rodNumber;
     rod_ = rodStringStage(wellCase_);
-    fit_ = pairFit(tubing_, request_.pumpType, wellCase_.plungerDiameter, rod_.rodString);
-    if (!fit_.fits) {
-      for (std::size_t stroke : group) {
-        const auto [first, last] = speedsInRange(pair, stroke);
-        count(DesignLimit::fit, last - first);
-      }
-      return false;
+    couplings_ =
+        pairFit(tubing_, request_.pumpType, wellCase_.plungerDiameter, rod_.rodString).couplings;
+    std::fill(rodSpeedKnown_.begin(), rodSpeedKnown_.end(), char{0});
+  }
+  const RodSpeedStage& rodSpeed(std::size_t speed) {
+    if (!rodSpeedKnown_[speed]) {
+      rodSpeeds_[speed] = rodSpeedStage(rod_, speedStages_[speed]);
+      rodSpeedKnown_[speed] = 1;
     }
-    for (std::size_t i = 0; i < speeds_; ++i) rodSpeeds_[i] = rodSpeedStage(rod_, speedStages_[i]);
-    return true;
+    return rodSpeeds_[speed];
   }
 
-  // The speeds of a rod string's stroke inside the searched range, [first, last).
-  std::pair<std::size_t, std::size_t> speedsInRange(std::size_t pair, std::size_t stroke) const {
-    const std::size_t start = (pair * strokes_ + stroke) * speeds_;
-    const std::size_t first = std::clamp(begin_, start, start + speeds_) - start;
-    const std::size_t last = std::clamp(end_, start, start + speeds_) - start;
-    return {first, std::max(first, last)};
+  // Whether an installation's unit carries these peaks within the loadings
+  // allowed, each as the loading written for it; true without units.
+  bool gearboxCarries(std::size_t installation, float peakTorque) const {
+    return !chooseUnit_ ||
+           100.0 * peakTorque / unitOf(installation).gearboxRating <= request_.maxGearboxLoading;
+  }
+  bool structureCarries(std::size_t installation, float peakLoad) const {
+    return !chooseUnit_ ||
+           100.0 * peakLoad / unitOf(installation).structureRating <= request_.maxStructureLoading;
   }
 
-  void searchStroke(std::size_t pair, std::size_t strokeIndex) {
-    const auto [first, last] = speedsInRange(pair, strokeIndex);
-    if (first == last) return;
+  DesignChoice choiceOf(std::size_t pair, std::size_t installation, std::size_t speed) const {
+    const Installation& at = request_.installations[installation];
+    DesignChoice choice;
+    choice.plungerDiameter = request_.pairs[pair].plungerDiameter;
+    choice.rodNumber = request_.pairs[pair].rodNumber;
+    choice.strokeLength = at.stroke;
+    choice.strokesPerMinute = request_.speeds[speed];
+    choice.unit = at.unit;
+    choice.crankHole = at.crankHole;
+    return choice;
+  }
+
+  // One pair on one stroke: for each installation of the stroke, the lowest
+  // speed that makes a design, the speeds taken in ascending order.
+  void searchRow(std::size_t pair, std::size_t strokeIndex) {
+    const std::size_t first = request_.strokeStarts[strokeIndex];
+    const std::size_t last = request_.strokeStarts[strokeIndex + 1];
     wellCase_.strokeLength = request_.strokeLengths[strokeIndex];
+    wellCase_.unitType = request_.strokeUnitTypes[strokeIndex];
+    wellCase_.unitLabel = unitLabelOf(wellCase_.unitType);
     stroke_ = strokeStage(wellCase_, rod_);
     // Outside the charts without Mills, every speed of the stroke is cut.
     if (tally_ == SearchTally::untilListed && !request_.allowMills &&
@@ -329,78 +305,81 @@ class GridSearch {
       result_.tallyComplete = false;
       return;
     }
-    DesignChoice choice;
-    choice.plungerDiameter = rodPlungerPairs[pair].plungerDiameter;
-    choice.rodNumber = rodPlungerPairs[pair].rodNumber;
-    choice.strokeLength = wellCase_.strokeLength;
-    for (std::size_t speed = first; speed < last; ++speed) {
-      choice.strokesPerMinute = request_.speeds[speed];
-      wellCase_.strokesPerMinute = choice.strokesPerMinute;
+    pending_.clear();
+    for (std::size_t i = first; i < last; ++i) pending_.push_back(i);
+    for (std::size_t speed = 0; speed < speeds_ && !pending_.empty(); ++speed) {
+      wellCase_.strokesPerMinute = request_.speeds[speed];
       if (tally_ == SearchTally::untilListed) {
-        if (listIsClosedTo(best_, request_.rankBy, unitFloors_[strokeIndex], choice)) {
-          result_.tallyComplete = false;
-          // The speeds after this one rank after it too.
-          if (speedsAscending_) break;
-          continue;
-        }
-        if (turnedAwayEarly(strokeIndex, speed, choice)) {
+        const std::size_t before = pending_.size();
+        std::erase_if(pending_, [&](std::size_t i) {
+          return listIsClosedTo(best_, request_.rankBy, gearboxOf(i), choiceOf(pair, i, speed));
+        });
+        if (pending_.size() != before) result_.tallyComplete = false;
+        if (pending_.empty()) break;
+        if (turnedAwayEarly(pair, speed)) {
           result_.tallyComplete = false;
           continue;
         }
       }
-      searchCandidate(strokeIndex, speed, choice);
+      searchSpeed(pair, speed);
     }
   }
 
-  // Whether the first figures of a candidate already keep it off the list:
-  // outside the charts without Mills, short of the target production, above
-  // a peak limit or every unit, or ranked after a full list.
-  bool turnedAwayEarly(std::size_t strokeIndex, std::size_t speedIndex,
-                       const DesignChoice& choice) const {
+  // Whether the first figures of a speed already keep every pending
+  // installation's candidate off the list: outside the charts without Mills,
+  // short of the target production, above a peak limit or every pending
+  // unit, or ranked after a full list.
+  bool turnedAwayEarly(std::size_t pair, std::size_t speedIndex) {
     if (!request_.allowMills && !speedInRange_[speedIndex]) return true;
     const SpeedStage& speed = speedStages_[speedIndex];
-    const RodSpeedStage& rodSpeed = rodSpeeds_[speedIndex];
+    const RodSpeedStage& rodSpeedStage = rodSpeed(speedIndex);
     const StagedPreview displacement =
-        previewPumpDisplacement(wellCase_, rod_, stroke_, speed, rodSpeed, foSkrLimit_);
+        previewPumpDisplacement(wellCase_, rod_, stroke_, speed, rodSpeedStage, foSkrLimit_);
     if (displacement.known && !reachesTarget(displacement.value)) return true;
 
-    const StagedPeaks peaks = previewPeaks(wellCase_, rod_, stroke_, speed, rodSpeed, foSkrLimit_);
+    const StagedPeaks peaks =
+        previewPeaks(wellCase_, rod_, stroke_, speed, rodSpeedStage, foSkrLimit_);
     if (!peaks.peakLoad.known) return false;
     DesignResults r;
     r.peakLoad = peaks.peakLoad.value;
     r.peakTorque = peaks.peakTorque.value;
     if (!(r.peakLoad <= request_.maxPeakLoad) || !(r.peakTorque <= request_.maxPeakTorque))
       return true;
-    const UnitOption* unit = chooseUnit_ ? smallestCarrying(unitOptions_[strokeIndex], r) : nullptr;
-    if (chooseUnit_ && unit == nullptr) return true;
     // For these keys the peaks give the whole rank.
     const RankKey key = request_.rankBy;
-    if (!best_.full() || (key != RankKey::unit && key != RankKey::peakTorque &&
-                          key != RankKey::peakLoad && key != RankKey::strokesPerMinute))
-      return false;
-    UnitChoice unitChoice;
-    if (unit != nullptr) unitChoice.gearboxRating = unit->gearboxRating;
-    return !best_.wouldKeep(rankKeyOf(key, choice, r, unitChoice), tieKeysOf(key, choice, r),
-                            choice);
+    const bool rankKnown =
+        best_.full() && (key == RankKey::unit || key == RankKey::peakTorque ||
+                         key == RankKey::peakLoad || key == RankKey::strokesPerMinute);
+    for (const std::size_t i : pending_) {
+      if (!gearboxCarries(i, r.peakTorque) || !structureCarries(i, r.peakLoad)) continue;
+      if (!rankKnown) return false;
+      const DesignChoice choice = choiceOf(pair, i, speedIndex);
+      UnitChoice unitChoice;
+      if (chooseUnit_) unitChoice.gearboxRating = unitOf(i).gearboxRating;
+      if (best_.wouldKeep(rankKeyOf(key, choice, r, unitChoice), tieKeysOf(key, choice, r), choice))
+        return false;
+    }
+    return true;
   }
 
-  void searchCandidate(std::size_t strokeIndex, std::size_t speedIndex,
-                       const DesignChoice& choice) {
+  void searchSpeed(std::size_t pair, std::size_t speedIndex) {
     DesignResults& r = figures_;
     const CaseOutcome outcome = calculateStagedCase(
-        wellCase_, rod_, stroke_, speedStages_[speedIndex], rodSpeeds_[speedIndex], foSkrLimit_, r);
+        wellCase_, rod_, stroke_, speedStages_[speedIndex], rodSpeed(speedIndex), foSkrLimit_, r);
+    const std::uint64_t candidates = pending_.size();
     if (outcome.pumpAboveFluid || !outcome.combinationInTable || outcome.fault) {
       result_.pumpAboveFluid |= outcome.pumpAboveFluid;
-      count(DesignLimit::calculation);
+      count(DesignLimit::calculation, candidates);
       return;
     }
     const float production = production80(r.pumpDisplacement);
     const float allowable = allowableStress(wellCase_.tensileStrength, r.minimumStress);
-    int broken = 0;
+    // The limits of the well, which every installation of the stroke shares.
+    int wellBroken = 0;
     auto check = [&](bool holds, DesignLimit limit) {
       if (holds) return;
-      ++broken;
-      count(limit);
+      ++wellBroken;
+      count(limit, candidates);
     };
     const bool reachesTarget = production >= request_.targetProduction;
     check(outcome.inRange || request_.allowMills, DesignLimit::charts);
@@ -410,33 +389,57 @@ class GridSearch {
           DesignLimit::stress);
     check(r.peakLoad <= request_.maxPeakLoad, DesignLimit::peakLoad);
     check(r.peakTorque <= request_.maxPeakTorque, DesignLimit::peakTorque);
-    const UnitOption* unit = chooseUnit_ ? smallestCarrying(unitOptions_[strokeIndex], r) : nullptr;
-    check(!chooseUnit_ || unit != nullptr, DesignLimit::unit);
-    if (broken == 1 && !reachesTarget) {
-      if (!result_.someShortOfTargetOnly || production > result_.bestProductionShortOfTarget)
-        result_.bestProductionShortOfTarget = production;
-      result_.someShortOfTargetOnly = true;
-    }
-    if (broken != 0) return;
 
+    std::size_t kept = 0;
+    for (const std::size_t i : pending_) {
+      int broken = wellBroken;
+      if (!gearboxCarries(i, r.peakTorque)) {
+        ++broken;
+        count(DesignLimit::gearbox);
+      }
+      if (!structureCarries(i, r.peakLoad)) {
+        ++broken;
+        count(DesignLimit::structure);
+      }
+      if (broken == 1 && !reachesTarget) {
+        if (!result_.someShortOfTargetOnly || production > result_.bestProductionShortOfTarget)
+          result_.bestProductionShortOfTarget = production;
+        result_.someShortOfTargetOnly = true;
+      }
+      if (broken != 0) {
+        pending_[kept++] = i;
+        continue;
+      }
+      accept(pair, i, speedIndex, outcome);
+    }
+    pending_.resize(kept);
+  }
+
+  // The lowest speed of an installation that makes a design: its row.
+  void accept(std::size_t pair, std::size_t installation, std::size_t speedIndex,
+              const CaseOutcome& outcome) {
+    const DesignResults& r = figures_;
     ++result_.accepted;
     if (wellDesigned_ != nullptr) wellDesigned_->store(true, std::memory_order_relaxed);
+    const DesignChoice choice = choiceOf(pair, installation, speedIndex);
     UnitChoice unitChoice;
-    if (unit != nullptr) {
-      unitChoice.crankHole = unit->crankHole;
-      unitChoice.gearboxRating = unit->gearboxRating;
-      unitChoice.structureRating = unit->structureRating;
+    if (chooseUnit_) {
+      const PumpingUnitRating& unit = unitOf(installation);
+      unitChoice.crankHole = choice.crankHole;
+      unitChoice.gearboxRating = unit.gearboxRating;
+      unitChoice.structureRating = unit.structureRating;
     }
     const float key = rankKeyOf(request_.rankBy, choice, r, unitChoice);
     const std::array<float, 3> ties = tieKeysOf(request_.rankBy, choice, r);
     if (!best_.wouldKeep(key, ties, choice)) return;
-    if (unit != nullptr) {
-      unitChoice.designation = request_.units[unit->unit].designation;
-      unitChoice.gearboxLoading = 100.0 * r.peakTorque / unit->gearboxRating;
-      unitChoice.structureLoading = 100.0 * r.peakLoad / unit->structureRating;
+    if (chooseUnit_) {
+      const PumpingUnitRating& unit = unitOf(installation);
+      unitChoice.designation = unit.designation;
+      unitChoice.gearboxLoading = 100.0 * r.peakTorque / unit.gearboxRating;
+      unitChoice.structureLoading = 100.0 * r.peakLoad / unit.structureRating;
     }
-    RankedDesign design{key,           ties, choice, outcome, CaseRecords{}, std::move(unitChoice),
-                        fit_.couplings};
+    RankedDesign design{key,       ties, choice, outcome, CaseRecords{}, std::move(unitChoice),
+                        couplings_};
     design.records.wellCase = wellCase_;
     design.records.rodString = rod_.rodString;
     design.records.topRodArea = rod_.topRodArea;
@@ -463,18 +466,17 @@ class GridSearch {
   DesignSearchResult& result_;
   BestDesigns best_;
   WellCase wellCase_;  // the well, carrying the candidate's four inputs
-  const std::vector<std::vector<UnitOption>> unitOptions_;
   const TubingFitRow* const tubing_;
   const bool chooseUnit_;
-  const bool speedsAscending_ = std::is_sorted(request_.speeds.begin(), request_.speeds.end());
   const float minimumDisplacement_ = smallestDisplacementReaching(request_.targetProduction);
-  std::vector<float> unitFloors_;
   std::vector<SpeedStage> speedStages_;
   std::vector<RodSpeedStage> rodSpeeds_;
-  std::vector<char> speedInRange_;  // N/No of each speed within the charts
+  std::vector<char> rodSpeedKnown_;   // of the pair visited
+  std::vector<char> speedInRange_;    // N/No of each speed within the charts
+  std::vector<std::size_t> pending_;  // the row's installations without a design yet
   RodStringStage rod_;
   StrokeStage stroke_;
-  PairFit fit_;
+  CouplingFit couplings_ = CouplingFit::fullSize;
   DesignResults figures_;
 };
 
@@ -521,7 +523,7 @@ void mergeSearch(DesignSearchResult& into, DesignSearchResult&& part, std::size_
   into.designs = std::move(merged);
 }
 
-std::string noDesignReason(const DesignSearchResult& result) {
+std::string noDesignReason(const DesignSearchResult& result, std::uint64_t outsideTubing) {
   if (result.pumpAboveFluid) return "the pump is set above the fluid level";
   std::size_t most = 0;
   for (std::size_t i = 1; i < designLimitCount; ++i)
@@ -532,7 +534,12 @@ std::string noDesignReason(const DesignSearchResult& result) {
       .append(std::to_string(result.rejected[most]))
       .append(" of ")
       .append(std::to_string(result.candidates))
-      .append(" candidates); per limit:");
+      .append(" candidates");
+  if (outsideTubing != 0)
+    reason.append(" that fit the tubing; ")
+        .append(std::to_string(outsideTubing))
+        .append(" more do not go into it");
+  reason.append("); per limit:");
   const char* separator = " ";
   for (std::size_t i = 0; i < designLimitCount; ++i) {
     if (result.rejected[i] == 0) continue;

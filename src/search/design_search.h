@@ -13,10 +13,12 @@
 
 namespace rodpump {
 
-// The search of one well's grid: every rod string a plunger runs with, every
-// stroke length and every speed, each candidate calculated on its own by the
-// one calculation of a case, the designs that meet the target and the limits
-// kept and ranked.
+// The search of one well: every installation (a pumping unit on one of its
+// crank holes, with that hole's own stroke) with every rod string a plunger
+// runs with, at the lowest speed of the grid that makes the target within
+// every limit.  Each candidate is calculated on its own by the one
+// calculation of a case, the RP 11L case of a stroke once for every unit
+// hole that gives it; the designs are kept and ranked.
 
 // What the search chooses for a well.
 struct DesignChoice {
@@ -24,17 +26,15 @@ struct DesignChoice {
   float rodNumber = 0;
   float strokeLength = 0;  // in
   float strokesPerMinute = 0;
+  std::size_t unit = 0;  // in the request's units; 0 without units
+  int crankHole = 0;     // 0 without units
 };
-
-// The grid in its fixed order: rod/plunger pair (as rodPlungerPairs orders
-// them), then stroke length, then speed, each ascending.  `index` is below
-// request.candidateCount().
-DesignChoice candidateAt(const DesignRequest& request, std::size_t index);
 
 // What can keep a candidate off the list, in the order they are reported.
 // A candidate that breaks several counts under each of them, except that a
 // candidate with no figures (a calculation fault, or the pump above the
-// fluid level) counts under `calculation` alone.
+// fluid level) counts under `calculation` alone.  What does not go into the
+// tubing is no candidate at all.
 enum class DesignLimit {
   calculation,       // no figures
   charts,            // outside the RP 11L charts, without allow_mills
@@ -42,20 +42,21 @@ enum class DesignLimit {
   stress,            // maximumStress above stress_factor x allowableStress
   peakLoad,          // peakLoad above max_peak_load
   peakTorque,        // peakTorque above max_peak_torque
-  fit,               // plunger or couplings too large for the tubing; not calculated, so it
-                     // counts under this limit alone
-  unit,              // no pumping unit of the request carries the design
+  gearbox,           // peakTorque above max_gearbox_loading of the unit's gearbox rating
+  structure,         // peakLoad above max_structure_loading of the unit's structure rating
+  wave,              // the wave model's card breaks a limit (counted by the mode that solves it)
 };
-inline constexpr std::size_t designLimitCount = 8;
+inline constexpr std::size_t designLimitCount = 9;
 // How each limit is named in the reason a well has no design.
 inline constexpr std::array<const char*, designLimitCount> designLimitNames = {
-    "calculation faults", "outside the charts", "target_production", "stress_factor",
-    "max_peak_load",      "max_peak_torque",    "tubing fit",        "pumping units"};
+    "calculation faults", "outside the charts", "target_production",
+    "stress_factor",      "max_peak_load",      "max_peak_torque",
+    "gearbox rating",     "structure rating",   "wave model"};
 
 // The pumping unit a design is installed with.
 struct UnitChoice {
   std::string designation;      // empty when the request has no units
-  int crankHole = 0;            // 1 to 3: the hole that gives the design's stroke
+  int crankHole = 0;            // the hole the design's stroke is
   double gearboxRating = 0;     // in-lb
   double structureRating = 0;   // lb
   double gearboxLoading = 0;    // %, peak torque of the gearbox rating
@@ -77,9 +78,9 @@ struct RankedDesign {
   CouplingFit couplings = CouplingFit::fullSize;
 };
 
-// The ranking, a total order on the grid: the smaller key first, then the
-// tie keys, then the smaller plunger, rod number, stroke length and speed, in
-// that order.
+// The ranking, a total order on the candidates: the smaller key first, then
+// the tie keys, then the smaller plunger, rod number, stroke length and
+// speed, then the unit's place in the request and the crank hole.
 bool isRankedBefore(const RankedDesign& a, const RankedDesign& b);
 
 // How much of the grid a search counts under its limits.  Only a well without
@@ -87,14 +88,16 @@ bool isRankedBefore(const RankedDesign& a, const RankedDesign& b);
 // full list stops calculating the candidates that cannot enter it; a search
 // that accepts no candidate counts every one whichever is asked.
 enum class SearchTally {
-  untilListed,     // stop counting what the list can no longer take
-  everyCandidate,  // calculate and count every candidate
+  untilListed,  // stop counting what the list can no longer take
+  // Calculate and count every candidate: each installation's speeds up to
+  // the lowest that makes a design (all of them when none does).
+  everyCandidate,
 };
 
 struct DesignSearchResult {
   // The best, in rank order, at most request.top and at most maximumTop.
   std::vector<RankedDesign> designs;
-  std::uint64_t candidates = 0;  // candidates of the grid searched
+  std::uint64_t candidates = 0;  // candidates of the rows searched, all that fit the tubing
   // Of those, the ones that met the target and the limits, and the ones cut
   // per DesignLimit: every candidate's when tallyComplete, otherwise only
   // those of the candidates the search calculated.
@@ -113,10 +116,11 @@ struct DesignSearchResult {
 // grid, whatever top asks for.  A request beyond it is refused by its reader.
 inline constexpr std::size_t maximumTop = 100'000;
 
-// Calculates the candidates [begin, end) of the grid of a prepared request
-// (prepareDesignRequest).  A candidate that does not fit the tubing is not
-// calculated.  The whole grid searched
-// in pieces and merged gives what one search of it gives.
+// Searches the rows [begin, end) of a prepared request
+// (prepareDesignRequest): the rod/plunger pairs by the strokes, pair
+// pairs[row / strokes] on strokeLengths[row % strokes], each with every
+// installation of its stroke and every speed.  The whole grid searched in
+// pieces and merged gives what one search of it gives.
 //
 // The searches of one well's pieces may share `wellDesigned`: each sets it
 // once it accepts a design, and a piece without a design of its own, which
@@ -128,7 +132,7 @@ DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit,
                                  std::atomic<bool>* wellDesigned = nullptr);
 inline DesignSearchResult searchDesigns(const DesignRequest& request, float foSkrLimit,
                                         SearchTally tally = SearchTally::untilListed) {
-  return searchDesigns(request, foSkrLimit, 0, request.candidateCount(), tally);
+  return searchDesigns(request, foSkrLimit, 0, request.rowCount(), tally);
 }
 
 // The smallest pump displacement whose production80 reaches a positive,
@@ -141,8 +145,10 @@ float smallestDisplacementReaching(float target);
 void mergeSearch(DesignSearchResult& into, DesignSearchResult&& part, std::size_t top);
 
 // The reason a well without a design gets: the limit that kept the most
-// candidates off (the first in the order of DesignLimit on a tie), every
-// limit's count, and the most production within the other limits.
-std::string noDesignReason(const DesignSearchResult& result);
+// candidates off (the first in the order of DesignLimit on a tie), among the
+// candidates that fit the tubing, every limit's count, and the most
+// production within the other limits; `outsideTubing` candidates more did
+// not go into the tubing (request.candidatesOutsideTubing()).
+std::string noDesignReason(const DesignSearchResult& result, std::uint64_t outsideTubing = 0);
 
 }  // namespace rodpump

@@ -85,14 +85,4 @@ bool holeGivesStroke(double holeStroke, float stroke) {
   return std::fabs(holeStroke - stroke) <= crankHoleStrokeTolerance * stroke;
 }
 
-std::vector<float> crankHoleStrokes(std::span<const PumpingUnitRating> units) {
-  std::vector<float> strokes;
-  for (const PumpingUnitRating& unit : units)
-    for (int hole = 0; hole < unit.holeCount; ++hole)
-      strokes.push_back(static_cast<float>(std::round(unit.holeStrokes[hole] * 10) / 10));
-  std::sort(strokes.begin(), strokes.end());
-  strokes.erase(std::unique(strokes.begin(), strokes.end()), strokes.end());
-  return strokes;
-}
-
 }  // namespace rodpump

@@ -52,8 +52,4 @@ UnitsOutcome<std::vector<PumpingUnitRating>> chooseUnits(
 inline constexpr double crankHoleStrokeTolerance = 0.01;
 bool holeGivesStroke(double holeStroke, float stroke);
 
-// The stroke lengths of the units' crank holes, each rounded to 0.1 in,
-// ascending, each once: the strokes a search takes when it is given none.
-std::vector<float> crankHoleStrokes(std::span<const PumpingUnitRating> units);
-
 }  // namespace rodpump

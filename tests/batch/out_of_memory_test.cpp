@@ -153,7 +153,8 @@ TEST(OutOfMemory, AWellWhoseSearchRunsOutIsThatWellsErrorAndTheRunGoesOn) {
             "(see the error column)\n");
   // w1's row: its id, the reason and every other column empty.
   const std::string lead =
-      "w1,,,,,,,,,,line 2: out of memory while searching this well's designs; the other "
+      "w1,,,,,,,,,,,,,,,,,,,,,,,,,,line 2: out of memory while searching this well's designs; the "
+      "other "
       "wells go on";
   const std::string errorRow = lines(out.str(), 1, 2);
   ASSERT_EQ(errorRow.rfind(lead, 0), 0u) << errorRow;

@@ -43,7 +43,7 @@ std::string part(const std::string& help, std::string_view first, std::string_vi
 TEST(HelpText, ListsEveryInputColumnWhereItsModeIsDescribed) {
   const std::string help = helpText();
   const std::string batch = part(help, "Batch input:", "Batch output");
-  const std::string design = part(help, "Design input:", "Every plunger");
+  const std::string design = part(help, "Design input:", "A design is an installation");
   const std::string diagnosis = part(help, "Diagnosis input:", "Diagnosis output");
   for (const InputColumnSpec& column : inputColumns) {
     const std::string& list = (column.readBy & (batchMode | waveMode)) ? batch

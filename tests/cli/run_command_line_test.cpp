@@ -147,7 +147,7 @@ TEST(RunCommandLine, RunsTheCsvModesOnTheirFile) {
             "target_production\nT150,1,5000,4500,1,anchored,D,150\n");
   const CliRun design = runWith({"--design", targets});
   EXPECT_EQ(design.status, 0) << design.err;
-  EXPECT_TRUE(design.out.starts_with("id,rank,plunger_diameter,rod_number,stroke_length,"));
+  EXPECT_TRUE(design.out.starts_with("id,rank,unit_type,pump_depth,fluid_level,plunger_diameter,"));
   EXPECT_NE(design.out.find("\nT150,1,"), std::string::npos);
   EXPECT_EQ(design.interactiveRuns, 0);
 

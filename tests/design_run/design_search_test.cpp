@@ -96,12 +96,30 @@ struct Well {
   std::string tubingSize;
   std::string pumpType;
   std::string pumpingUnits;
+  // The hardware in the hole, and what the well allows of it.
+  std::string plungerDiameter;
+  std::string rodNumber;
+  std::string pumpingUnit;
+  std::string crankHole;
+  std::string strokeLength;
+  std::string strokesPerMinute;
+  std::string plungerDiameters;
+  std::string rodNumbers;
+  std::string maxGearboxLoading;
+  std::string maxStructureLoading;
+  // The wave model's.
+  std::string maxRodLoading;
+  std::string damping;
+  std::string pumpFillage;
 };
 
 constexpr const char* designHeader =
     "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,tensile_strength,"
     "target_production,max_peak_torque,max_peak_load,stress_factor,stroke_lengths,min_spm,"
-    "max_spm,spm_step,allow_mills,top,rank_by,tubing_size,pump_type,pumping_units";
+    "max_spm,spm_step,allow_mills,top,rank_by,tubing_size,pump_type,pumping_units,"
+    "plunger_diameter,rod_number,pumping_unit,crank_hole,stroke_length,strokes_per_minute,"
+    "plunger_diameters,rod_numbers,max_gearbox_loading,max_structure_loading,max_rod_loading,"
+    "damping,pump_fillage";
 
 std::string designLine(const Well& w) {
   const std::string* fields[] = {&w.id,
@@ -125,7 +143,20 @@ std::string designLine(const Well& w) {
                                  &w.rankBy,
                                  &w.tubingSize,
                                  &w.pumpType,
-                                 &w.pumpingUnits};
+                                 &w.pumpingUnits,
+                                 &w.plungerDiameter,
+                                 &w.rodNumber,
+                                 &w.pumpingUnit,
+                                 &w.crankHole,
+                                 &w.strokeLength,
+                                 &w.strokesPerMinute,
+                                 &w.plungerDiameters,
+                                 &w.rodNumbers,
+                                 &w.maxGearboxLoading,
+                                 &w.maxStructureLoading,
+                                 &w.maxRodLoading,
+                                 &w.damping,
+                                 &w.pumpFillage};
   std::string line;
   for (const std::string* field : fields) line += (line.empty() ? "" : ",") + *field;
   return line;
@@ -159,122 +190,78 @@ Well smallGridWell() {
   return w;
 }
 
-// The grid of a well whose stroke lengths are listed and whose speeds are
-// whole numbers, written out here as batch mode takes them.
-std::vector<std::string> strokesOf(const Well& w) {
-  std::vector<std::string> strokes;
-  std::stringstream list(w.strokeLengths);
-  for (std::string stroke; std::getline(list, stroke, ';');) strokes.push_back(stroke);
-  return strokes;
+// The numbers of a ";"-list, as the well gives them.
+std::vector<float> numbersOf(const std::string& list) {
+  std::vector<float> numbers;
+  std::stringstream items(list);
+  for (std::string item; std::getline(items, item, ';');) {
+    item.erase(0, item.find_first_not_of(' '));
+    if (!item.empty()) numbers.push_back(csvFloat(item));
+  }
+  return numbers;
 }
+
+// The speeds of a well whose speeds are whole numbers, or the one it runs at,
+// written out here as batch mode takes them, ascending.
 std::vector<std::string> speedsOf(const Well& w) {
+  if (!w.strokesPerMinute.empty()) return {w.strokesPerMinute};
   std::vector<std::string> speeds;
   for (int n = std::stoi(w.minSpm); n <= std::stoi(w.maxSpm); n += std::stoi(w.spmStep))
     speeds.push_back(std::to_string(n));
   return speeds;
 }
 
-// ---------------------------------------------------------------------------
-// The brute force: every plunger the rod string table names with every rod
-// number it names, every stroke and every speed, as rows of a batch file.
-// Pairs the table does not hold are batch mode's row errors, not candidates.
-
-struct BatchCandidate {
-  float plunger, rod, stroke, spm;
-  Row row;  // batch mode's output row
-};
-
-struct BruteForce {
-  std::vector<std::string> batchNames;  // batch output header
-  std::vector<BatchCandidate> candidates;
-};
-
-BruteForce everyCombinationThroughBatch(const Well& w, float foSkrLimit) {
-  const std::vector<std::string> strokes = strokesOf(w), speeds = speedsOf(w);
-  std::set<float> plungers, rods;
-  for (const RodStringRow& row : rodStringTable) {
-    rods.insert(row.rodNumber);
-    if (!row.anyPlunger) plungers.insert(row.plungerDiameter);
-  }
-  std::string text =
-      "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
-      "specific_gravity,rod_number,rod_type,tensile_strength,tubing\n";
-  std::vector<BatchCandidate> inputs;
-  for (float p : plungers)
-    for (float r : rods)
-      for (const std::string& s : strokes)
-        for (const std::string& n : speeds) {
-          text += std::to_string(inputs.size()) + "," + w.unitType + "," + w.pumpDepth + "," +
-                  w.fluidLevel + "," + shortest(p) + "," + s + "," + n + "," + w.specificGravity +
-                  "," + shortest(r) + "," + w.rodType + "," + w.tensileStrength + "," + w.tubing +
-                  "\n";
-          inputs.push_back({p, r, csvFloat(s), csvFloat(n), {}});
-        }
-  const RunOutput run = batchRun(text, foSkrLimit);
-  EXPECT_NE(run.status, batchCannotRun) << run.err;
-  const CsvTable table = parseCsvTable(run.out);
-  EXPECT_EQ(table.rows.size(), inputs.size());
-  BruteForce result;
-  result.batchNames = table.names;
-  for (std::size_t i = 0; i < std::min(inputs.size(), table.rows.size()); ++i) {
-    EXPECT_EQ(table.rows[i].at("id"), std::to_string(i));
-    if (table.rows[i].at("error").find("is not in the rod string table") != std::string::npos)
-      continue;
-    inputs[i].row = table.rows[i];
-    result.candidates.push_back(inputs[i]);
-  }
-  return result;
-}
-
-float limitOr(const std::string& text, float otherwise) {
-  return text.empty() ? otherwise : csvFloat(text);
-}
-
-// The limits a batch row breaks, as the man page states them.
-struct Breaks {
-  bool calculation = false, charts = false, target = false, stress = false, load = false,
-       torque = false, fit = false, unit = false;
-  bool any() const {
-    return calculation || charts || target || stress || load || torque || fit || unit;
-  }
-};
-
-// The pumping units a well may have: the catalog, or those pumping_units
-// names (any case), of the class its unit type asks for (Class I for a
-// conventional unit, Class III for a front-lever one).
+// The pumping units a well may have: the catalog, or the one pumping_unit
+// names, or those pumping_units names (any case), of the class its unit
+// type asks for (Class I for a conventional unit, Class III for a
+// front-lever one), in the catalog's order.
 std::vector<PumpingUnitRating> unitsOf(const Well& w) {
   std::vector<PumpingUnitRating> units;
   const std::optional<LeverClass> lever = w.unitType == "1"   ? std::optional(LeverClass::classI)
                                           : w.unitType == "2" ? std::optional(LeverClass::classIII)
                                                               : std::nullopt;
+  const std::string& names = w.pumpingUnit.empty() ? w.pumpingUnits : w.pumpingUnit;
   for (const PumpingUnitRating& unit : catalogUnitRatings()) {
     if (lever && unit.lever != *lever) continue;
-    bool named = w.pumpingUnits.empty();
-    std::stringstream list(w.pumpingUnits);
-    for (std::string name; std::getline(list, name, ';');)
+    bool named = names.empty();
+    std::stringstream list(names);
+    for (std::string name; std::getline(list, name, ';');) {
+      name.erase(0, name.find_first_not_of(' '));
+      name.erase(name.find_last_not_of(' ') + 1);
       named |=
           std::equal(name.begin(), name.end(), unit.designation.begin(), unit.designation.end(),
                      [](char a, char b) { return std::toupper(a) == std::toupper(b); });
+    }
     if (named) units.push_back(unit);
   }
   return units;
 }
 
-// The smallest unit (gearbox rating, then structure rating) with a crank
-// hole within 1 % of the stroke that carries the peak torque and load.
-const PumpingUnitRating* smallestUnit(const std::vector<PumpingUnitRating>& units, float stroke,
-                                      float peakTorque, float peakLoad) {
-  const PumpingUnitRating* best = nullptr;
-  for (const PumpingUnitRating& u : units) {
-    bool hole = false;
-    for (int h = 0; h < u.holeCount; ++h)
-      hole |= std::fabs(u.holeStrokes[h] - stroke) <= 0.01 * stroke;
-    if (!hole || u.gearboxRating < peakTorque || u.structureRating < peakLoad) continue;
-    if (best == nullptr || std::tie(u.gearboxRating, u.structureRating) <
-                               std::tie(best->gearboxRating, best->structureRating))
-      best = &u;
-  }
-  return best;
+// A pumping unit on one of its crank holes, with the stroke the hole gives as
+// a float stores it: what a design is installed as.
+struct TestInstallation {
+  std::size_t unit;  // in unitsOf
+  int hole;
+  float stroke;
+};
+
+// Every hole of the well's units (its crank_hole alone when given) within 1 %
+// of a stroke it lists, or every hole when it lists none.
+std::vector<TestInstallation> installationsOf(const Well& w) {
+  const std::vector<PumpingUnitRating> units = unitsOf(w);
+  std::vector<float> asked = numbersOf(w.strokeLength.empty() ? w.strokeLengths : w.strokeLength);
+  std::vector<TestInstallation> installations;
+  for (std::size_t u = 0; u < units.size(); ++u)
+    for (int hole = 1; hole <= units[u].holeCount; ++hole) {
+      if (!w.crankHole.empty() && hole != std::stoi(w.crankHole)) continue;
+      const double stroke = units[u].holeStrokes[static_cast<std::size_t>(hole - 1)];
+      if (!asked.empty() && std::none_of(asked.begin(), asked.end(), [&](float s) {
+            return std::fabs(stroke - s) <= 0.01 * s;
+          }))
+        continue;
+      installations.push_back({u, hole, static_cast<float>(stroke)});
+    }
+  return installations;
 }
 
 // Whether the plunger and the couplings of the string's largest rod (its
@@ -298,13 +285,108 @@ bool fitsTubing(const Well& w, float plunger, float rod) {
   return plunger <= bore;
 }
 
-Breaks breaksOf(const BatchCandidate& c, const Well& w) {
+// ---------------------------------------------------------------------------
+// The brute force: every plunger the rod string table names with every rod
+// number it names (those the well allows and its tubing takes), on every
+// stroke of the well's installations and at every speed, as rows of a batch
+// file.  Pairs the table does not hold are batch mode's row errors, not
+// candidates.
+
+struct BatchCandidate {
+  float plunger, rod, stroke, spm;
+  Row row;  // batch mode's output row
+};
+
+struct BruteForce {
+  std::vector<std::string> batchNames;  // batch output header
+  std::vector<TestInstallation> installations;
+  // Each case's batch row, by plunger, rod, stroke and speed.
+  std::map<std::tuple<float, float, float, float>, BatchCandidate> cases;
+  std::vector<std::pair<float, float>> pairs;  // in the order of the grid
+  std::size_t pairsOutsideTubing = 0;
+};
+
+BruteForce everyCombinationThroughBatch(const Well& w, float foSkrLimit) {
+  BruteForce result;
+  result.installations = installationsOf(w);
+  std::set<float> strokes;
+  for (const TestInstallation& at : result.installations) strokes.insert(at.stroke);
+  const std::vector<std::string> speeds = speedsOf(w);
+  std::set<float> plungers, rods;
+  for (const RodStringRow& row : rodStringTable) {
+    rods.insert(row.rodNumber);
+    if (!row.anyPlunger) plungers.insert(row.plungerDiameter);
+  }
+  const std::vector<float> plungersAllowed =
+      numbersOf(w.plungerDiameter.empty() ? w.plungerDiameters : w.plungerDiameter);
+  const std::vector<float> rodsAllowed =
+      numbersOf(w.rodNumber.empty() ? w.rodNumbers : w.rodNumber);
+  auto allowed = [](const std::vector<float>& list, float value) {
+    return list.empty() || std::find(list.begin(), list.end(), value) != list.end();
+  };
+  std::string text =
+      "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
+      "specific_gravity,rod_number,rod_type,tensile_strength,tubing\n";
+  std::vector<BatchCandidate> inputs;
+  std::set<std::pair<float, float>> outside;
+  for (float p : plungers)
+    for (float r : rods) {
+      if (!allowed(plungersAllowed, p) || !allowed(rodsAllowed, r)) continue;
+      if (!fitsTubing(w, p, r)) {
+        outside.insert({p, r});
+        continue;
+      }
+      for (const float s : strokes)
+        for (const std::string& n : speeds) {
+          text += std::to_string(inputs.size()) + "," + w.unitType + "," + w.pumpDepth + "," +
+                  w.fluidLevel + "," + shortest(p) + "," + shortest(s) + "," + n + "," +
+                  w.specificGravity + "," + shortest(r) + "," + w.rodType + "," +
+                  w.tensileStrength + "," + w.tubing + "\n";
+          inputs.push_back({p, r, s, csvFloat(n), {}});
+        }
+    }
+  const RunOutput run = batchRun(text, foSkrLimit);
+  EXPECT_NE(run.status, batchCannotRun) << run.err;
+  const CsvTable table = parseCsvTable(run.out);
+  EXPECT_EQ(table.rows.size(), inputs.size());
+  result.batchNames = table.names;
+  std::set<std::pair<float, float>> pairs;
+  for (std::size_t i = 0; i < std::min(inputs.size(), table.rows.size()); ++i) {
+    EXPECT_EQ(table.rows[i].at("id"), std::to_string(i));
+    if (table.rows[i].at("error").find("is not in the rod string table") != std::string::npos)
+      continue;
+    inputs[i].row = table.rows[i];
+    const BatchCandidate& c = inputs[i];
+    result.cases[{c.plunger, c.rod, c.stroke, c.spm}] = c;
+    pairs.insert({c.plunger, c.rod});
+  }
+  result.pairs.assign(pairs.begin(), pairs.end());
+  // The pairs of the table that the tubing does not take.
+  for (const auto& [p, r] : outside) {
+    RodStringData data;
+    lookupRodString(r, p, data);
+    result.pairsOutsideTubing += isCombinationInTable(data);
+  }
+  return result;
+}
+
+float limitOr(const std::string& text, float otherwise) {
+  return text.empty() ? otherwise : csvFloat(text);
+}
+
+// The limits a candidate (a batch row on an installation's unit) breaks, as
+// the man page states them.
+struct Breaks {
+  bool calculation = false, charts = false, target = false, stress = false, load = false,
+       torque = false, gearbox = false, structure = false;
+  bool any() const {
+    return calculation || charts || target || stress || load || torque || gearbox || structure;
+  }
+};
+
+Breaks breaksOf(const BatchCandidate& c, const PumpingUnitRating& unit, const Well& w) {
   const Row& r = c.row;
   Breaks b;
-  if (!fitsTubing(w, c.plunger, c.rod)) {
-    b.fit = true;
-    return b;
-  }
   if (!r.at("error").empty()) {
     b.calculation = true;
     return b;
@@ -318,8 +400,10 @@ Breaks breaksOf(const BatchCandidate& c, const Well& w) {
              double{limitOr(w.stressFactor, 1)} * csvFloat(r.at("allowableStress"));
   b.load = csvFloat(r.at("peakLoad")) > limitOr(w.maxPeakLoad, infinity);
   b.torque = csvFloat(r.at("peakTorque")) > limitOr(w.maxPeakTorque, infinity);
-  b.unit = smallestUnit(unitsOf(w), c.stroke, csvFloat(r.at("peakTorque")),
-                        csvFloat(r.at("peakLoad"))) == nullptr;
+  b.gearbox =
+      100.0 * csvFloat(r.at("peakTorque")) / unit.gearboxRating > limitOr(w.maxGearboxLoading, 100);
+  b.structure = 100.0 * csvFloat(r.at("peakLoad")) / unit.structureRating >
+                limitOr(w.maxStructureLoading, 100);
   return b;
 }
 
@@ -333,59 +417,82 @@ float rankKey(const BatchCandidate& c, const std::string& rankBy) {
   return csvFloat(c.row.at(columns.at(rankBy)));
 }
 
-// The designs the search must list for `w`: the brute force filtered by the
-// limits, sorted by the rank key with the stated tie order, cut to top.
-// A blank rank_by or `unit` orders by the unit's gearbox rating, then the
-// lowest speed, the longest stroke and the smallest peak load.
-std::vector<BatchCandidate> expectedDesigns(const BruteForce& all, const Well& w) {
-  std::vector<BatchCandidate> kept;
-  for (const BatchCandidate& c : all.candidates)
-    if (!breaksOf(c, w).any()) kept.push_back(c);
+// A design as the test expects it: the installation and its candidate.
+struct ExpectedDesign {
+  TestInstallation installation;
+  BatchCandidate candidate;
+};
+
+// Calls `visit(installation, candidate)` for every candidate of the brute
+// force, each installation's speeds ascending; `visit` returns whether the
+// installation's pair is done (it made a design).
+template <class Visit>
+void everyCandidate(const BruteForce& all, const Well& w, Visit visit) {
+  const std::vector<std::string> speeds = speedsOf(w);
+  for (const TestInstallation& at : all.installations)
+    for (const auto& [plunger, rod] : all.pairs)
+      for (const std::string& speed : speeds) {
+        const auto found = all.cases.find({plunger, rod, at.stroke, csvFloat(speed)});
+        EXPECT_NE(found, all.cases.end());
+        if (found != all.cases.end() && visit(at, found->second)) break;
+      }
+}
+
+// The designs the search must list for `w`: for each installation and pair
+// the lowest speed that keeps every limit, sorted by the rank key with the
+// stated tie order, cut to top.  A blank rank_by or `unit` orders by the
+// unit's gearbox rating, then the lowest speed, the longest stroke and the
+// smallest peak load.
+std::vector<ExpectedDesign> expectedDesigns(const BruteForce& all, const Well& w) {
   const std::vector<PumpingUnitRating> units = unitsOf(w);
+  std::vector<ExpectedDesign> kept;
+  everyCandidate(all, w, [&](const TestInstallation& at, const BatchCandidate& c) {
+    if (breaksOf(c, units[at.unit], w).any()) return false;
+    kept.push_back({at, c});
+    return true;
+  });
   const bool byUnit = w.rankBy.empty() || equalIgnoringCase(w.rankBy, "unit");
-  auto order = [&](const BatchCandidate& c) {
+  auto order = [&](const ExpectedDesign& d) {
+    const BatchCandidate& c = d.candidate;
+    const auto tail = std::make_tuple(c.plunger, c.rod, c.stroke, c.spm, d.installation.unit,
+                                      d.installation.hole);
     if (!byUnit)
-      return std::make_tuple(rankKey(c, w.rankBy), 0.0f, 0.0f, 0.0f, c.plunger, c.rod, c.stroke,
-                             c.spm);
-    const float load = csvFloat(c.row.at("peakLoad"));
-    const PumpingUnitRating* unit =
-        smallestUnit(units, c.stroke, csvFloat(c.row.at("peakTorque")), load);
-    return std::make_tuple(static_cast<float>(unit->gearboxRating), c.spm, -c.stroke, load,
-                           c.plunger, c.rod, c.stroke, c.spm);
+      return std::tuple_cat(std::make_tuple(rankKey(c, w.rankBy), 0.0f, 0.0f, 0.0f), tail);
+    return std::tuple_cat(
+        std::make_tuple(static_cast<float>(units[d.installation.unit].gearboxRating), c.spm,
+                        -c.stroke, csvFloat(c.row.at("peakLoad"))),
+        tail);
   };
   std::sort(kept.begin(), kept.end(),
-            [&](const BatchCandidate& a, const BatchCandidate& b) { return order(a) < order(b); });
+            [&](const ExpectedDesign& a, const ExpectedDesign& b) { return order(a) < order(b); });
   const std::size_t top = w.top.empty() ? 10 : static_cast<std::size_t>(csvFloat(w.top));
   if (kept.size() > top) kept.resize(top);
   return kept;
 }
 
 // The design rows against the batch rows they must repeat, column by column.
-void expectDesignRows(const std::vector<Row>& rows, const std::vector<BatchCandidate>& expected,
+void expectDesignRows(const std::vector<Row>& rows, const std::vector<ExpectedDesign>& expected,
                       const std::vector<std::string>& batchNames, const Well& w,
                       const std::string& what) {
   const std::vector<PumpingUnitRating> units = unitsOf(w);
   ASSERT_EQ(rows.size(), expected.size()) << what;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
-    const BatchCandidate& c = expected[i];
+    const BatchCandidate& c = expected[i].candidate;
+    const PumpingUnitRating& unit = units[expected[i].installation.unit];
     const std::string at = what + ", rank " + std::to_string(i + 1);
     EXPECT_EQ(row.at("rank"), std::to_string(i + 1)) << at;
     EXPECT_EQ(csvFloat(row.at("plunger_diameter")), c.plunger) << at;
     EXPECT_EQ(csvFloat(row.at("rod_number")), c.rod) << at;
     EXPECT_EQ(csvFloat(row.at("stroke_length")), c.stroke) << at;
     EXPECT_EQ(csvFloat(row.at("strokes_per_minute")), c.spm) << at;
-    // The smallest unit that carries it, on the hole that gives its stroke.
+    // The installation's unit, on the hole whose stroke is the design's.
+    EXPECT_EQ(row.at("pumping_unit"), unit.designation) << at;
+    EXPECT_EQ(row.at("crank_hole"), std::to_string(expected[i].installation.hole)) << at;
     const float torque = csvFloat(c.row.at("peakTorque")), load = csvFloat(c.row.at("peakLoad"));
-    const PumpingUnitRating* unit = smallestUnit(units, c.stroke, torque, load);
-    ASSERT_NE(unit, nullptr) << at;
-    EXPECT_EQ(row.at("pumping_unit"), unit->designation) << at;
-    const int hole = std::stoi(row.at("crank_hole"));
-    ASSERT_TRUE(hole >= 1 && hole <= unit->holeCount) << at;
-    EXPECT_LE(std::fabs(unit->holeStrokes[hole - 1] - c.stroke), 0.01 * c.stroke) << at;
-    EXPECT_NEAR(csvFloat(row.at("gearbox_loading")), 100.0 * torque / unit->gearboxRating, 1e-4)
+    EXPECT_NEAR(csvFloat(row.at("gearbox_loading")), 100.0 * torque / unit.gearboxRating, 1e-4)
         << at;
-    EXPECT_NEAR(csvFloat(row.at("structure_loading")), 100.0 * load / unit->structureRating, 1e-4)
+    EXPECT_NEAR(csvFloat(row.at("structure_loading")), 100.0 * load / unit.structureRating, 1e-4)
         << at;
     // From error on: the columns before it are batch mode's echo of its
     // inputs, which a design row gives as its own design columns.
@@ -409,18 +516,35 @@ TEST(DesignSearch, HeaderIsTheDesignColumnsThenBatchModesAfterItsId) {
           .out);
   ASSERT_FALSE(batch.names.empty());
   EXPECT_EQ(batch.names.front(), "id");
+  // The rank, then the batch input columns of the design, with --wave too,
+  // so that the rows read back as a batch file; then the loadings.
   std::vector<std::string> expected = {"id",
                                        "rank",
+                                       "unit_type",
+                                       "pump_depth",
+                                       "fluid_level",
                                        "plunger_diameter",
-                                       "rod_number",
                                        "stroke_length",
                                        "strokes_per_minute",
+                                       "specific_gravity",
+                                       "rod_number",
+                                       "rod_type",
+                                       "tensile_strength",
+                                       "tubing",
+                                       "damping",
+                                       "pump_fillage",
                                        "pumping_unit",
                                        "crank_hole",
+                                       "crank_rotation",
+                                       "counterbalance_moment",
+                                       "service_factor",
+                                       "tubing_pressure",
+                                       "casing_pressure",
+                                       "pump_intake_pressure",
+                                       "gas_exponent",
                                        "gearbox_loading",
                                        "structure_loading"};
-  // Batch mode repeats its inputs after the id; a design row has its own
-  // inputs instead, then batch mode's columns from error on.
+  // Then batch mode's columns from error on.
   const auto error = std::find(batch.names.begin(), batch.names.end(), "error");
   ASSERT_NE(error, batch.names.end());
   expected.insert(expected.end(), error, batch.names.end());
@@ -513,6 +637,28 @@ TEST(DesignSearch, RankedListIsBatchModeOnEveryCombinationFilteredAndSorted) {
       }
     }
   }
+  add("margins of 90 % on the gearbox and the structure", strictFoSkrLimit, [](Well& w) {
+    w.maxGearboxLoading = "90";
+    w.maxStructureLoading = "90";
+  });
+  add("the plunger and rods in the hole", strictFoSkrLimit, [](Well& w) {
+    w.plungerDiameter = "1.75";
+    w.rodNumber = "65";
+  });
+  add("the unit on the well and its crank hole", strictFoSkrLimit, [](Well& w) {
+    w.pumpingUnit = "c-114d-133-54";
+    w.crankHole = "2";
+  });
+  add("plungers and rods listed, the speed fixed", strictFoSkrLimit, [](Well& w) {
+    w.plungerDiameters = "1.75; 1.25";
+    w.rodNumbers = "65;76;86;";
+    w.strokesPerMinute = "12";
+  });
+  add("a stroke fixed, Class III units of a front-lever well", strictFoSkrLimit, [](Well& w) {
+    w.unitType = "2";
+    w.strokeLengths = "";
+    w.strokeLength = "64.1";
+  });
   add("the size of unanchored tubing, a tubing pump", strictFoSkrLimit, [](Well& w) {
     w.tubing = "2.375";
     w.pumpType = "TUBING";
@@ -523,7 +669,7 @@ TEST(DesignSearch, RankedListIsBatchModeOnEveryCombinationFilteredAndSorted) {
   });
   for (const Case& c : cases) {
     const BruteForce all = everyCombinationThroughBatch(c.well, c.foSkrLimit);
-    const std::vector<BatchCandidate> expected = expectedDesigns(all, c.well);
+    const std::vector<ExpectedDesign> expected = expectedDesigns(all, c.well);
     ASSERT_FALSE(expected.empty()) << c.what << ": the fixture must list designs";
     const RunOutput run = designRun(designFile({c.well}), c.foSkrLimit);
     SCOPED_TRACE(designLine(c.well));
@@ -558,18 +704,24 @@ TEST(DesignSearch, NoDesignNamesTheLimitThatCutTheMost) {
          w.targetProduction = "1";
        },
        "stress_factor"},
-      {"units whose crank holes give none of the strokes",
+      {"a gearbox loading of 5 %",
        [](Well& w) {
-         w.pumpingUnits = "C-25D-53-30;c-25d-67-30";
+         w.maxGearboxLoading = "5";
          w.targetProduction = "1";
        },
-       "pumping units"},
+       "gearbox rating"},
+      {"a structure loading of 10 %",
+       [](Well& w) {
+         w.maxStructureLoading = "10";
+         w.targetProduction = "1";
+       },
+       "structure rating"},
       {"1.9 in tubing",
        [](Well& w) {
          w.tubingSize = "1.9";
          w.targetProduction = "100000";
        },
-       "tubing fit"},
+       "target_production"},
       {"high speeds only, outside the charts",
        [](Well& w) {
          w.minSpm = "60";
@@ -585,9 +737,13 @@ TEST(DesignSearch, NoDesignNamesTheLimitThatCutTheMost) {
     ASSERT_TRUE(expectedDesigns(all, w).empty()) << c.what;
     std::map<std::string, std::size_t> counts;
     float bestWithinLimits = -1;  // production80 of those short of the target alone
-    for (const BatchCandidate& candidate : all.candidates) {
-      const Breaks b = breaksOf(candidate, w);
-      if (b.target && !b.calculation && !b.charts && !b.stress && !b.load && !b.torque && !b.unit)
+    std::size_t candidates = 0;
+    const std::vector<PumpingUnitRating> units = unitsOf(w);
+    everyCandidate(all, w, [&](const TestInstallation& at, const BatchCandidate& candidate) {
+      const Breaks b = breaksOf(candidate, units[at.unit], w);
+      ++candidates;
+      if (b.target && !b.calculation && !b.charts && !b.stress && !b.load && !b.torque &&
+          !b.gearbox && !b.structure)
         bestWithinLimits = std::max(bestWithinLimits, csvFloat(candidate.row.at("production80")));
       counts["calculation faults"] += b.calculation;
       counts["outside the charts"] += b.charts;
@@ -595,9 +751,10 @@ TEST(DesignSearch, NoDesignNamesTheLimitThatCutTheMost) {
       counts["stress_factor"] += b.stress;
       counts["max_peak_load"] += b.load;
       counts["max_peak_torque"] += b.torque;
-      counts["tubing fit"] += b.fit;
-      counts["pumping units"] += b.unit;
-    }
+      counts["gearbox rating"] += b.gearbox;
+      counts["structure rating"] += b.structure;
+      return false;
+    });
     const auto most =
         std::max_element(counts.begin(), counts.end(),
                          [](const auto& a, const auto& b) { return a.second < b.second; });
@@ -612,9 +769,15 @@ TEST(DesignSearch, NoDesignNamesTheLimitThatCutTheMost) {
     const std::vector<Row> rows = rowsOf(parseCsvTable(run.out), w.id);
     ASSERT_EQ(rows.size(), 1u) << c.what;
     const std::string& error = rows[0].at("error");
+    // What does not go into the tubing is no candidate, only said.
+    const std::size_t outside =
+        all.pairsOutsideTubing * all.installations.size() * speedsOf(w).size();
+    const std::string fit = outside == 0 ? std::string()
+                                         : " that fit the tubing; " + std::to_string(outside) +
+                                               " more do not go into it";
     EXPECT_NE(
         error.find(std::string("most cut by ") + c.mostCutBy + " (" + std::to_string(most->second) +
-                   " of " + std::to_string(all.candidates.size()) + " candidates)"),
+                   " of " + std::to_string(candidates) + " candidates" + fit + ")"),
         std::string::npos)
         << c.what << ": " << error;
     for (const auto& [limit, count] : counts) {
@@ -633,7 +796,8 @@ TEST(DesignSearch, NoDesignNamesTheLimitThatCutTheMost) {
 }
 
 // Each limit: the designs that break it are never listed, the rest keep their
-// order, and lifting the limit brings the others back.  Most limits are set
+// order, and lifting the limit brings the others back (at one speed; with
+// more, an installation's next speed may take the place of its design).  Most limits are set
 // from a design of the free list (the pivot): at its very value it stays,
 // just past it it goes, so each compares the figure the output shows (the
 // stored loads and torque, the whole-barrel production80), not another.
@@ -688,8 +852,12 @@ TEST(DesignSearch, EachLimitKeepsOffExactlyTheDesignsThatBreakIt) {
   for (const Limit& limit : limits) {
     Well lifted = smallGridWell();
     lifted.targetProduction = "100";
-    lifted.maxSpm = "24";  // 24 strokes/min leaves the charts for many strings
+    lifted.maxSpm = "24";
     lifted.spmStep = "8";
+    // One speed, fast enough to leave the charts for many strings: an
+    // installation whose design breaks the limit then has no other speed to
+    // take its place, and the list loses exactly the rows that break it.
+    lifted.strokesPerMinute = "20";
     limit.lift(lifted);
     const RunOutput free = designRun(designFile({lifted}));
     const std::vector<Row> all = rowsOf(parseCsvTable(free.out), "w");
@@ -722,16 +890,16 @@ TEST(DesignSearch, EachLimitKeepsOffExactlyTheDesignsThatBreakIt) {
 
 // The hand-calculation design has the worked example's figures in batch
 // mode, but no unit of the textbook's table carries its 178 359 in-lb, so a
-// search on those units cuts it under the units; a design on the table's
-// largest unit, once it is in the grid, has batch mode's figures for that
-// very case.
+// search on those units with that plunger, rod string and speed in the hole
+// names the gearbox; a design on the table's largest unit, on its longest
+// hole's own stroke, has batch mode's figures for that very case.
 TEST(DesignSearch, DesignRowsHaveBatchModesFiguresAndTheHandCalculationNeedsALargerUnit) {
   const std::string batchOut =
       batchRun(
           "id,unit_type,pump_depth,fluid_level,plunger_diameter,stroke_length,strokes_per_minute,"
           "specific_gravity,rod_number,rod_type,tensile_strength,tubing\n"
           "N15,1,5000,4500,1.5,64,15,1,76,D,,anchored\n"
-          "N15,1,5000,4500,1.75,55.5,15.5,1,65,D,,anchored\n",
+          "N15,1,5000,4500,1.75,55.534348,15.5,1,65,D,,anchored\n",
           strictFoSkrLimit)
           .out;
   const CsvTable batch = parseCsvTable(batchOut);
@@ -741,18 +909,35 @@ TEST(DesignSearch, DesignRowsHaveBatchModesFiguresAndTheHandCalculationNeedsALar
   const Row& expected = batch.rows[1];
   ASSERT_LE(csvFloat(expected.at("peakTorque")), 114000) << "the catalog's largest unit carries it";
 
+  // The hand calculation's own hardware, on the textbook's units: none has
+  // a crank hole of its stroke.
   Well hand;
   hand.id = "N15";
-  hand.strokeLengths = "64";
-  hand.minSpm = "15";
-  hand.maxSpm = "15";
+  hand.strokeLengths = "";
+  hand.strokeLength = "64";
+  hand.plungerDiameter = "1.5";
+  hand.rodNumber = "76";
+  hand.strokesPerMinute = "15";
   hand.pumpingUnits = textbookDesignations();
   const RunOutput cut = designRun(designFile({hand}));
   EXPECT_EQ(cut.status, batchSomeRowFailed);
   const std::vector<Row> cutRows = rowsOf(parseCsvTable(cut.out), "N15");
   ASSERT_EQ(cutRows.size(), 1u);
-  EXPECT_NE(cutRows[0].at("error").find("most cut by pumping units"), std::string::npos)
-      << cutRows[0].at("error");
+  EXPECT_EQ(cutRows[0].at("error"),
+            "line 2: stroke_length 64: no crank hole of the pumping units allowed gives it "
+            "within 1 %");
+  // On the catalog's larger units it is a design, with the unit that carries it.
+  hand.pumpingUnits = "";
+  hand.targetProduction = "179";
+  const RunOutput carried = designRun(designFile({hand}));
+  EXPECT_EQ(carried.status, batchEveryRowComputed) << carried.out;
+  for (const Row& row : rowsOf(parseCsvTable(carried.out), "N15")) {
+    EXPECT_EQ(row.at("plunger_diameter"), "1.5");
+    EXPECT_EQ(row.at("rod_number"), "76");
+    EXPECT_EQ(row.at("strokes_per_minute"), "15");
+    EXPECT_LE(std::fabs(csvFloat(row.at("stroke_length")) - 64), 0.64);
+    EXPECT_LE(csvFloat(row.at("gearbox_loading")), 100);
+  }
 
   struct Grid {
     const char* what;
@@ -771,6 +956,8 @@ TEST(DesignSearch, DesignRowsHaveBatchModesFiguresAndTheHandCalculationNeedsALar
     w.maxSpm = grid.maxSpm;
     w.spmStep = grid.step;
     w.top = "100000";
+    // The production at 15.5 strokes/min, which 15 does not make.
+    w.targetProduction = expected.at("production80");
     w.pumpingUnits = textbookDesignations();
     const RunOutput run = designRun(designFile({w}));
     EXPECT_EQ(run.status, batchEveryRowComputed) << grid.what << ": " << run.err;
@@ -778,9 +965,11 @@ TEST(DesignSearch, DesignRowsHaveBatchModesFiguresAndTheHandCalculationNeedsALar
     int found = 0;
     for (const Row& row : design.rows) {
       if (row.at("plunger_diameter") != "1.75" || row.at("rod_number") != "65" ||
-          row.at("stroke_length") != "55.5" || row.at("strokes_per_minute") != "15.5")
+          row.at("stroke_length") != "55.534348" || row.at("pumping_unit") != "C-114D-133-54")
         continue;
       ++found;
+      // The lowest speed that makes the target on that installation.
+      EXPECT_EQ(row.at("strokes_per_minute"), "15.5");
       // Every column the two share: the id, the design's inputs that batch
       // mode repeats, and everything from error on.
       for (const std::string& name : batch.names) {
@@ -788,7 +977,6 @@ TEST(DesignSearch, DesignRowsHaveBatchModesFiguresAndTheHandCalculationNeedsALar
         EXPECT_EQ(row.at(name), expected.at(name)) << grid.what << ": " << name;
       }
       EXPECT_EQ(row.count("peakTorque"), 1u);
-      EXPECT_EQ(row.at("pumping_unit"), "C-114D-133-54");
       EXPECT_EQ(row.at("crank_hole"), "1");
     }
     EXPECT_EQ(found, 1) << grid.what;
@@ -811,6 +999,40 @@ TEST(DesignSearch, BadRowsAreErrorRowsWithTheReason) {
       {[](Well& w) { w.strokeLengths = " ; ; "; }, "stroke_lengths lists no stroke length: ; ;"},
       {[](Well& w) { w.strokeLengths = "64;x"; }, "stroke_lengths is not a number: x"},
       {[](Well& w) { w.strokeLengths = "64;-10"; }, "stroke_lengths must be above 0: -10"},
+      {[](Well& w) { w.plungerDiameters = ";"; }, "plunger_diameters lists no plunger: ;"},
+      {[](Well& w) { w.rodNumbers = "76;0"; }, "rod_numbers must be above 0: 0"},
+      {[](Well& w) {
+         w.plungerDiameter = "1.5";
+         w.plungerDiameters = "1.75;2";
+       },
+       "plunger_diameter 1.5 is not among plunger_diameters 1.75;2"},
+      {[](Well& w) {
+         w.plungerDiameter = "2.25";
+         w.tubingSize = "2.375";
+       },
+       "plunger_diameter 2.25: does not go into 2.375 in tubing with an insert pump (largest "
+       "plunger 1.5 in, or the rods' couplings do not pass)"},
+      {[](Well& w) { w.pumpingUnit = "M-320D-256-120"; },
+       "pumping unit M-320D-256-120 is a Class III unit, and unit_type 1 takes Class I units"},
+      {[](Well& w) {
+         w.pumpingUnit = "C-25D-53-30";
+         w.crankHole = "4";
+       },
+       "crank_hole 4: C-25D-53-30 has 2 crank holes"},
+      {[](Well& w) { w.crankHole = "6"; }, "crank_hole must be a whole number from 1 to 5: 6"},
+      {[](Well& w) {
+         w.pumpingUnit = "C-228D-213-120";
+         w.pumpingUnits = "C-114D-133-54;C-80D-133-54";
+       },
+       "pumping_unit C-228D-213-120 is not among pumping_units C-114D-133-54;C-80D-133-54"},
+      {[](Well& w) {
+         w.pumpingUnit = "C-25D-53-30";
+         w.strokeLength = "64";
+         w.strokeLengths = "";
+       },
+       "stroke_length 64: no crank hole of the pumping units allowed gives it within 1 %"},
+      {[](Well& w) { w.strokesPerMinute = "30"; }, "strokes_per_minute 30 is above max_spm 16"},
+      {[](Well& w) { w.maxGearboxLoading = "0"; }, "max_gearbox_loading must be above 0: 0"},
       {[](Well& w) {
          w.minSpm = "12";
          w.maxSpm = "8";
@@ -895,7 +1117,7 @@ TEST(DesignSearch, BadRowsAreErrorRowsWithTheReason) {
   const std::vector<Row> shortRow = rowsOf(table, "short");
   ASSERT_EQ(shortRow.size(), 1u);
   EXPECT_EQ(shortRow[0].at("error"),
-            "line " + std::to_string(wells.size() + 2) + ": the row has 3 fields, the header 22");
+            "line " + std::to_string(wells.size() + 2) + ": the row has 3 fields, the header 35");
 }
 
 TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
@@ -917,10 +1139,10 @@ TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
       {"unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,"
        "TOP,top\n",
        "rodpump: wells.csv: line 1: column \"top\" appears twice\n"},
-      {"unit_type,pump_depth,fluid_level,plunger_diameter,specific_gravity,tubing,rod_type,"
+      {"unit_type,pump_depth,fluid_level,rod_numbrs,specific_gravity,tubing,rod_type,"
        "target_production\n",
-       "rodpump: wells.csv: line 1: unknown column \"plunger_diameter\" (the search chooses "
-       "plunger_diameter, rod_number, stroke_length and strokes_per_minute itself)\n"},
+       "rodpump: wells.csv: line 1: \"rod_numbrs\" is not a column rodpump reads; did you mean "
+       "\"rod_numbers\"?\n"},
       {"id,\"unit_type\"x\n",
        "rodpump: wells.csv: line 1: the header line is malformed: text after the closing quote "
        "of a field\n"},
@@ -928,10 +1150,9 @@ TEST(DesignSearch, HeaderProblemsStopTheRunWithStatus2) {
       {std::string(designHeader) + ",Rank,notes,wave_peakLoad\n",
        "rodpump: wells.csv: line 1: \"Rank\" and \"wave_peakLoad\" are columns rodpump writes "
        "itself; rename them (say \"Rank_given\")\n"},
-      {std::string(designHeader) + ",error,rod_number\n",
-       "rodpump: wells.csv: line 1: unknown column \"rod_number\" (the search chooses "
-       "plunger_diameter, rod_number, stroke_length and strokes_per_minute itself); \"error\" is "
-       "a column rodpump writes itself; rename it (say \"error_given\")\n"},
+      {std::string(designHeader) + ",error\n",
+       "rodpump: wells.csv: line 1: \"error\" is a column rodpump writes itself; rename it (say "
+       "\"error_given\")\n"},
   };
   for (const Case& c : cases) {
     const RunOutput run = designRun(c.input);
@@ -956,7 +1177,13 @@ TEST(DesignSearch, DesignsOfInputsOutsideAnyWellAreFlagged) {
   w.allowMills = "true";
   w.top = "100000";
   w.targetProduction = "1";
-  const RunOutput r = designRun(designFile({w}));
+  // Each installation is listed at its lowest speed that qualifies: one
+  // well at 39 strokes/min, one at 41.
+  Well slow = w, fast = w;
+  slow.strokesPerMinute = "39";
+  fast.id = "fast";
+  fast.strokesPerMinute = "41";
+  const RunOutput r = designRun(designFile({slow, fast}));
   ASSERT_EQ(r.status, batchEveryRowComputed) << r.err;
   const CsvTable table = parseCsvTable(r.out);
   ASSERT_FALSE(table.rows.empty());
@@ -965,9 +1192,9 @@ TEST(DesignSearch, DesignsOfInputsOutsideAnyWellAreFlagged) {
     const std::string& warnings = row.at("warnings");
     EXPECT_NE(warnings.find("specific_gravity_out_of_range"), std::string::npos) << warnings;
     EXPECT_NE(warnings.find("unknown_unit_type"), std::string::npos) << warnings;
-    const bool fast = std::stof(row.at("strokes_per_minute")) > 40;
-    (fast ? sawFast : sawSlow) = true;
-    EXPECT_EQ(warnings.find("speed_out_of_range") != std::string::npos, fast)
+    const bool above = std::stof(row.at("strokes_per_minute")) > 40;
+    (above ? sawFast : sawSlow) = true;
+    EXPECT_EQ(warnings.find("speed_out_of_range") != std::string::npos, above)
         << row.at("strokes_per_minute") << ": " << warnings;
   }
   EXPECT_TRUE(sawFast && sawSlow) << "designs on both sides of 40 strokes/min";
@@ -981,18 +1208,78 @@ TEST(DesignSearch, OptionalColumnsMayBeLeftOut) {
       "150,D,anchored,1,4500,5000,1\n");
   EXPECT_EQ(run.status, batchEveryRowComputed) << run.err;
   const CsvTable table = parseCsvTable(run.out);
-  // The strokes are the crank holes' of the catalog's units.
-  const std::vector<float> holes = crankHoleStrokes(catalogUnitRatings());
+  // The strokes are the crank holes' of the catalog's units, each its own.
+  const std::vector<PumpingUnitRating> units = catalogUnitRatings();
   for (const char* id : {"1", "2"}) {
     const std::vector<Row> rows = rowsOf(table, id);
     ASSERT_EQ(rows.size(), 10u) << id;
     for (const Row& row : rows) {
       const float stroke = csvFloat(row.at("stroke_length"));
       const float spm = csvFloat(row.at("strokes_per_minute"));
-      EXPECT_NE(std::find(holes.begin(), holes.end(), stroke), holes.end()) << stroke;
-      EXPECT_FALSE(row.at("pumping_unit").empty());
+      const auto unit = std::find_if(units.begin(), units.end(), [&](const PumpingUnitRating& u) {
+        return u.designation == row.at("pumping_unit");
+      });
+      ASSERT_NE(unit, units.end()) << row.at("pumping_unit");
+      const int hole = std::stoi(row.at("crank_hole"));
+      ASSERT_TRUE(hole >= 1 && hole <= unit->holeCount) << hole;
+      EXPECT_EQ(stroke, static_cast<float>(unit->holeStrokes[static_cast<std::size_t>(hole - 1)]))
+          << unit->designation << " hole " << hole;
       EXPECT_TRUE(spm >= 4 && spm <= 20 && spm * 2 == std::floor(spm * 2)) << spm;
       EXPECT_EQ(row.at("in_range"), "true");
+    }
+  }
+}
+
+// Twelve typical wells, 2000 to 9000 ft, 50 to 600 bbl/day, in 2-3/8 to
+// 3-1/2 in tubing, conventional and front-lever: each gets designs on the
+// full catalog, every one an installation of a unit of the well's class on
+// a crank hole's own stroke, within the unit's ratings and making the target.
+TEST(DesignSearch, TwelveTypicalWellsEachGetADesign) {
+  const std::string wells =
+      "id,unit_type,pump_depth,fluid_level,specific_gravity,rod_type,tubing,tubing_size,"
+      "pump_type,target_production\n"
+      "W1,1,2000,1800,1,D,anchored,2.375,insert,50\n"
+      "W2,1,2500,2200,1,D,anchored,2.875,insert,300\n"
+      "W3,1,3000,2600,1,D,anchored,3.5,tubing,600\n"
+      "W4,1,4000,3600,1,D,anchored,2.875,insert,150\n"
+      "W5,1,4500,4000,1,D,anchored,3.5,tubing,400\n"
+      "W6,1,5000,4500,1,D,anchored,2.875,insert,300\n"
+      "W7,2,5500,5000,1,D,anchored,2.875,insert,200\n"
+      "W8,1,6000,5500,1,D,anchored,2.375,insert,100\n"
+      "W9,1,7000,6500,1,D,anchored,2.875,tubing,250\n"
+      "W10,2,7500,7000,1,D,anchored,3.5,tubing,400\n"
+      "W11,1,8000,7500,1,D,anchored,2.875,insert,150\n"
+      "W12,1,9000,8500,1,D,anchored,2.375,insert,50\n";
+  const RunOutput run = designRun(wells);
+  EXPECT_EQ(run.status, batchEveryRowComputed) << run.err;
+  const CsvTable table = parseCsvTable(run.out);
+  const std::vector<PumpingUnitRating> units = catalogUnitRatings();
+  const std::map<std::string, float> targets = {
+      {"W1", 50},  {"W2", 300}, {"W3", 600}, {"W4", 150},  {"W5", 400},  {"W6", 300},
+      {"W7", 200}, {"W8", 100}, {"W9", 250}, {"W10", 400}, {"W11", 150}, {"W12", 50}};
+  for (const auto& [id, target] : targets) {
+    const std::vector<Row> rows = rowsOf(table, id);
+    ASSERT_EQ(rows.size(), 10u) << id;
+    std::set<std::tuple<std::string, std::string, std::string, std::string>> installed;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(id + " rank " + row.at("rank"));
+      EXPECT_EQ(row.at("error"), "");
+      EXPECT_GE(csvFloat(row.at("production80")), target);
+      EXPECT_LE(csvFloat(row.at("gearbox_loading")), 100);
+      EXPECT_LE(csvFloat(row.at("structure_loading")), 100);
+      const auto unit = std::find_if(units.begin(), units.end(), [&](const PumpingUnitRating& u) {
+        return u.designation == row.at("pumping_unit");
+      });
+      ASSERT_NE(unit, units.end());
+      EXPECT_EQ(unit->lever == LeverClass::classIII, row.at("unit_type") == "2");
+      const int hole = std::stoi(row.at("crank_hole"));
+      EXPECT_EQ(csvFloat(row.at("stroke_length")),
+                static_cast<float>(unit->holeStrokes[static_cast<std::size_t>(hole - 1)]));
+      EXPECT_TRUE(installed
+                      .insert({row.at("pumping_unit"), row.at("crank_hole"),
+                               row.at("plunger_diameter"), row.at("rod_number")})
+                      .second)
+          << "one row per unit, hole, plunger and rod number";
     }
   }
 }
@@ -1038,10 +1325,13 @@ TEST(DesignSearchWave, OutputDoesNotDependOnThreadsOrShares) {
     w.targetProduction = std::to_string(80 + 60 * i);
     w.top = std::to_string(2 + 9 * i);
     w.rankBy = rankKeyNames[static_cast<std::size_t>(i) % rankKeyNames.size()];
+    // Loadings above the ratings, so that a card over its unit's is listed.
+    w.maxGearboxLoading = w.maxStructureLoading = "130";
     wells.push_back(w);
   }
   wells[1].targetProduction = "100000";  // no design
   wells[2].spmStep = "0";                // bad data
+  wells[3].maxGearboxLoading = "";       // the next design where a card breaks the rating
   const std::string input = designFile(wells);
   auto run = [&](DesignParallelism parallelism, std::size_t chunk) {
     TextSource source(input, chunk);
@@ -1104,10 +1394,19 @@ TEST(DesignGrid, StrokesAndSpeedsOfARequest) {
     ASSERT_TRUE(layout.readHeader(header, error)) << error;
     DesignRequest request;
     ASSERT_TRUE(readDesignRequest(record, layout, request, error)) << error;
-    EXPECT_EQ(request.strokeLengths, c.expectedStrokes) << c.strokes;
+    // Each stroke asked for gives the crank holes within 1 % of it, each
+    // with its own stroke.
+    for (const float asked : c.expectedStrokes)
+      EXPECT_TRUE(std::any_of(request.strokeLengths.begin(), request.strokeLengths.end(),
+                              [&](float s) { return std::fabs(s - asked) <= 0.01f * asked; }))
+          << asked;
+    for (const float stroke : request.strokeLengths)
+      EXPECT_TRUE(std::any_of(c.expectedStrokes.begin(), c.expectedStrokes.end(), [&](float asked) {
+        return std::fabs(stroke - asked) <= 0.01 * asked;
+      })) << stroke;
     EXPECT_EQ(request.speeds, c.expectedSpeeds) << c.minSpm << " to " << c.maxSpm;
     EXPECT_EQ(request.candidateCount(),
-              rodPlungerPairs.size() * c.expectedStrokes.size() * c.expectedSpeeds.size());
+              rodPlungerPairs.size() * request.installations.size() * c.expectedSpeeds.size());
   }
 }
 
@@ -1115,10 +1414,212 @@ TEST(DesignGrid, StrokesAndSpeedsOfARequest) {
 
 namespace rodpump {
 
-// With the wave model each listed design is solved driven by its unit on the
-// crank hole of its stroke: the rows are the search's, with the wave columns
-// after them, and wave_over_rating exactly where the wave card asks more
-// torque or load than the unit is rated for.
+namespace {
+
+// A well's design rows with the wave model.
+CsvTable waveRun(const std::string& input, int expectedStatus = batchEveryRowComputed,
+                 DesignParallelism parallelism = {}) {
+  TextSource source(input);
+  std::ostringstream out, err;
+  EXPECT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, parallelism, true),
+            expectedStatus)
+      << err.str();
+  return parseCsvTable(out.str());
+}
+
+// The test's own wave solve of a design row, with the well's wave inputs.
+WaveResult ownWaveSolve(const Row& row, const Well& w) {
+  WellCase wellCase;
+  wellCase.pumpDepth = csvFloat(w.pumpDepth);
+  wellCase.fluidLevel = csvFloat(w.fluidLevel);
+  wellCase.specificGravity = 1;
+  wellCase.tensileStrength = 115000;
+  wellCase.plungerDiameter = csvFloat(row.at("plunger_diameter"));
+  wellCase.rodNumber = csvFloat(row.at("rod_number"));
+  wellCase.strokeLength = csvFloat(row.at("stroke_length"));
+  wellCase.strokesPerMinute = csvFloat(row.at("strokes_per_minute"));
+  WaveCase waveCase = waveCaseOf(wellCase, limitOr(w.damping, 0.1f), limitOr(w.pumpFillage, 1));
+  waveCase.surfaceUnit =
+      surfaceUnitOf(row.at("pumping_unit"), std::stoi(row.at("crank_hole"))).value();
+  const WaveOutcome solved = solveWave(waveCase);
+  EXPECT_TRUE(solved.solved());
+  return solved.solved() ? solved.result() : WaveResult{};
+}
+
+}  // namespace
+
+// With the wave model each design of the RP 11L ranking is solved, driven by
+// its unit on its crank hole with the well's wave inputs: a design whose card
+// asks more of the gearbox, the structure or the rods than the well allows
+// is left out and the next takes its place, so the rows are the RP 11L list
+// less those, in its order.  Where the loadings allowed are above the
+// ratings, a design over them is listed and flagged wave_over_rating.
+TEST(DesignSearchWave, DesignsWhoseCardBreaksALimitGiveWayToTheNext) {
+  struct Case {
+    const char* what;
+    std::string damping, fillage, loading, rodLoading;
+    bool someFlagged;
+  };
+  const Case cases[] = {
+      {"the ratings", "", "", "", "", false},
+      {"damping 0.5 and a part-filled pump, 95 % of the ratings", "0.5", "0.6", "95", "", false},
+      {"130 % of the ratings", "", "", "130", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Well w;
+    w.pumpDepth = "2500";
+    w.fluidLevel = "2200";
+    w.tubingSize = "2.875";
+    w.maxGearboxLoading = w.maxStructureLoading = c.loading;
+    w.damping = c.damping;
+    w.pumpFillage = c.fillage;
+    w.maxRodLoading = c.rodLoading;
+    w.top = "1000";
+    const CsvTable plain = parseCsvTable(designRun(designFile({w})).out);
+    w.top = "12";
+    const CsvTable wave = waveRun(designFile({w}));
+    ASSERT_EQ(wave.rows.size(), 12u);
+    const float loading = limitOr(c.loading, 100), rodLoading = limitOr(c.rodLoading, 100);
+    const std::vector<PumpingUnitRating> units = catalogUnitRatings();
+    std::size_t next = 0, left = 0, flagged = 0;
+    for (const Row& row : wave.rows) {
+      SCOPED_TRACE(row.at("rank"));
+      // The next design of the RP 11L list that the card keeps.
+      for (; next < plain.rows.size(); ++next, ++left) {
+        const Row& candidate = plain.rows[next];
+        const WaveResult card = ownWaveSolve(candidate, w);
+        const auto unit = std::find_if(units.begin(), units.end(), [&](const auto& u) {
+          return u.designation == candidate.at("pumping_unit");
+        });
+        if (100.0 * card.peakTorque / unit->gearboxRating <= loading &&
+            100.0 * card.peakLoad / unit->structureRating <= loading &&
+            *card.rodLoading <= rodLoading)
+          break;
+      }
+      ASSERT_LT(next, plain.rows.size()) << "the fixture's RP 11L list must be long enough";
+      const Row& expected = plain.rows[next++];
+      for (const std::string& name : plain.names) {
+        if (name != "rank" && name != "warnings") {
+          EXPECT_EQ(row.at(name), expected.at(name)) << name;
+        }
+      }
+      const WaveResult card = ownWaveSolve(row, w);
+      EXPECT_EQ(csvFloat(row.at("wave_peakTorque")), card.peakTorque);
+      EXPECT_EQ(csvFloat(row.at("wave_peakLoad")), card.peakLoad);
+      EXPECT_LE(csvFloat(row.at("wave_gearboxLoading")), loading);
+      EXPECT_LE(csvFloat(row.at("wave_structureLoading")), loading);
+      EXPECT_LE(csvFloat(row.at("wave_rodLoading")), rodLoading);
+      EXPECT_LE(csvFloat(row.at("gearbox_loading")), loading);
+      EXPECT_LE(csvFloat(row.at("structure_loading")), loading);
+      const bool over = csvFloat(row.at("wave_gearboxLoading")) > 100 ||
+                        csvFloat(row.at("wave_structureLoading")) > 100;
+      flagged += over;
+      EXPECT_EQ(row.at("warnings").find("wave_over_rating") != std::string::npos, over);
+    }
+    EXPECT_EQ(flagged > 0, c.someFlagged);
+    if (!c.someFlagged) {
+      EXPECT_GT(left, 0u) << "the fixture must hold a design the card refuses";
+    }
+  }
+
+  // The wave columns are read as batch mode reads them: a damping below 0 is
+  // the well's error.
+  Well bad;
+  bad.damping = "-1";
+  const CsvTable refused = waveRun(designFile({bad}), batchSomeRowFailed);
+  ASSERT_EQ(refused.rows.size(), 1u);
+  EXPECT_EQ(refused.rows[0].at("error"), "line 2: damping must be 0 or above: -1");
+}
+
+// A well whose every RP 11L design the card refuses has no design, and its
+// reason counts them under the wave model; the output does not depend on
+// how its grid is shared out.
+TEST(DesignSearchWave, EveryDesignRefusedByTheCardIsCountedUnderTheWaveModel) {
+  Well w;
+  w.pumpDepth = "2500";
+  w.fluidLevel = "2200";
+  w.tubingSize = "2.875";
+  w.pumpingUnit = "C-114D-133-54";
+  w.crankHole = "1";
+  w.strokeLengths = "";
+  w.plungerDiameter = "1.75";
+  w.targetProduction = "150";
+  w.maxRodLoading = "20";
+  const CsvTable plain = parseCsvTable(designRun(designFile({w})).out);
+  ASSERT_FALSE(plain.rows.empty());
+  ASSERT_EQ(plain.rows[0].at("error"), "") << "the fixture must have RP 11L designs";
+  std::size_t designs = 0;
+  {
+    Well all = w;
+    all.top = "100000";
+    designs = rowsOf(parseCsvTable(designRun(designFile({all})).out), "w").size();
+  }
+  const CsvTable reference = waveRun(designFile({w}), batchSomeRowFailed, {1, 1});
+  ASSERT_EQ(reference.rows.size(), 1u);
+  const std::string& error = reference.rows[0].at("error");
+  EXPECT_NE(error.find("wave model " + std::to_string(designs)), std::string::npos) << error;
+  EXPECT_EQ(reference.rows[0].at("wave_peakTorque"), "");
+  for (const DesignParallelism p : {DesignParallelism{4, 3}, DesignParallelism{2, 7}})
+    EXPECT_EQ(waveRun(designFile({w}), batchSomeRowFailed, p).rows, reference.rows);
+}
+
+// Design rows feed batch mode: each carries the batch input columns of its
+// design (the well's own, the design's plunger, rods, stroke, speed, unit,
+// crank hole and unit type), so the design file read back by batch mode with
+// the wave model recalculates every design, RP 11L and wave figures alike.
+// The wells: a conventional one, one whose blank unit type each design takes
+// from its unit, a front-lever one with wave inputs of its own (its gearbox
+// allowed twice its rating: the wave model's torque on a front-mounted unit
+// runs some 40 % above the RP 11L figure), and one without a design.
+TEST(DesignSearchWave, DesignRowsReadBackByBatchModeGiveTheSameFigures) {
+  const std::string wells =
+      "id,unit_type,pump_depth,fluid_level,specific_gravity,rod_type,tubing,tubing_size,"
+      "target_production,damping,pump_fillage,casing_pressure,max_gearbox_loading,top\n"
+      "A,1,5000,4500,1,D,anchored,2.875,150,,,,,4\n"
+      "B,,3000,2500,1,C,2.375,,100,0.3,0.8,,,4\n"
+      "C,2,3000,2800,1.05,D,anchored,3.5,150,0.5,0.8,50,200,4\n"
+      "F,1,5000,4500,1,D,anchored,2.875,100000,,,,,\n";
+  const CsvTable designs = waveRun(wells, batchSomeRowFailed);
+  TextSource source([&] {
+    std::ostringstream out, err;
+    TextSource in(wells);
+    runDesignSearch(in, "wells.csv", out, err, strictFoSkrLimit, {}, true);
+    return out.str();
+  }());
+  std::ostringstream out, err;
+  BatchWaveOptions wave;
+  wave.enabled = true;
+  runBatch(source, "designs.csv", out, err, strictFoSkrLimit, {}, wave);
+  // rodpump's own columns read back are written anew by batch mode, once each.
+  const CsvTable batch = parseCsvTable(out.str());
+  ASSERT_EQ(batch.rows.size(), designs.rows.size()) << err.str();
+  std::set<std::string> unitTypes;
+  for (std::size_t i = 0; i < designs.rows.size(); ++i) {
+    const Row& design = designs.rows[i];
+    SCOPED_TRACE(design.at("id") + " " + design.at("rank"));
+    if (design.at("id") == "F") {
+      EXPECT_NE(design.at("error"), "");
+      continue;
+    }
+    if (design.at("id") == "C") {
+      const auto unit = findUnit(design.at("pumping_unit"));
+      ASSERT_TRUE(unit.ok());
+      EXPECT_EQ(unit.value()->lever(), LeverClass::classIII);
+    }
+    if (design.at("id") == "B") unitTypes.insert(design.at("unit_type"));
+    EXPECT_EQ(design.at("error"), "");
+    for (const std::string& name : designs.names) {
+      ASSERT_EQ(batch.rows[i].count(name), 1u) << name;
+      // wave_over_rating too: batch mode raises it against the row's unit.
+      EXPECT_EQ(batch.rows[i].at(name), design.at(name)) << name;
+    }
+  }
+  // A blank unit type takes the class of each design's unit.
+  EXPECT_FALSE(unitTypes.empty());
+  for (const std::string& type : unitTypes) EXPECT_TRUE(type == "1" || type == "2") << type;
+}
+
 // A long list solves only its first designs by the wave model: those below
 // keep their RP 11L figures, have their wave columns empty and say why.
 TEST(DesignSearchWave, TheWaveModelSolvesTheFirstDesignsOfAWellOnly) {
@@ -1126,6 +1627,8 @@ TEST(DesignSearchWave, TheWaveModelSolvesTheFirstDesignsOfAWellOnly) {
   w.tubingSize = "2.875";
   w.allowMills = "true";
   w.spmStep = "1";
+  // Loadings the card never breaks: every design keeps its place.
+  w.maxGearboxLoading = w.maxStructureLoading = w.maxRodLoading = "1000";
   const std::string input = designFile({w});
   const CsvTable plain = parseCsvTable(designRun(input).out);
   ASSERT_GT(plain.rows.size(), maximumWaveDesigns) << "a list longer than the wave model solves";
@@ -1148,16 +1651,15 @@ TEST(DesignSearchWave, TheWaveModelSolvesTheFirstDesignsOfAWellOnly) {
       EXPECT_EQ(row.at("wave_peakLoad"), "");
       EXPECT_EQ(row.at("wave_peakTorque"), "");
       EXPECT_EQ(row.at("error"),
-                "line 2: wave model: not solved below rank 100, the most designs of one well it "
-                "solves");
+                "line 2: wave model: not solved: beyond the 100 designs of one well it solves");
       EXPECT_EQ(row.at("warnings"), plain.rows[i].at("warnings"))
           << "no wave_over_rating without a wave card";
     }
   }
 }
 
-// Design rows read back by batch mode, the well's columns joined to them:
-// batch mode recalculates each design to the figures the search gave it,
+// Design rows read back by batch mode as they are: batch mode recalculates
+// each design to the figures the search gave it,
 // each column once; the design's rank, unit and loadings pass on.  With the
 // wave model the row's unit drives the rods, in balance, as in the search.
 TEST(DesignSearchWave, DesignRowsReadBackByBatchModeGiveTheirOwnFigures) {
@@ -1172,21 +1674,14 @@ TEST(DesignSearchWave, DesignRowsReadBackByBatchModeGiveTheirOwnFigures) {
               batchEveryRowComputed)
         << err.str();
     const std::string designs = out.str();
-    // The well's columns joined to every design row.
-    std::string joined;
-    std::stringstream lines(designs);
-    bool first = true;
-    for (std::string line; std::getline(lines, line); first = false)
-      joined += line +
-                (first ? ",unit_type,pump_depth,fluid_level,specific_gravity,rod_type,"
-                         "tensile_strength,tubing"
-                       : "," + w.unitType + "," + w.pumpDepth + "," + w.fluidLevel + "," +
-                             w.specificGravity + "," + w.rodType + ",," + w.tubing) +
-                "\n";
+    // The rows carry the well's columns: read back as they are.
+    const std::string& joined = designs;
     TextSource back(joined);
     std::ostringstream batchOut, batchErr;
+    // The rows carry the unit and the wave model's columns: batch mode reads
+    // them with the model, which leaves the RP 11L figures as they are.
     ASSERT_EQ(runBatch(back, "designs.csv", batchOut, batchErr, strictFoSkrLimit, {},
-                       BatchWaveOptions{wave, ""}),
+                       BatchWaveOptions{true, ""}),
               batchEveryRowComputed)
         << batchErr.str();
     EXPECT_NE(batchErr.str().find("rodpump's own output read back"), std::string::npos);
@@ -1199,90 +1694,17 @@ TEST(DesignSearchWave, DesignRowsReadBackByBatchModeGiveTheirOwnFigures) {
     for (std::size_t i = 0; i < batch.rows.size(); ++i) {
       for (const std::string& name : design.names) {
         if (name == "error") continue;
-        // Batch mode raises wave_over_rating against the row's unit as the search does.
-        EXPECT_EQ(batch.rows[i].at(name), design.rows[i].at(name)) << name << " of design " << i;
+        // Batch mode raises wave_over_rating against the row's unit as the search does;
+        // read back with the model, an RP 11L design's row may gain it.
+        std::string got = batch.rows[i].at(name);
+        if (!wave && name == "warnings")
+          for (const char* flag : {";wave_over_rating", "wave_over_rating"})
+            if (const std::size_t at = got.find(flag); at != std::string::npos)
+              got.erase(at, std::strlen(flag));
+        EXPECT_EQ(got, design.rows[i].at(name)) << name << " of design " << i;
       }
     }
   }
-}
-
-TEST(DesignSearchWave, ListedDesignsCarryTheWaveColumnsAndAreFlaggedOverTheirRating) {
-  Well w;
-  w.pumpDepth = "2500";
-  w.fluidLevel = "2200";
-  w.tubingSize = "2.875";
-  w.top = "12";
-  const std::string input = designFile({w});
-  const CsvTable plain = parseCsvTable(designRun(input).out);
-  TextSource source(input);
-  std::ostringstream out, err;
-  ASSERT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {}, true),
-            batchEveryRowComputed)
-      << err.str();
-  const CsvTable wave = parseCsvTable(out.str());
-
-  std::vector<std::string> names = plain.names;
-  for (const char* name : {"wave_peakLoad", "wave_peakTorque", "wave_pumpDisplacement"})
-    ASSERT_NE(std::find(wave.names.begin(), wave.names.end(), name), wave.names.end()) << name;
-  ASSERT_GT(wave.names.size(), names.size());
-  EXPECT_TRUE(std::equal(names.begin(), names.end(), wave.names.begin()))
-      << "the wave columns come after the design's and batch mode's";
-  ASSERT_EQ(wave.rows.size(), 12u);
-  ASSERT_EQ(plain.rows.size(), wave.rows.size());
-
-  const std::vector<PumpingUnitRating> units = catalogUnitRatings();
-  std::size_t flagged = 0;
-  for (std::size_t i = 0; i < wave.rows.size(); ++i) {
-    const Row& row = wave.rows[i];
-    SCOPED_TRACE(i);
-    EXPECT_EQ(row.at("error"), "");
-    for (const std::string& name : names)
-      if (name != "warnings") {
-        EXPECT_EQ(row.at(name), plain.rows[i].at(name)) << name;
-      }
-    const auto unit = std::find_if(units.begin(), units.end(), [&](const PumpingUnitRating& u) {
-      return u.designation == row.at("pumping_unit");
-    });
-    ASSERT_NE(unit, units.end()) << row.at("pumping_unit");
-    // The test's own solve of the same design on the same unit and hole.
-    WellCase wellCase;
-    wellCase.pumpDepth = 2500;
-    wellCase.fluidLevel = 2200;
-    wellCase.specificGravity = 1;
-    wellCase.tensileStrength = 115000;
-    wellCase.plungerDiameter = csvFloat(row.at("plunger_diameter"));
-    wellCase.rodNumber = csvFloat(row.at("rod_number"));
-    wellCase.strokeLength = csvFloat(row.at("stroke_length"));
-    wellCase.strokesPerMinute = csvFloat(row.at("strokes_per_minute"));
-    WaveCase waveCase = waveCaseOf(wellCase);
-    waveCase.surfaceUnit =
-        surfaceUnitOf(unit->designation, std::stoi(row.at("crank_hole"))).value();
-    const WaveOutcome solved = solveWave(waveCase);
-    ASSERT_TRUE(solved.solved());
-    EXPECT_EQ(csvFloat(row.at("wave_peakTorque")), solved.result().peakTorque);
-    EXPECT_EQ(csvFloat(row.at("wave_peakLoad")), solved.result().peakLoad);
-    const bool over = double{solved.result().peakTorque} > unit->gearboxRating ||
-                      double{solved.result().peakLoad} > unit->structureRating;
-    flagged += over;
-    const std::string expectedWarnings =
-        plain.rows[i].at("warnings").empty()
-            ? std::string(over ? "wave_over_rating" : "")
-            : plain.rows[i].at("warnings") + (over ? ";wave_over_rating" : "");
-    EXPECT_EQ(row.at("warnings"), expectedWarnings);
-  }
-  EXPECT_GT(flagged, 0u) << "the fixture must hold a design the wave card overloads";
-  EXPECT_LT(flagged, wave.rows.size()) << "and one it does not";
-
-  // A well without a design has the wave columns empty.
-  Well far = w;
-  far.targetProduction = "100000";
-  TextSource farSource(designFile({far}));
-  std::ostringstream farOut, farErr;
-  EXPECT_EQ(runDesignSearch(farSource, "wells.csv", farOut, farErr, strictFoSkrLimit, {}, true),
-            batchSomeRowFailed);
-  const CsvTable none = parseCsvTable(farOut.str());
-  ASSERT_EQ(none.rows.size(), 1u);
-  EXPECT_EQ(none.rows[0].at("wave_peakTorque"), "");
 }
 
 // A front-lever well (unit_type 2) is designed on Class III units only, a conventional one on
@@ -1334,10 +1756,11 @@ TEST(DesignSearchUnits, AFrontLeverWellPairsWithClassIIIUnitsOnly) {
 TEST(DesignSearchUnits, CrankRotationTurnsEveryDesignsUnitInTheWaveModel) {
   constexpr const char* header =
       "id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,"
-      "top,pumping_units,crank_rotation\n";
+      "top,pumping_units,crank_rotation,max_gearbox_loading,max_structure_loading,max_rod_"
+      "loading\n";
   auto designs = [&](const char* rotation) {
     TextSource source(std::string(header) + "w,2,4000,3500,1,anchored,D,120,3,M-114D-143-64," +
-                      rotation + "\n");
+                      rotation + ",1000,1000,1000\n");
     std::ostringstream out, err;
     const int status = runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit, {}, true);
     EXPECT_EQ(status, batchEveryRowComputed) << err.str() << out.str();
@@ -1346,13 +1769,20 @@ TEST(DesignSearchUnits, CrankRotationTurnsEveryDesignsUnitInTheWaveModel) {
   const CsvTable usual = designs(""), counter = designs("counterclockwise"),
                  clockwise = designs("Clockwise");
   ASSERT_EQ(usual.rows.size(), 3u);
-  EXPECT_EQ(counter.rows, usual.rows);
+  // Loadings the card never breaks, so that the designs keep their places;
+  // each row echoes its well's crank_rotation.
+  ASSERT_EQ(counter.rows.size(), usual.rows.size());
+  for (std::size_t i = 0; i < usual.rows.size(); ++i)
+    for (const auto& [name, value] : usual.rows[i])
+      if (name != "crank_rotation") {
+        EXPECT_EQ(counter.rows[i].at(name), value) << name;
+      }
   ASSERT_EQ(clockwise.rows.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const Row& row = clockwise.rows[i];
     for (const auto& [name, value] : usual.rows[i])
-      if (!name.starts_with("wave_") && name != "warnings") {
+      if (!name.starts_with("wave_") && name != "warnings" && name != "crank_rotation") {
         EXPECT_EQ(row.at(name), value) << name;
       }
     WellCase well;
@@ -1376,7 +1806,8 @@ TEST(DesignSearchUnits, CrankRotationTurnsEveryDesignsUnitInTheWaveModel) {
     EXPECT_NE(row.at("wave_peakTorque"), usual.rows[i].at("wave_peakTorque"));
   }
 
-  TextSource source(std::string(header) + "w,2,4000,3500,1,anchored,D,120,3,M-114D-143-64,left\n");
+  TextSource source(std::string(header) +
+                    "w,2,4000,3500,1,anchored,D,120,3,M-114D-143-64,left,,,\n");
   std::ostringstream out, err;
   EXPECT_EQ(runDesignSearch(source, "wells.csv", out, err, strictFoSkrLimit), batchSomeRowFailed);
   const CsvTable refused = parseCsvTable(out.str());

@@ -18,13 +18,13 @@ d=$(mktemp -d)
 trap 'rm -rf "$d"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-# A shallow well with 361 stroke lengths and 141 speeds: far more than
-# 100000 of its candidate designs qualify.
-strokes=$(awk 'BEGIN { for (s = 20; s <= 200; s += 0.5) printf "%s%s", (s > 20 ? ";" : ""), s }')
+# A shallow well on every installation of the catalog (each unit's every
+# crank hole with every rod string) and 29 speeds: more than 100000 of its
+# installations make a design.
 {
-  echo id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,top,stroke_lengths,min_spm,max_spm,spm_step,allow_mills
+  echo id,unit_type,pump_depth,fluid_level,specific_gravity,tubing,rod_type,target_production,top,min_spm,max_spm,spm_step,allow_mills
   for id in first second third fourth; do
-    echo "$id,1,3000,2500,1,anchored,D,10,100000,$strokes,2,30,0.2,true"
+    echo "$id,1,3000,2500,1,anchored,D,10,100000,2,30,1,true"
   done
 } >"$d/wells.csv"
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -32,6 +33,8 @@ DesignRequest smallRequest() {
   request.strokeLengths = {54, 64, 86};
   request.speeds = {10, 14, 18};
   request.top = 7;
+  std::string error;
+  EXPECT_TRUE(prepareDesignRequest(request, error)) << error;
   return request;
 }
 
@@ -76,6 +79,7 @@ TEST(DesignSearch, PiecesMergedAreTheWholeSearch) {
       SCOPED_TRACE(tally == SearchTally::untilListed ? "until listed" : "every candidate");
       DesignRequest request = smallRequest();
       request.rankBy = key;
+      const std::size_t rows = request.rowCount();
       const DesignSearchResult whole = searchDesigns(request, strictFoSkrLimit, tally);
       ASSERT_GT(whole.designs.size(), 1u) << noDesignReason(whole);
       ASSERT_LE(whole.designs.size(), request.top);
@@ -84,11 +88,11 @@ TEST(DesignSearch, PiecesMergedAreTheWholeSearch) {
 
       for (std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
         DesignSearchResult merged;
-        for (std::size_t begin = 0; begin < request.candidateCount(); begin += piece)
-          mergeSearch(merged,
-                      searchDesigns(request, strictFoSkrLimit, begin,
-                                    std::min(begin + piece, request.candidateCount()), tally),
-                      request.top);
+        for (std::size_t begin = 0; begin < rows; begin += piece)
+          mergeSearch(
+              merged,
+              searchDesigns(request, strictFoSkrLimit, begin, std::min(begin + piece, rows), tally),
+              request.top);
         EXPECT_EQ(merged.candidates, whole.candidates);
         if (tally == SearchTally::everyCandidate) {
           EXPECT_TRUE(merged.tallyComplete);

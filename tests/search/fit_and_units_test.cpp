@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -49,112 +51,146 @@ std::vector<PumpingUnitRating> someUnits() {
   return chosen.value();
 }
 
-// What the test itself expects of one candidate: calculated as a case on its
-// own, fitted and given its unit from the table and the units directly.
+// What the test itself expects of one installation: each candidate
+// calculated as a case on its own, fitted from the tables directly, and the
+// lowest speed that keeps every limit.
 struct Expected {
   DesignChoice choice;
   DesignResults results;
   std::string unit;
   double gearboxRating;
+  double structureRating;
 };
 
-std::optional<Expected> expectedDesign(const DesignRequest& request, const DesignChoice& choice) {
-  CaseRecords records;
-  records.wellCase = request.well;
-  records.wellCase.plungerDiameter = choice.plungerDiameter;
-  records.wellCase.rodNumber = choice.rodNumber;
-  records.wellCase.strokeLength = choice.strokeLength;
-  records.wellCase.strokesPerMinute = choice.strokesPerMinute;
-  const CaseOutcome outcome = calculateCase(records, strictFoSkrLimit);
-  if (outcome.pumpAboveFluid || !outcome.combinationInTable || outcome.fault) return std::nullopt;
-  if (request.tubingSize != 0) {
-    const TubingFitRow& tubing = *findTubing(request.tubingSize);
-    const float bore = request.pumpType == PumpType::tubing ? tubing.largestTubingPumpBore
-                                                            : tubing.largestInsertPumpBore;
-    if (choice.plungerDiameter > bore) return std::nullopt;
-    int largest = 0;
-    for (int i = rodSizeCount - 1; i >= 0; --i)
-      if (records.rodString.sizeFraction[i] > 0) largest = rodSizeEighths[i];
-    bool passes = false;
-    for (const CouplingRow& row : couplingTable)
-      if (row.rodEighths == largest)
-        passes = std::min(row.slimHoleDiameter, row.fullSizeDiameter) < tubing.insideDiameter;
-    if (!passes) return std::nullopt;
+// Whether the plunger and the rod string go into the request's tubing.
+bool goesIn(const DesignRequest& request, const CaseRecords& records) {
+  if (request.tubingSize == 0) return true;
+  const TubingFitRow& tubing = *findTubing(request.tubingSize);
+  const float bore = request.pumpType == PumpType::tubing ? tubing.largestTubingPumpBore
+                                                          : tubing.largestInsertPumpBore;
+  if (records.wellCase.plungerDiameter > bore) return false;
+  int largest = 0;
+  for (int i = rodSizeCount - 1; i >= 0; --i)
+    if (records.rodString.sizeFraction[i] > 0) largest = rodSizeEighths[i];
+  bool passes = false;
+  for (const CouplingRow& row : couplingTable)
+    if (row.rodEighths == largest)
+      passes = std::min(row.slimHoleDiameter, row.fullSizeDiameter) < tubing.insideDiameter;
+  return passes;
+}
+
+// Every installation's design over every unit and hole of the request, every
+// pair and speed, in the default order.
+std::vector<Expected> bruteForce(const DesignRequest& request) {
+  std::vector<Expected> expected;
+  for (std::size_t u = 0; u < request.units.size(); ++u) {
+    const PumpingUnitRating& unit = request.units[u];
+    for (int hole = 1; hole <= unit.holeCount; ++hole) {
+      const float stroke = static_cast<float>(
+          kinematicsOf(*findUnit(unit.designation).value(), hole).value().stroke());
+      for (const RodPlunger& pair : rodPlungerPairs) {
+        std::vector<float> speeds = request.speeds;
+        std::sort(speeds.begin(), speeds.end());
+        for (const float speed : speeds) {
+          CaseRecords records;
+          records.wellCase = request.well;
+          records.wellCase.plungerDiameter = pair.plungerDiameter;
+          records.wellCase.rodNumber = pair.rodNumber;
+          records.wellCase.strokeLength = stroke;
+          records.wellCase.strokesPerMinute = speed;
+          const CaseOutcome outcome = calculateCase(records, strictFoSkrLimit);
+          if (outcome.pumpAboveFluid || !outcome.combinationInTable || outcome.fault) continue;
+          if (!goesIn(request, records)) break;
+          const DesignResults& r = records.results;
+          const ReportFigures figures = reportFigures(records.wellCase, records.rodString, r);
+          if (!outcome.inRange || figures.production80 < request.targetProduction ||
+              double{r.maximumStress} > figures.allowableStress ||
+              100.0 * r.peakTorque / unit.gearboxRating > request.maxGearboxLoading ||
+              100.0 * r.peakLoad / unit.structureRating > request.maxStructureLoading)
+            continue;
+          DesignChoice choice{pair.plungerDiameter, pair.rodNumber, stroke, speed, u, hole};
+          expected.push_back(
+              {choice, r, unit.designation, unit.gearboxRating, unit.structureRating});
+          break;
+        }
+      }
+    }
   }
-  const DesignResults& r = records.results;
-  const ReportFigures figures = reportFigures(records.wellCase, records.rodString, r);
-  if (!outcome.inRange || figures.production80 < request.targetProduction ||
-      double{r.maximumStress} > figures.allowableStress)
-    return std::nullopt;
-  // The smallest unit: every unit that carries it, the smallest gearbox then structure.
-  std::optional<PumpingUnitRating> unit;
-  for (const PumpingUnitRating& u : request.units) {
-    bool hole = false;
-    for (int h = 0; h < u.holeCount; ++h)
-      hole |= std::fabs(u.holeStrokes[h] - choice.strokeLength) <= 0.01 * choice.strokeLength;
-    if (!hole || u.gearboxRating < r.peakTorque || u.structureRating < r.peakLoad) continue;
-    if (!unit || std::tie(u.gearboxRating, u.structureRating) <
-                     std::tie(unit->gearboxRating, unit->structureRating))
-      unit = u;
-  }
-  if (!unit) return std::nullopt;
-  return Expected{choice, r, unit->designation, unit->gearboxRating};
+  std::sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
+    const auto key = [](const Expected& e) {
+      return std::make_tuple(e.gearboxRating, e.choice.strokesPerMinute, -e.choice.strokeLength,
+                             e.results.peakLoad, e.choice.plungerDiameter, e.choice.rodNumber,
+                             e.choice.strokeLength, e.choice.strokesPerMinute, e.choice.unit,
+                             e.choice.crankHole);
+    };
+    return key(a) < key(b);
+  });
+  return expected;
 }
 
 }  // namespace
 
 // The search against the test's own calculation, filter and order: every
-// tubing size and pump type the brute force tries, over the units given.
-// The designs are exactly those, in that order, each with the smallest unit
-// that carries it and that unit's loadings.
-TEST(DesignSearchFit, BruteForceOverTubingPumpAndUnits) {
-  for (const float tubingSize : {2.375f, 2.875f, 3.5f}) {
-    for (const PumpType pump : {PumpType::insert, PumpType::tubing}) {
-      DesignRequest request = shallowRequest();
-      request.tubingSize = tubingSize;
-      request.pumpType = pump;
-      request.units = someUnits();
-      std::string error;
-      ASSERT_TRUE(prepareDesignRequest(request, error)) << error;
-      SCOPED_TRACE(testing::Message() << tubingSize << " in tubing, "
-                                      << pumpTypeNames[static_cast<std::size_t>(pump)] << " pump");
-      std::vector<Expected> expected;
-      for (std::size_t i = 0; i < request.candidateCount(); ++i)
-        if (auto e = expectedDesign(request, candidateAt(request, i))) expected.push_back(*e);
-      std::sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
-        const auto key = [](const Expected& e) {
-          return std::make_tuple(e.gearboxRating, e.choice.strokesPerMinute, -e.choice.strokeLength,
-                                 e.results.peakLoad, e.choice.plungerDiameter, e.choice.rodNumber,
-                                 e.choice.strokeLength, e.choice.strokesPerMinute);
-        };
-        return key(a) < key(b);
-      });
-      ASSERT_GT(expected.size(), 3u);
-      const DesignSearchResult result = searchDesigns(request, strictFoSkrLimit);
-      ASSERT_EQ(result.designs.size(), expected.size()) << noDesignReason(result);
-      EXPECT_EQ(result.accepted, expected.size());
-      for (std::size_t i = 0; i < expected.size(); ++i) {
-        const RankedDesign& got = result.designs[i];
-        const Expected& want = expected[i];
-        SCOPED_TRACE(i);
-        EXPECT_EQ(std::tie(got.choice.plungerDiameter, got.choice.rodNumber,
-                           got.choice.strokeLength, got.choice.strokesPerMinute),
-                  std::tie(want.choice.plungerDiameter, want.choice.rodNumber,
-                           want.choice.strokeLength, want.choice.strokesPerMinute));
-        EXPECT_EQ(got.unit.designation, want.unit);
-        EXPECT_EQ(got.records.results.peakTorque, want.results.peakTorque);
-        EXPECT_DOUBLE_EQ(got.unit.gearboxLoading,
-                         100.0 * want.results.peakTorque / want.gearboxRating);
-        EXPECT_LE(got.unit.gearboxLoading, 100);
-        EXPECT_LE(got.unit.structureLoading, 100);
-      }
-      // The plungers and rods the tubing refuses are counted as such.
-      const float bore = largestPumpBore(*findTubing(tubingSize), pump);
-      const bool someRefused =
-          std::any_of(rodPlungerPairs.begin(), rodPlungerPairs.end(),
-                      [&](const RodPlunger& p) { return p.plungerDiameter > bore; });
-      EXPECT_EQ(result.rejected[static_cast<std::size_t>(DesignLimit::fit)] > 0, someRefused);
+// tubing size and pump type the brute force tries, and loadings allowed
+// below the ratings, over the units given.  A design is an installation (a
+// unit's crank hole with the stroke its linkage gives) with a rod string at
+// the lowest speed that makes the target within every limit, one per
+// installation and pair, with that unit's loadings.
+TEST(DesignSearchFit, BruteForceOverInstallationsTubingPumpAndMargins) {
+  struct Case {
+    float tubingSize;
+    PumpType pump;
+    float gearboxLoading, structureLoading;
+  };
+  const Case cases[] = {
+      {2.375f, PumpType::insert, 100, 100}, {2.375f, PumpType::tubing, 100, 100},
+      {2.875f, PumpType::insert, 100, 100}, {2.875f, PumpType::tubing, 90, 100},
+      {3.5f, PumpType::insert, 100, 85},    {3.5f, PumpType::tubing, 90, 90},
+  };
+  for (const Case& c : cases) {
+    DesignRequest request = shallowRequest();
+    request.tubingSize = c.tubingSize;
+    request.pumpType = c.pump;
+    request.maxGearboxLoading = c.gearboxLoading;
+    request.maxStructureLoading = c.structureLoading;
+    request.units = someUnits();
+    std::string error;
+    ASSERT_TRUE(prepareDesignRequest(request, error)) << error;
+    SCOPED_TRACE(testing::Message()
+                 << c.tubingSize << " in tubing, "
+                 << pumpTypeNames[static_cast<std::size_t>(c.pump)] << " pump, loadings "
+                 << c.gearboxLoading << " / " << c.structureLoading << " %");
+    const std::vector<Expected> expected = bruteForce(request);
+    ASSERT_GT(expected.size(), 3u);
+    const DesignSearchResult result = searchDesigns(request, strictFoSkrLimit);
+    ASSERT_EQ(result.designs.size(), expected.size()) << noDesignReason(result);
+    EXPECT_EQ(result.accepted, expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const RankedDesign& got = result.designs[i];
+      const Expected& want = expected[i];
+      SCOPED_TRACE(i);
+      EXPECT_EQ(
+          std::tie(got.choice.plungerDiameter, got.choice.rodNumber, got.choice.strokeLength,
+                   got.choice.strokesPerMinute, got.unit.crankHole),
+          std::tie(want.choice.plungerDiameter, want.choice.rodNumber, want.choice.strokeLength,
+                   want.choice.strokesPerMinute, want.choice.crankHole));
+      EXPECT_EQ(got.unit.designation, want.unit);
+      EXPECT_EQ(got.records.wellCase.strokeLength, want.choice.strokeLength);
+      EXPECT_EQ(got.records.results.peakTorque, want.results.peakTorque);
+      EXPECT_DOUBLE_EQ(got.unit.gearboxLoading,
+                       100.0 * want.results.peakTorque / want.gearboxRating);
+      EXPECT_LE(got.unit.gearboxLoading, c.gearboxLoading);
+      EXPECT_LE(got.unit.structureLoading, c.structureLoading);
     }
+    // What does not go into the tubing is no candidate: the candidates are
+    // those of the pairs that fit, and the rest are told apart.
+    const float bore = largestPumpBore(*findTubing(c.tubingSize), c.pump);
+    const bool someRefused =
+        std::any_of(rodPlungerPairs.begin(), rodPlungerPairs.end(),
+                    [&](const RodPlunger& p) { return p.plungerDiameter > bore; });
+    EXPECT_EQ(request.pairsOutsideTubing > 0, someRefused);
+    EXPECT_EQ(request.pairs.size() + request.pairsOutsideTubing, rodPlungerPairs.size());
+    EXPECT_EQ(result.candidates, request.candidateCount());
   }
 }
 
@@ -181,6 +217,8 @@ TEST(DesignSearchFit, TubingAndPumpTypeDecideThePlungersAndRods) {
     request.tubingSize = c.tubingSize;
     request.pumpType = c.pump;
     request.top = 100000;
+    std::string error;
+    ASSERT_TRUE(prepareDesignRequest(request, error)) << error;
     const DesignSearchResult result = searchDesigns(request, strictFoSkrLimit);
     float plunger = 0, rod = 0;
     for (const RankedDesign& d : result.designs) {
@@ -189,7 +227,7 @@ TEST(DesignSearchFit, TubingAndPumpTypeDecideThePlungersAndRods) {
     }
     EXPECT_EQ(plunger, c.largestPlunger == 0 ? 4.75f : c.largestPlunger) << c.tubingSize;
     EXPECT_EQ(rod, c.largestRod == 0 ? 10 : c.largestRod) << c.tubingSize;
-    EXPECT_EQ(result.rejected[static_cast<std::size_t>(DesignLimit::fit)] == 0, c.tubingSize == 0);
+    EXPECT_EQ(request.pairsOutsideTubing == 0, c.tubingSize == 0);
   }
 }
 
@@ -204,12 +242,13 @@ TEST(DesignSearchUnits, DesignsNoUnitCarriesAreCutAndNamed) {
       chooseUnits(catalogUnitRatings(), std::vector<std::string_view>{"C-25D-53-30"}).value();
   std::string error;
   ASSERT_TRUE(prepareDesignRequest(request, error)) << error;
-  // The unit's two holes give the strokes.
+  // The unit's two holes are the installations, each its own stroke.
   ASSERT_EQ(request.strokeLengths.size(), 2u);
   const DesignSearchResult result = searchDesigns(request, strictFoSkrLimit);
   EXPECT_TRUE(result.designs.empty());
-  EXPECT_GT(result.rejected[static_cast<std::size_t>(DesignLimit::unit)], 0u);
-  EXPECT_NE(noDesignReason(result).find("pumping units"), std::string::npos)
+  EXPECT_GT(result.rejected[static_cast<std::size_t>(DesignLimit::gearbox)], 0u);
+  EXPECT_GT(result.rejected[static_cast<std::size_t>(DesignLimit::structure)], 0u);
+  EXPECT_NE(noDesignReason(result).find("gearbox rating"), std::string::npos)
       << noDesignReason(result);
 }
 
@@ -237,26 +276,63 @@ TEST(DesignSearchUnits, DefaultOrderIsTheSmallestUnitRunSlowly) {
 
   DesignRequest noUnits = shallowRequest();
   noUnits.strokeLengths = {54, 86};
+  ASSERT_TRUE(prepareDesignRequest(noUnits, error)) << error;
   const DesignSearchResult free = searchDesigns(noUnits, strictFoSkrLimit);
   ASSERT_FALSE(free.designs.empty());
-  EXPECT_EQ(free.rejected[static_cast<std::size_t>(DesignLimit::unit)], 0u);
+  EXPECT_EQ(free.rejected[static_cast<std::size_t>(DesignLimit::gearbox)], 0u);
+  EXPECT_EQ(free.rejected[static_cast<std::size_t>(DesignLimit::structure)], 0u);
   for (const RankedDesign& d : free.designs) EXPECT_TRUE(d.unit.designation.empty());
 }
 
-// Strokes from crank holes: each is a hole's stroke to 0.1 in, once, and every
-// hole of every unit gives one of them.
-TEST(PumpingUnits, CrankHoleStrokesAreTheHolesOnce) {
-  const std::vector<PumpingUnitRating> units = catalogUnitRatings();
-  ASSERT_EQ(units.size(), unitCatalog().size());
-  const std::vector<float> strokes = crankHoleStrokes(units);
-  EXPECT_TRUE(std::is_sorted(strokes.begin(), strokes.end()));
-  EXPECT_EQ(std::adjacent_find(strokes.begin(), strokes.end()), strokes.end());
-  for (const PumpingUnitRating& unit : units) {
-    EXPECT_GT(unit.holeCount, 1) << unit.designation;
-    for (int h = 0; h < unit.holeCount; ++h)
-      EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(),
-                              [&](float s) { return holeGivesStroke(unit.holeStrokes[h], s); }))
-          << unit.designation << " hole " << h + 1;
+// The installations of a request: every hole of every unit once, each with
+// the stroke its unit's linkage gives it as a float stores it, grouped by
+// that stroke (one RP 11L case each), the smallest unit of a stroke first.
+// Strokes asked for keep the holes within 1 % of one of them; a crank hole
+// given keeps that hole alone.
+TEST(PumpingUnits, InstallationsAreEveryHoleWithItsOwnStroke) {
+  struct Case {
+    std::vector<float> strokes;
+    int crankHole;
+  };
+  const Case cases[] = {{{}, 0}, {{54, 86}, 0}, {{}, 3}, {{64.8f}, 2}};
+  for (const Case& c : cases) {
+    DesignRequest request = shallowRequest();
+    request.units = catalogUnitRatings();
+    request.strokeLengths = c.strokes;
+    request.crankHole = c.crankHole;
+    std::string error;
+    ASSERT_TRUE(prepareDesignRequest(request, error)) << error;
+    std::set<std::pair<std::string, int>> expected, got;
+    for (const PumpingUnitRating& unit : request.units)
+      for (int hole = 1; hole <= unit.holeCount; ++hole) {
+        const double stroke = unit.holeStrokes[static_cast<std::size_t>(hole - 1)];
+        if (c.crankHole != 0 && hole != c.crankHole) continue;
+        if (!c.strokes.empty() && std::none_of(c.strokes.begin(), c.strokes.end(), [&](float s) {
+              return std::fabs(stroke - s) <= 0.01 * s;
+            }))
+          continue;
+        expected.insert({unit.designation, hole});
+      }
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(request.strokeStarts.size(), request.strokeLengths.size() + 1);
+    EXPECT_TRUE(std::is_sorted(request.strokeLengths.begin(), request.strokeLengths.end()));
+    EXPECT_EQ(std::adjacent_find(request.strokeLengths.begin(), request.strokeLengths.end()),
+              request.strokeLengths.end());
+    for (std::size_t s = 0; s < request.strokeLengths.size(); ++s)
+      for (std::size_t i = request.strokeStarts[s]; i < request.strokeStarts[s + 1]; ++i) {
+        const Installation& at = request.installations[i];
+        const PumpingUnitRating& unit = request.units[at.unit];
+        EXPECT_TRUE(got.insert({unit.designation, at.crankHole}).second) << unit.designation;
+        const double stroke =
+            kinematicsOf(*findUnit(unit.designation).value(), at.crankHole).value().stroke();
+        EXPECT_EQ(at.stroke, static_cast<float>(stroke)) << unit.designation << " " << at.crankHole;
+        EXPECT_EQ(at.stroke, request.strokeLengths[s]);
+        if (i > request.strokeStarts[s]) {
+          EXPECT_LE(request.units[request.installations[i - 1].unit].gearboxRating,
+                    unit.gearboxRating);
+        }
+      }
+    EXPECT_EQ(got, expected);
   }
 }
 
@@ -290,7 +366,8 @@ TEST(PumpingUnits, TheUnitTypeChoosesTheLeverClass) {
     std::vector<std::string> kept;
     for (const PumpingUnitRating& unit : request.units) kept.push_back(unit.designation);
     EXPECT_EQ(kept, expected);
-    EXPECT_EQ(request.strokeLengths, crankHoleStrokes(chosen));
+    for (const Installation& at : request.installations)
+      EXPECT_TRUE(!c.lever || request.units[at.unit].lever == *c.lever);
   }
   // Each unit's class is its catalog row's.
   for (const PumpingUnitRating& unit : all)
@@ -340,6 +417,76 @@ TEST(DesignRequestInput, BadTubingPumpTypeAndUnitNamesAreRefused) {
   const auto malformed = chooseUnits(catalog, std::vector<std::string_view>{"big one"});
   ASSERT_FALSE(malformed.ok());
   EXPECT_EQ(malformed.error().reason, UnitsFault::badDesignation);
+}
+
+// The hardware already in the hole fixes or restricts the search; where it
+// contradicts the well or itself the request is refused naming both.
+TEST(DesignRequestInput, HardwareInTheHoleKeptOrRefusedNamingBoth) {
+  const std::vector<PumpingUnitRating> catalog = catalogUnitRatings();
+  auto named = [&](std::string_view name) {
+    return chooseUnits(catalog, std::vector<std::string_view>{name}).value();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(DesignRequest&)> change;
+    std::string error;  // empty: the request is prepared
+  };
+  const Case cases[] = {
+      {"a plunger kept",
+       [](DesignRequest& r) {
+         r.plungerDiameters = {1.5f};
+         r.tubingSize = 2.875f;
+       },
+       ""},
+      {"a plunger outside the tubing",
+       [](DesignRequest& r) {
+         r.plungerDiameters = {2.25f};
+         r.tubingSize = 2.375f;
+       },
+       "plunger_diameter 2.25: does not go into 2.375 in tubing with an insert pump (largest "
+       "plunger 1.5 in, or the rods' couplings do not pass)"},
+      {"a plunger no rod string runs with", [](DesignRequest& r) { r.plungerDiameters = {1.3f}; },
+       "plunger_diameter 1.3: no rod string of the table runs with that plunger"},
+      {"a rod number with a plunger it does not run with",
+       [](DesignRequest& r) {
+         r.plungerDiameters = {2.25f};
+         r.rodNumbers = {64};
+       },
+       "plunger_diameter 2.25 with rod_number 64: no rod string of the table runs with that "
+       "plunger"},
+      {"a Class III unit on a conventional well",
+       [&](DesignRequest& r) {
+         r.units = named("M-320D-256-120");
+         r.unitsNamed = true;
+       },
+       "pumping unit M-320D-256-120 is a Class III unit, and unit_type 1 takes Class I units"},
+      {"a hole the unit lacks",
+       [&](DesignRequest& r) {
+         r.units = named("C-25D-53-30");
+         r.unitsNamed = true;
+         r.crankHole = 3;
+       },
+       "crank_hole 3: C-25D-53-30 has 2 crank holes"},
+      {"a stroke no hole gives",
+       [&](DesignRequest& r) {
+         r.units = named("C-25D-53-30");
+         r.unitsNamed = true;
+         r.strokeLengths = {40};
+       },
+       "stroke_length 40: no crank hole of the pumping units allowed gives it within 1 %"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesignRequest request = shallowRequest();
+    request.units = catalog;
+    c.change(request);
+    std::string error;
+    EXPECT_EQ(prepareDesignRequest(request, error), c.error.empty()) << error;
+    EXPECT_EQ(error, c.error);
+    if (!c.error.empty()) continue;
+    for (const RodPlunger& pair : request.pairs) EXPECT_EQ(pair.plungerDiameter, 1.5f);
+    EXPECT_FALSE(request.pairs.empty());
+  }
 }
 
 // The check batch mode warns with: a 3.75 in plunger in 1.9 in tubing

@@ -168,7 +168,7 @@ TEST(SearchTally, PiecesSharingTheFlagOfADesignFoundListAndCountAsOneSearch) {
     ASSERT_TRUE(prepareDesignRequest(*request, error)) << error;
     const DesignSearchResult whole =
         searchDesigns(*request, strictFoSkrLimit, SearchTally::everyCandidate);
-    const std::size_t candidates = request->candidateCount();
+    const std::size_t candidates = request->rowCount();
     // Pieces in the grid's order, and the last piece first, as threads may take them.
     for (bool reversed : {false, true}) {
       SCOPED_TRACE(reversed ? "last piece first" : "in order");
