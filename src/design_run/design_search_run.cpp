@@ -31,9 +31,12 @@ namespace {
 
 // The batch input columns a design row carries, in the table's order: the
 // well's own, with the design's choices in theirs, so that the rows read
-// back as a batch file (with --wave) recalculate each design.
+// back as a batch file (with --wave) recalculate each design.  The search
+// designs API rod numbers in a vertical hole, so the columns of a rod string
+// as run and of a survey, which it does not read, are not among them.
 constexpr bool isBatchInput(const InputColumnSpec& column) {
-  return (column.readBy & (batchMode | waveMode)) != 0 && column.name != "id";
+  return (column.readBy & (batchMode | waveMode)) != 0 && (column.readBy & designMode) != 0 &&
+         column.name != "id";
 }
 inline constexpr std::size_t batchInputsWritten = [] {
   std::size_t count = 0;
