@@ -210,9 +210,12 @@ void checkDiagnoseRun(std::string_view input, Units units) {
   require(!in.empty() && out.size() == in.size(), "one diagnosis row per input record");
   const Fields& names = out[0];
   const auto fluidLoad = std::find(names.begin(), names.end(), "diag_fluidLoad");
+  const auto conditionName = std::find(names.begin(), names.end(), "diag_condition");
   require(fluidLoad != names.end() && fluidLoad != names.begin() && fluidLoad[-1] == "error" &&
-              names.back() == "diag_condition",
-          "error, then the diag_ columns, diag_condition last");
+              conditionName > fluidLoad && conditionName != names.end() &&
+              names.back() == "warnings",
+          "error, then the diag_ columns with diag_condition among them, warnings last");
+  const std::size_t conditionColumn = static_cast<std::size_t>(conditionName - names.begin());
   const std::size_t errorColumn = static_cast<std::size_t>(fluidLoad - names.begin()) - 1;
   const std::size_t cardColumn = static_cast<std::size_t>(
       std::find(names.begin(), names.begin() + errorColumn, "card_file") - names.begin());
@@ -227,14 +230,19 @@ void checkDiagnoseRun(std::string_view input, Units units) {
     const std::string& card = fields[cardColumn];
     require(failed || (card.find('/') != std::string::npos),
             "a card file that is not in the folder is an error row");
-    for (std::size_t column = errorColumn + 1; column < fields.size(); ++column) {
+    // The figures lie between the error and the warnings, which an error
+    // row may still carry (a card read the other way round, say).
+    for (std::size_t column = errorColumn + 1; column + 1 < fields.size(); ++column) {
       require(!failed || fields[column].empty(), "a diagnosis error row has no figures");
       require(!isNotFinite(fields[column]), "no diagnosis figure is nan or inf");
     }
-    const std::string& condition = fields.back();
+    // The pump's condition first, then what else the card shows.
+    const std::string& conditions = fields[conditionColumn];
+    const std::string condition = conditions.substr(0, conditions.find(';'));
     require(failed || condition == "full" || condition == "fluid_pound" ||
-                condition == "gas_interference" || condition == "unclear",
-            "a diagnosed row names one of the four conditions");
+                condition == "gas_interference" || condition == "parted_rods" ||
+                condition == "unclear",
+            "a diagnosed row names one of the five conditions first");
   }
   require(anyError == (reference.status == batchSomeRowFailed),
           "a diagnosis has status 1 exactly when some row has an error");
