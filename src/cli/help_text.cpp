@@ -202,7 +202,7 @@ constexpr std::string_view continuation = "\n                      ";
 // names of a group that shares one entry, then its lines of help.
 void appendColumnHelp(std::string& help, std::uint8_t modes, std::uint8_t listedBefore) {
   std::string names;
-  for (const InputColumnSpec& column : inputColumns) {
+  for (const InputColumnDefinition& column : inputColumns) {
     if ((column.readBy & modes) == 0 || (column.readBy & listedBefore) != 0) continue;
     if (!names.empty()) names.append(", ");
     names.append(column.name);
@@ -226,7 +226,7 @@ void appendColumnHelp(std::string& help, std::uint8_t modes, std::uint8_t listed
 // wrapped as the rest of the text is, before the 78th column.
 void appendDiagnosisLead(std::string& help) {
   std::vector<std::string_view> shared;
-  for (const InputColumnSpec& column : inputColumns)
+  for (const InputColumnDefinition& column : inputColumns)
     if ((column.readBy & diagnoseMode) && (column.readBy & waveMode) &&
         !(column.readBy & batchMode))
       shared.push_back(column.name);

@@ -133,7 +133,7 @@ inline constexpr NumberBounds zeroOrAbove{0, true};
 inline constexpr NumberBounds aboveZero{0, false};
 
 // One input column.
-struct InputColumnSpec {
+struct InputColumnDefinition {
   std::string_view name;  // matched without regard to case
   Quantity quantity;
   std::uint8_t readBy;      // ModeBit set
@@ -150,7 +150,7 @@ struct InputColumnSpec {
 // The input columns, in the order each mode lists them (its readers' order,
 // its help's, its messages').  A mode's columns are those whose readBy holds
 // its bit, in this order.
-inline constexpr InputColumnSpec inputColumns[] = {
+inline constexpr InputColumnDefinition inputColumns[] = {
     // The well and its RP 11L case.
     {"unit_type", Quantity::none, wellModes, wellModes, "", anyNumber, "",
      "1 conventional, 2 front lever"},
@@ -300,7 +300,7 @@ inline constexpr InputColumnSpec inputColumns[] = {
 // The columns a mode reads, or requires, in the table's order.
 constexpr std::size_t columnCountOf(std::uint8_t mode) {
   std::size_t count = 0;
-  for (const InputColumnSpec& column : inputColumns)
+  for (const InputColumnDefinition& column : inputColumns)
     if ((column.readBy & mode) != 0) ++count;
   return count;
 }
@@ -324,20 +324,20 @@ constexpr std::size_t inputColumnIndex(std::string_view name) {
   return noColumn;
 }
 // The entry of an input column by its exact name; null for none.
-inline const InputColumnSpec* inputColumnNamed(std::string_view name) {
+inline const InputColumnDefinition* inputColumnNamed(std::string_view name) {
   const std::size_t at = inputColumnIndex(name);
   return at == noColumn ? nullptr : &inputColumns[at];
 }
 // The same where the name must be there: a misspelt name in a mode's code
 // fails to compile.
-consteval const InputColumnSpec& inputColumn(std::string_view name) {
+consteval const InputColumnDefinition& inputColumn(std::string_view name) {
   const std::size_t at = inputColumnIndex(name);
   if (at == noColumn) throw "no such input column";
   return inputColumns[at];
 }
 
 // One output column.  Figures without a quantity have no unit.
-struct OutputColumnSpec {
+struct OutputColumnDefinition {
   std::string_view name;
   Quantity quantity;
   std::uint8_t writtenBy;  // ModeBit set
@@ -347,7 +347,7 @@ struct OutputColumnSpec {
 // them.  Each mode's writer checks its own names against this at compile
 // time.
 inline constexpr std::uint8_t resultModes = batchMode | waveMode | designMode;
-inline constexpr OutputColumnSpec outputColumns[] = {
+inline constexpr OutputColumnDefinition outputColumns[] = {
     // The design search's own, before the result columns; between the rank
     // and the loadings a design row gives the batch input columns of its
     // design (the input columns batch mode reads, with or without --wave).
@@ -447,7 +447,7 @@ inline constexpr OutputColumnSpec outputColumns[] = {
 // design's choices, the inputs echoed) an input column's; none for a name
 // of neither.
 constexpr Quantity quantityOfColumn(std::string_view name) {
-  for (const OutputColumnSpec& column : outputColumns)
+  for (const OutputColumnDefinition& column : outputColumns)
     if (column.name == name) return column.quantity;
   const std::size_t at = inputColumnIndex(name);
   return at == noColumn ? Quantity::none : inputColumns[at].quantity;

@@ -103,14 +103,14 @@ std::string_view resembledName(std::string_view rawName, std::span<const std::st
   return nearest;
 }
 
-const OutputColumnSpec* outputColumnNamed(std::string_view rawName) {
+const OutputColumnDefinition* outputColumnNamed(std::string_view rawName) {
   const std::string_view name = trimBlanks(rawName);
-  for (const OutputColumnSpec& column : outputColumns)
+  for (const OutputColumnDefinition& column : outputColumns)
     if (equalIgnoringCase(name, column.name)) return &column;
   return nullptr;
 }
 
-bool runWrites(const OutputColumnSpec& column, std::uint8_t mode, bool cardFiles) {
+bool runWrites(const OutputColumnDefinition& column, std::uint8_t mode, bool cardFiles) {
   if ((column.writtenBy & mode) == 0) return false;
   return cardFiles || (column.name != "card_file" && column.name != "sheet_file");
 }
@@ -131,7 +131,7 @@ bool isOutputOf(std::span<const std::string_view> names, std::uint8_t readBack) 
   // calculates cases writes, or the figures of the diagnosis.
   auto hasGroup = [&](std::uint8_t writtenBy) {
     bool any = false;
-    for (const OutputColumnSpec& column : outputColumns) {
+    for (const OutputColumnDefinition& column : outputColumns) {
       if (column.writtenBy != writtenBy || column.name == "sheet_file") continue;
       if (!has(column.name)) return false;
       any = true;
@@ -267,7 +267,7 @@ bool readRodGrade(std::string_view rodTypeField, std::string_view tensileStrengt
                          toImperial(inputColumn("tensile_strength").quantity, units)))
       return false;
   } else {
-    constexpr const InputColumnSpec& column = inputColumn("rod_type");
+    constexpr const InputColumnDefinition& column = inputColumn("rod_type");
     error.assign(column.name).append(" is not ").append(column.rule).append(": ");
     appendVisible(error, rodType);
     return false;
@@ -310,7 +310,7 @@ void BatchLayout::setOutput(std::uint8_t mode, bool cardFiles) {
 void BatchLayout::setUnits(UnitSystem units) {
   units_ = units;
   auto factorOf = [&](std::string_view name) {
-    const InputColumnSpec* column = inputColumnNamed(name);
+    const InputColumnDefinition* column = inputColumnNamed(name);
     return column == nullptr ? 1.0 : rodpump::toImperial(column->quantity, units);
   };
   toImperial_.clear();
@@ -358,7 +358,7 @@ bool BatchLayout::readHeader(const CsvRecord& header, std::string& problem) {
     std::size_t column = 0;
     while (column < columns_.size() && !equalIgnoringCase(name, columns_[column].name)) ++column;
     if (column == columns_.size()) {
-      const OutputColumnSpec* output = outputColumnNamed(name);
+      const OutputColumnDefinition* output = outputColumnNamed(name);
       if (output != nullptr && readBack) {
         // An earlier run's column: this run's own written anew, another
         // mode's (a design's rank, its unit) passed on.
@@ -536,7 +536,7 @@ bool readCrankRotation(std::string_view field, std::optional<Rotation>& rotation
   } else {
     error.assign(waveColumnName(WaveInput::crankRotation))
         .append(" must be ")
-        .append(specOf(WaveInput::crankRotation).rule)
+        .append(definitionOf(WaveInput::crankRotation).rule)
         .append(": ");
     appendVisible(error, text);
     return false;
@@ -555,10 +555,10 @@ bool readPumpingUnit(std::string_view pumpingUnit, std::string_view crankHoleFie
     float hole = 0;
     if (!readNumberField(holeField, waveColumnName(WaveInput::crankHole), hole, error))
       return false;
-    if (!specOf(WaveInput::crankHole).bounds.holds(hole) || hole != std::floor(hole)) {
+    if (!definitionOf(WaveInput::crankHole).bounds.holds(hole) || hole != std::floor(hole)) {
       error.assign(waveColumnName(WaveInput::crankHole))
           .append(" must be ")
-          .append(specOf(WaveInput::crankHole).rule)
+          .append(definitionOf(WaveInput::crankHole).rule)
           .append(": ");
       appendVisible(error, holeField);
       return false;
@@ -636,7 +636,7 @@ bool readWaveInputs(const CsvRecord& record, const BatchLayout& layout, WaveInpu
     if (given &&
         !readNumberField(field, waveColumnName(input), value, error, layout.toImperial(at)))
       return false;
-    const InputColumnSpec& column = specOf(input);
+    const InputColumnDefinition& column = definitionOf(input);
     if (column.bounds.holds(value)) return true;
     std::string rule(column.rule);
     if (const std::string_view unit = unitLabel(column.quantity, layout.units()); !unit.empty())

@@ -98,7 +98,7 @@ static_assert(waveCaseColumns[static_cast<std::size_t>(WaveInput::damping)].name
 inline constexpr std::span<const InputColumn> waveOnlyColumns =
     std::span<const InputColumn>(waveCaseColumns).subspan(batchInputCount);
 // The table's entry of a wave input.
-constexpr const InputColumnSpec& specOf(WaveInput input) {
+constexpr const InputColumnDefinition& definitionOf(WaveInput input) {
   return inputColumns[columnsOf<waveMode>()[static_cast<std::size_t>(input)]];
 }
 
@@ -128,10 +128,10 @@ std::string_view resembledName(std::string_view name, std::span<const std::strin
 
 // The output column of that name (matched without regard to case, blanks
 // around it ignored); null for none.
-const OutputColumnSpec* outputColumnNamed(std::string_view name);
+const OutputColumnDefinition* outputColumnNamed(std::string_view name);
 // Whether a run of `mode` (a ModeBit) writes the output column, card_file
 // and sheet_file only when it writes card files.
-bool runWrites(const OutputColumnSpec& column, std::uint8_t mode, bool cardFiles);
+bool runWrites(const OutputColumnDefinition& column, std::uint8_t mode, bool cardFiles);
 
 // The outputs a mode reads back, as a ModeBit set of the modes that wrote
 // them: batch mode (with the wave model or without) those of batch mode and

@@ -18,11 +18,11 @@ std::string_view nameOf(DesignInput input) {
   return designInputNames[static_cast<std::size_t>(input)];
 }
 
-bool isRequired(DesignInput input) { return (specOf(input).requiredBy & designMode) != 0; }
+bool isRequired(DesignInput input) { return (definitionOf(input).requiredBy & designMode) != 0; }
 
 // "NAME is not RULE: " or "NAME must be RULE: ", the rule the table's.
 std::string brokenRule(DesignInput input, std::string_view verb) {
-  return std::string(" ").append(verb).append(" ").append(specOf(input).rule).append(": ");
+  return std::string(" ").append(verb).append(" ").append(definitionOf(input).rule).append(": ");
 }
 
 std::optional<DesignInput> inputNamed(std::string_view name) {
@@ -59,7 +59,7 @@ class RequestReader {
   bool positive(DesignInput input, float& value, bool required = false) {
     if (!required && blank(input)) return true;
     if (!number(input, value)) return false;
-    if (specOf(input).bounds.holds(value)) return true;
+    if (definitionOf(input).bounds.holds(value)) return true;
     return fail(input, brokenRule(input, "must be"));
   }
 
@@ -94,7 +94,7 @@ bool readNumberList(RequestReader& in, DesignInput input, std::vector<float>& va
       float value;
       if (!readNumberField(item, nameOf(input), value, in.error(), in.layout().toImperial(input)))
         return false;
-      if (!specOf(input).bounds.holds(value)) {
+      if (!definitionOf(input).bounds.holds(value)) {
         in.error()
             .assign(nameOf(input))
             .append(brokenRule(input, "must be"))
@@ -213,7 +213,7 @@ bool readTop(RequestReader& in, std::size_t& top) {
   if (in.blank(DesignInput::top)) return true;
   float value;
   if (!in.number(DesignInput::top, value)) return false;
-  if (!specOf(DesignInput::top).bounds.holds(value) || value != std::floor(value))
+  if (!definitionOf(DesignInput::top).bounds.holds(value) || value != std::floor(value))
     return in.fail(DesignInput::top, brokenRule(DesignInput::top, "is not"));
   // No grid holds more designs than this, so a larger top lists them all.
   top = value >= static_cast<float>(maximumCandidates) ? maximumCandidates
@@ -338,7 +338,7 @@ bool readCrankHole(RequestReader& in, int& hole) {
   if (in.blank(DesignInput::crankHole)) return true;
   float value;
   if (!in.number(DesignInput::crankHole, value)) return false;
-  if (value != std::floor(value) || !specOf(DesignInput::crankHole).bounds.holds(value))
+  if (value != std::floor(value) || !definitionOf(DesignInput::crankHole).bounds.holds(value))
     return in.fail(DesignInput::crankHole, brokenRule(DesignInput::crankHole, "must be"));
   hole = static_cast<int>(value);
   return true;

@@ -73,17 +73,17 @@ static_assert(static_cast<std::size_t>(DesignInput::maxRodLoading) + 1 == design
 // The table's entries of the columns, in the order of DesignInput.
 inline constexpr auto designInputColumns = columnsOf<designMode>();
 // The table's entry of a design input.
-constexpr const InputColumnSpec& specOf(DesignInput input) {
+constexpr const InputColumnDefinition& definitionOf(DesignInput input) {
   return inputColumns[designInputColumns[static_cast<std::size_t>(input)]];
 }
-static_assert(specOf(DesignInput::tubing).name == "tubing" &&
-              specOf(DesignInput::targetProduction).name == "target_production" &&
-              specOf(DesignInput::pumpingUnits).name == "pumping_units" &&
-              specOf(DesignInput::plungerDiameter).name == "plunger_diameter" &&
-              specOf(DesignInput::crankHole).name == "crank_hole" &&
-              specOf(DesignInput::damping).name == "damping" &&
-              specOf(DesignInput::gasExponent).name == "gas_exponent" &&
-              specOf(DesignInput::maxRodLoading).name == "max_rod_loading");
+static_assert(definitionOf(DesignInput::tubing).name == "tubing" &&
+              definitionOf(DesignInput::targetProduction).name == "target_production" &&
+              definitionOf(DesignInput::pumpingUnits).name == "pumping_units" &&
+              definitionOf(DesignInput::plungerDiameter).name == "plunger_diameter" &&
+              definitionOf(DesignInput::crankHole).name == "crank_hole" &&
+              definitionOf(DesignInput::damping).name == "damping" &&
+              definitionOf(DesignInput::gasExponent).name == "gas_exponent" &&
+              definitionOf(DesignInput::maxRodLoading).name == "max_rod_loading");
 // Header names, in the order of DesignInput.  Matched without regard to case.
 inline constexpr std::array<std::string_view, designInputCount> designInputNames = [] {
   std::array<std::string_view, designInputCount> names{};
@@ -108,7 +108,7 @@ class DesignLayout {
   void setUnits(UnitSystem units) { units_ = units; }
   UnitSystem units() const { return units_; }
   double toImperial(DesignInput input) const {
-    return rodpump::toImperial(specOf(input).quantity, units_);
+    return rodpump::toImperial(definitionOf(input).quantity, units_);
   }
 
   std::size_t fieldCount() const { return fieldCount_; }

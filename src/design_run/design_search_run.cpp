@@ -34,13 +34,13 @@ namespace {
 // back as a batch file (with --wave) recalculate each design.  The search
 // designs API rod numbers in a vertical hole, so the columns of a rod string
 // as run and of a survey, which it does not read, are not among them.
-constexpr bool isBatchInput(const InputColumnSpec& column) {
+constexpr bool isBatchInput(const InputColumnDefinition& column) {
   return (column.readBy & (batchMode | waveMode)) != 0 && (column.readBy & designMode) != 0 &&
          column.name != "id";
 }
 inline constexpr std::size_t batchInputsWritten = [] {
   std::size_t count = 0;
-  for (const InputColumnSpec& column : inputColumns) count += isBatchInput(column);
+  for (const InputColumnDefinition& column : inputColumns) count += isBatchInput(column);
   return count;
 }();
 // Each as the design input it is.

@@ -9,7 +9,7 @@
 
 namespace rodpump {
 
-// Minimum tensile strengths of the API steel grades, psi (API Spec 11B, as the rod makers'
+// Minimum tensile strengths of the API steel grades, psi (API 11B, as the rod makers'
 // grade tables give them: K 85,000, C 90,000, D and KD 115,000).
 inline constexpr double gradeKTensileStrength = 85000;
 inline constexpr double gradeCTensileStrength = 90000;

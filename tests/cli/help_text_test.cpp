@@ -45,7 +45,7 @@ TEST(HelpText, ListsEveryInputColumnWhereItsModeIsDescribed) {
   const std::string batch = part(help, "Batch input:", "Batch output");
   const std::string design = part(help, "Design input:", "A design is an installation");
   const std::string diagnosis = part(help, "Diagnosis input:", "Diagnosis output");
-  for (const InputColumnSpec& column : inputColumns) {
+  for (const InputColumnDefinition& column : inputColumns) {
     const std::string& list = (column.readBy & (batchMode | waveMode)) ? batch
                               : (column.readBy & designMode)           ? design
                                                                        : diagnosis;
@@ -77,7 +77,7 @@ TEST(HelpText, NamesEveryOutputColumnWithItsUnit) {
   const std::string batch = part(help, "Batch output", "Figures are those");
   const std::string design = part(help, "Design output:", "Exit status");
   const std::string diagnosis = part(help, "Diagnosis output", "Exit status");
-  for (const OutputColumnSpec& column : outputColumns) {
+  for (const OutputColumnDefinition& column : outputColumns) {
     const std::string& list = (column.writtenBy & (batchMode | waveMode)) ? batch
                               : (column.writtenBy & designMode)           ? design
                                                                           : diagnosis;

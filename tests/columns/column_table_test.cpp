@@ -106,14 +106,14 @@ bool namesUnit(const std::string& text, std::string_view unit) {
   return false;
 }
 
-const char* inputSectionOf(const InputColumnSpec& column) {
+const char* inputSectionOf(const InputColumnDefinition& column) {
   if (column.readBy & (batchMode | waveMode)) return "BATCH INPUT";
   if (column.readBy & designMode) return "DESIGN INPUT";
   return "DIAGNOSIS";
 }
 // The sections that describe an output column: batch output's, or for
 // what only the wave model writes (card_file) also its own.
-std::vector<const char*> outputSectionsOf(const OutputColumnSpec& column) {
+std::vector<const char*> outputSectionsOf(const OutputColumnDefinition& column) {
   if (column.writtenBy & batchMode) return {"BATCH OUTPUT"};
   if (column.writtenBy & waveMode) return {"BATCH OUTPUT", "WAVE MODEL"};
   if (column.writtenBy & designMode) return {"DESIGN OUTPUT"};
@@ -144,7 +144,7 @@ void expectUnits(const ManEntry& entry, std::string_view column, Quantity quanti
 TEST(ManPage, HasAnEntryWithTheUnitsOfEveryInputColumn) {
   const std::map<std::string, ManSection> man = readManPage();
   ASSERT_FALSE(man.empty()) << "rodpump.1 not found (CTest sets RODPUMP_SOURCE_DIR)";
-  for (const InputColumnSpec& column : inputColumns) {
+  for (const InputColumnDefinition& column : inputColumns) {
     const char* sectionName = inputSectionOf(column);
     ASSERT_TRUE(man.contains(sectionName)) << sectionName;
     const ManEntry* entry = entryNaming(man.at(sectionName), column.name);
@@ -159,7 +159,7 @@ TEST(ManPage, HasAnEntryWithTheUnitsOfEveryInputColumn) {
 TEST(ManPage, NamesEveryOutputColumnWithItsUnits) {
   const std::map<std::string, ManSection> man = readManPage();
   ASSERT_FALSE(man.empty()) << "rodpump.1 not found (CTest sets RODPUMP_SOURCE_DIR)";
-  for (const OutputColumnSpec& column : outputColumns) {
+  for (const OutputColumnDefinition& column : outputColumns) {
     bool named = false;
     for (const char* sectionName : outputSectionsOf(column)) {
       const ManSection& section = man.at(sectionName);
@@ -195,7 +195,7 @@ TEST(ManPage, ReadsGroupedTagsAndWholeUnits) {
 // Each mode reads a column once, and a column a mode requires is one it reads.
 TEST(ColumnTable, NamesEachColumnOnceAndRequiresOnlyWhatItReads) {
   std::set<std::string_view> inputs, outputs;
-  for (const InputColumnSpec& column : inputColumns) {
+  for (const InputColumnDefinition& column : inputColumns) {
     EXPECT_TRUE(inputs.insert(column.name).second) << column.name;
     EXPECT_EQ(column.requiredBy & ~column.readBy, 0) << column.name;
     EXPECT_NE(column.readBy, 0) << column.name;
@@ -204,7 +204,7 @@ TEST(ColumnTable, NamesEachColumnOnceAndRequiresOnlyWhatItReads) {
       EXPECT_FALSE(column.blank.empty()) << column.name;
     }
   }
-  for (const OutputColumnSpec& column : outputColumns)
+  for (const OutputColumnDefinition& column : outputColumns)
     EXPECT_TRUE(outputs.insert(column.name).second) << column.name;
 }
 

@@ -256,10 +256,10 @@ TEST(BatchHeader, AColumnNamedLikeAnOutputColumnIsRefused) {
 // echoed nor passed through; the earlier run's others pass through.
 TEST(BatchHeader, AnOutputReadBackHasTheColumnsTheRunWritesReplaced) {
   std::string results;
-  for (const OutputColumnSpec& column : outputColumns)
+  for (const OutputColumnDefinition& column : outputColumns)
     if (column.writtenBy == resultModes) results += "," + std::string(column.name);
   std::string figures;
-  for (const OutputColumnSpec& column : outputColumns)
+  for (const OutputColumnDefinition& column : outputColumns)
     if (column.writtenBy == diagnoseMode) figures += "," + std::string(column.name);
   static constexpr auto diagnoseColumns = inputColumnsOf<diagnoseMode>();
   auto columnsIn = [](const std::string& list) {
@@ -304,7 +304,7 @@ TEST(BatchHeader, AnOutputReadBackHasTheColumnsTheRunWritesReplaced) {
     EXPECT_EQ(layout.passedThrough().size(), row.passedThrough);
     // Nothing this run writes is echoed.
     for (const std::size_t position : layout.echoedPositions()) {
-      const OutputColumnSpec* output = outputColumnNamed(layout.nameAt(position));
+      const OutputColumnDefinition* output = outputColumnNamed(layout.nameAt(position));
       EXPECT_TRUE(output == nullptr || !runWrites(*output, row.mode, row.cardFiles))
           << layout.nameAt(position);
     }
