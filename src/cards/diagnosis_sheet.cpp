@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cards/card_sheet.h"
-#include "cards/sheet_text.h"
+#include "plot/sheet_text.h"
 
 namespace rodpump {
 
