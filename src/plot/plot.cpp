@@ -141,6 +141,9 @@ namespace {
 constexpr double smallestFixedStep = 1e-6;
 constexpr double largestFixedNumber = 1e15;
 
+// The largest number an axis reaches.
+constexpr double largestEnd = 1e307;
+
 // A sheet's ticks: some dozen at the most an axis, whatever its step rounds to.
 constexpr std::size_t mostTicks = 40;
 
@@ -155,6 +158,8 @@ std::vector<double> Axis::ticks() const {
 }
 
 std::string Axis::text(double value) const {
+  // A tick the steps' rounding left a hair off zero is zero, without a sign.
+  if (std::fabs(value) < step * 1e-6) value = 0;
   const double largest = std::max(std::fabs(low), std::fabs(high));
   if (step >= smallestFixedStep && largest < largestFixedNumber) {
     if (step >= 1) return grouped(value);
@@ -173,6 +178,9 @@ std::string Axis::text(double value) const {
 Axis niceAxis(double low, double high) {
   if (!std::isfinite(low)) low = std::isfinite(high) ? high : 0;
   if (!std::isfinite(high)) high = low;
+  // Beyond, an axis's ends on whole steps would not be doubles.
+  low = std::clamp(low, -largestEnd, largestEnd);
+  high = std::clamp(high, -largestEnd, largestEnd);
   if (high < low) std::swap(low, high);
   if (!(high > low)) {
     // A value alone: a tenth of it either side, or a unit about zero.

@@ -81,7 +81,7 @@ struct Axis {
 };
 // A range that is empty (both ends equal) gets a step of its own around the value; one that is
 // too narrow for a double to step through, the narrowest that is not; ends that are not finite
-// give the axis 0 to 1.
+// give the axis 0 to 1; numbers beyond +-10^307 are taken as +-10^307.
 Axis niceAxis(double low, double high);
 
 // What a label inside a plot must keep clear of: segments (curves, dashed lines) and boxes
