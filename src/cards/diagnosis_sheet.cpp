@@ -201,14 +201,15 @@ CardSheetLayout buildDiagnosisSheet(std::string_view id, const CardCaption& capt
     space.boxes.push_back(label.box);
     layout.labels.push_back(std::move(label));
   };
-  place(pumpSpace,
-        pump.levelLabel(d.upperLoad, "upper load line " + grouped(d.upperLoad) + " lb", pumpSpace));
-  place(pumpSpace,
-        pump.levelLabel(d.lowerLoad, "lower load line " + grouped(d.lowerLoad) + " lb", pumpSpace));
+  // The valve events' first, each next to its marker; the load lines' have the plot's width.
   for (const ValveEvent& event : events) {
     const auto [x, y] = layout.pumpCurve[event.reading];
     place(pumpSpace, pump.markerLabel({x, y}, event.text, pumpSpace, "valve", valveColour));
   }
+  place(pumpSpace,
+        pump.levelLabel(d.upperLoad, "upper load line " + grouped(d.upperLoad) + " lb", pumpSpace));
+  place(pumpSpace,
+        pump.levelLabel(d.lowerLoad, "lower load line " + grouped(d.lowerLoad) + " lb", pumpSpace));
   if (upstroke)
     place(surfaceSpace, surface.markerLabel(*upstroke, "upstroke starts", surfaceSpace));
 
