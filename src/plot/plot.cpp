@@ -144,16 +144,17 @@ constexpr double largestFixedNumber = 1e15;
 // The largest number an axis reaches.
 constexpr double largestEnd = 1e307;
 
-// A sheet's ticks: some dozen at the most an axis, whatever its step rounds to.
-constexpr std::size_t mostTicks = 40;
-
 }  // namespace
 
-std::vector<double> Axis::ticks() const {
-  std::vector<double> at;
-  if (!(step > 0) || !std::isfinite(low) || !std::isfinite(high)) return {low, high};
+Ticks Axis::ticks() const {
+  Ticks at;
+  if (!(step > 0) || !std::isfinite(low) || !std::isfinite(high)) {
+    at.push(low);
+    at.push(high);
+    return at;
+  }
   // The steps are added one to the next, as the sheets always drew them.
-  for (double x = low; x <= high + step / 2 && at.size() < mostTicks; x += step) at.push_back(x);
+  for (double x = low; x <= high + step / 2 && at.size() < Ticks::most; x += step) at.push(x);
   return at;
 }
 

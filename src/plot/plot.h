@@ -69,12 +69,31 @@ SheetBox grown(const SheetBox& b, double by);
 // A whole number with thousands separated by commas.
 std::string grouped(double value);
 
+// The ticks of an axis, kept without the heap: a sheet is composed for every card.
+class Ticks {
+ public:
+  static constexpr std::size_t most = 40;  // some dozen an axis at the most
+  void push(double x) {
+    if (size_ < most) at_[size_++] = x;
+  }
+  const double* begin() const { return at_.data(); }
+  const double* end() const { return at_.data() + size_; }
+  std::size_t size() const { return size_; }
+  double operator[](std::size_t i) const { return at_[i]; }
+  double front() const { return at_[0]; }
+  double back() const { return at_[size_ - 1]; }
+
+ private:
+  std::array<double, most> at_{};
+  std::size_t size_ = 0;
+};
+
 // An axis from `low` to `high` in steps of 1, 2 or 5 times a power of ten, about six of them,
 // its ends on whole steps, so that it covers the range it was made for.
 struct Axis {
   double low, high, step;
   // low, low + step, ... up to high: at least two, at most some dozen.
-  std::vector<double> ticks() const;
+  Ticks ticks() const;
   // A tick's number: whole and grouped, with as many decimals as a step below one asks for, or
   // in powers of ten for steps and ends beyond what fixed point writes in a few characters.
   std::string text(double value) const;

@@ -70,7 +70,7 @@ TEST(NiceAxis, CoversEveryRangeOnFewNiceTicks) {
     EXPECT_LE(axis.low, c.coverLow);
     EXPECT_GE(axis.high, c.coverHigh);
     EXPECT_GT(axis.high, axis.low);
-    const std::vector<double> ticks = axis.ticks();
+    const Ticks ticks = axis.ticks();
     ASSERT_GE(ticks.size(), 3u);
     EXPECT_LE(ticks.size(), 14u);
     EXPECT_EQ(ticks.front(), axis.low);
