@@ -1,6 +1,7 @@
 #include "cards/diagnosis_sheet.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -25,6 +26,10 @@ std::string shortest(double value) { return sheet_text::shortest(static_cast<flo
 constexpr const char* cardColour = plot::curveColour;
 constexpr const char* lineColour = plot::referenceColour;
 constexpr const char* valveColour = "#117a65";
+// The widest a line of the title or the caption is, in px of the sheet's 1200, and where the
+// caption starts, below the plots' axis names.
+constexpr double lineWidth = 1160;
+constexpr double captionTop = 598;
 
 // The lowest and highest of a curve's x (or y) values; 0 and 0 for no curve.
 std::pair<double, double> extent(const plot::Curve& curve, bool ofY) {
@@ -132,9 +137,40 @@ CardSheetLayout buildDiagnosisSheet(std::string_view id, const CardCaption& capt
                   niceAxis(std::min(plungerLow, 0.0), std::max(plungerHigh, 1.0)),
                   niceAxis(lowest, highest + 0.1 * (highest - lowest)));
 
+  // The well as it was diagnosed (what is in the hole, then how it is pumped) and what the
+  // card says of it, below the plots, each wrapped on lines of its own.
+  const std::vector<std::string> hole = {
+      "Well: pump depth " + shortest(well.pumpDepth) + " ft",
+      "plunger " + shortest(well.plungerDiameter) + " in",
+      (well.rodString.empty() ? "rods " + shortest(well.rodNumber)
+                              : "rods as run, " + std::to_string(well.rodString.size()) +
+                                    (well.rodString.size() == 1 ? " taper" : " tapers")) +
+          ", grade " + xmlText(caption.rodGrade),
+      "tubing " + xmlText(caption.tubing), "specific gravity " + shortest(well.specificGravity)};
+  std::vector<std::string> pumping = {"Stroke " + fixed(d.surfaceStroke, 1) +
+                                      " in (the card's) at " + shortest(well.strokesPerMinute) +
+                                      " strokes/min"};
+  if (!caption.pumpingUnit.empty())
+    pumping.push_back("pumping unit " + xmlText(caption.pumpingUnit));
+  if (well.tubingPressure > 0 || well.casingPressure > 0)
+    pumping.push_back("tubing pressure " + shortest(well.tubingPressure) +
+                      " psi, casing pressure " + shortest(well.casingPressure) + " psi");
+  pumping.push_back("damping " + shortest(d.damping));
+  const std::vector<std::string> read = {
+      "Diagnosed: fluid load " + grouped(d.fluidLoad) + " lb",
+      "fillage " + fixed(d.fillage, 2) + ", liquid fillage " + fixed(d.liquidFillage, 2),
+      "pump intake pressure " + grouped(d.pumpIntakePressure) + " psi",
+      "fluid over the pump " + grouped(d.fluidOverPump) + " ft"};
+  std::vector<std::string> captionLines;
+  const std::array<const std::vector<std::string>*, 3> parts = {&hole, &pumping, &read};
+  for (const std::vector<std::string>* pieces : parts)
+    for (std::string& line : plot::wrapped(*pieces, "; ", lineWidth))
+      captionLines.push_back(std::move(line));
+  const double height = captionTop + 22 * (static_cast<double>(captionLines.size()) - 1) + 18;
+
   svg.clear();
   svg.reserve(24 * 1024 + 40 * d.pumpCard.size());
-  plot::openSheet(svg, "1200", "660");
+  plot::openSheet(svg, "1200", fixed(height, 0));
   std::vector<std::string> conditions{conditionName(d.condition)};
   conditions.insert(conditions.end(), d.moreConditions.begin(), d.moreConditions.end());
   plot::titleLine(
@@ -146,11 +182,21 @@ CardSheetLayout buildDiagnosisSheet(std::string_view id, const CardCaption& capt
           " in; " + grouped(d.pumpDisplacement) + " bbl/day; peak " + grouped(d.peakLoad) +
           " lb, minimum " + grouped(d.minimumLoad) + " lb; polished rod " +
           fixed(d.polishedRodHorsepower, 2) + " hp, pump " + fixed(d.pumpHorsepower, 2) + " hp");
-  std::vector<std::string> warnings(cardWarnings.begin(), cardWarnings.end());
-  warnings.insert(warnings.end(), d.warnings.begin(), d.warnings.end());
-  plot::figuresLine(svg, "warnings", 600, 78, lineColour,
-                    warnings.empty() ? std::string("No warnings")
-                                     : xmlText("Warnings: " + joined(warnings, ", ")));
+  // The warnings, the card file's then the diagnosis's, on as many lines as they take.
+  std::vector<std::string> warnings;
+  for (const std::string& w : cardWarnings) warnings.push_back(xmlText(w));
+  for (const std::string& w : d.warnings) warnings.push_back(xmlText(w));
+  if (warnings.empty()) {
+    warnings.push_back("No warnings");
+  } else {
+    warnings.front().insert(0, "Warnings: ");
+  }
+  double at = 78;
+  for (std::string& line : plot::wrapped(warnings, ", ", lineWidth)) {
+    layout.labels.push_back(plot::makeLabel(std::move(line), 600, at, "middle", "warnings",
+                                            std::string("fill='") + lineColour + "'"));
+    at += 20;
+  }
 
   surface.frame(svg, layout.labels, "Measured surface card", "Polished-rod position (in)",
                 "Polished-rod load (lb)");
@@ -213,28 +259,11 @@ CardSheetLayout buildDiagnosisSheet(std::string_view id, const CardCaption& capt
   if (upstroke)
     place(surfaceSpace, surface.markerLabel(*upstroke, "upstroke starts", surfaceSpace));
 
-  // The well as it was diagnosed, and what the card says of it.
-  std::string line1 = "Well: pump depth " + shortest(well.pumpDepth) + " ft; plunger " +
-                      shortest(well.plungerDiameter) + " in; ";
-  line1 += well.rodString.empty() ? "rods " + shortest(well.rodNumber)
-                                  : "rods as run, " + std::to_string(well.rodString.size()) +
-                                        (well.rodString.size() == 1 ? " taper" : " tapers");
-  line1 += ", grade " + xmlText(caption.rodGrade) + "; tubing " + xmlText(caption.tubing) +
-           "; specific gravity " + shortest(well.specificGravity);
-  std::string line2 = "Stroke " + fixed(d.surfaceStroke, 1) + " in (the card's) at " +
-                      shortest(well.strokesPerMinute) + " strokes/min";
-  if (!caption.pumpingUnit.empty()) line2 += "; pumping unit " + xmlText(caption.pumpingUnit);
-  if (well.tubingPressure > 0 || well.casingPressure > 0)
-    line2 += "; tubing pressure " + shortest(well.tubingPressure) + " psi, casing pressure " +
-             shortest(well.casingPressure) + " psi";
-  line2 += "; damping " + shortest(d.damping);
-  std::string line3 = "Diagnosed: fluid load " + grouped(d.fluidLoad) + " lb; fillage " +
-                      fixed(d.fillage, 2) + ", liquid fillage " + fixed(d.liquidFillage, 2) +
-                      "; pump intake pressure " + grouped(d.pumpIntakePressure) +
-                      " psi, fluid over the pump " + grouped(d.fluidOverPump) + " ft";
-  layout.labels.push_back(plot::makeLabel(std::move(line1), 600, 598, "middle", "caption"));
-  layout.labels.push_back(plot::makeLabel(std::move(line2), 600, 620, "middle", "caption"));
-  layout.labels.push_back(plot::makeLabel(std::move(line3), 600, 642, "middle", "caption"));
+  at = captionTop;
+  for (std::string& line : captionLines) {
+    layout.labels.push_back(plot::makeLabel(std::move(line), 600, at, "middle", "caption"));
+    at += 22;
+  }
   plot::closeSheet(svg, layout.labels);
   return layout;
 }

@@ -321,6 +321,25 @@ void writeLabel(std::string& svg, const SheetLabel& label, double size) {
   svg += ">" + label.text + "</text>\n";
 }
 
+std::vector<std::string> wrapped(const std::vector<std::string>& pieces, std::string_view separator,
+                                 double width, double size) {
+  std::vector<std::string> lines;
+  const std::string_view atBreak = separator.substr(0, separator.find_last_not_of(' ') + 1);
+  for (const std::string& piece : pieces) {
+    if (!lines.empty()) {
+      std::string longer = lines.back();
+      longer.append(separator).append(piece);
+      if (textWidth(longer, size) <= width) {
+        lines.back() = std::move(longer);
+        continue;
+      }
+      lines.back().append(atBreak);
+    }
+    lines.push_back(piece);
+  }
+  return lines;
+}
+
 void openSheet(std::string& svg, std::string_view width, std::string_view height) {
   svg.append("<?xml version='1.0' encoding='UTF-8'?>\n<svg xmlns='http://www.w3.org/2000/svg' ")
       .append("width='")

@@ -142,6 +142,12 @@ void appendPoints(std::string& svg, const Curve& points);
 // A label as an SVG text element; a size other than the sheet's font's is written with it.
 void writeLabel(std::string& svg, const SheetLabel& label, double size = fontSize);
 
+// Escaped pieces of text joined by `separator` into lines no wider than `width` px in the
+// sheet's font, a piece never split (one wider than the width alone takes a line of its own);
+// at a break the separator's trailing blanks are left out.  No lines for no pieces.
+std::vector<std::string> wrapped(const std::vector<std::string>& pieces, std::string_view separator,
+                                 double width, double size = fontSize);
+
 // The start of a sheet `width` x `height` px on white, in the sheet's font, and its end with
 // the labels drawn last, over everything else.
 void openSheet(std::string& svg, std::string_view width, std::string_view height);

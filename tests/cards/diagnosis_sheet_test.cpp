@@ -103,6 +103,16 @@ std::vector<Diagnosed> tableOfCards() {
   cards.push_back(diagnosed("parted at 3000 ft", 1, false, false, 3000));
   cards.push_back(
       diagnosed("pound 0.7, noisy and reversed", 0.7f, true, true, 0, {"card_reversed"}));
+  // Everything a caption and the warnings can hold: their lines wrap within the sheet.
+  Diagnosed wordy = diagnosed("a unit, both heads and every warning", 0.7f, true, false, 0,
+                              {"card_reversed", "speed_differs (card 14.52 strokes/min)"});
+  wordy.caption.pumpingUnit = "C-114D-133-54, crank hole 2, counterclockwise";
+  wordy.caption.rodGrade = "S (tensile strength 125000 psi)";
+  wordy.well.tubingPressure = 150;
+  wordy.well.casingPressure = 45;
+  wordy.diagnosis.warnings = {"stroke_differs_from_unit (card 64.03 in, unit 53.95 in)",
+                              "load_offset_suspected (about +2,012 lb)"};
+  cards.push_back(std::move(wordy));
   return cards;
 }
 
@@ -226,15 +236,16 @@ TEST(DiagnosisSheet, ShowsTheConditionTheLoadLinesTheValvesAndTheWell) {
     const auto titles = withClass(*root, "title");
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0]->text, "Well W-7: diagnosed pump card, " + conditions);
-    const auto warnings = withClass(*root, "warnings");
-    ASSERT_EQ(warnings.size(), 1u);
+    std::string warnings;
+    for (const XmlElement* line : withClass(*root, "warnings")) warnings += line->text + "\n";
     std::vector<std::string> all = c.cardWarnings;
     all.insert(all.end(), d.warnings.begin(), d.warnings.end());
     if (all.empty()) {
-      EXPECT_EQ(warnings[0]->text, "No warnings");
+      EXPECT_EQ(warnings, "No warnings\n");
+    } else {
+      EXPECT_EQ(warnings.rfind("Warnings: " + all[0], 0), 0u) << warnings;
     }
-    for (const std::string& w : all)
-      EXPECT_NE(warnings[0]->text.find(w), std::string::npos) << warnings[0]->text;
+    for (const std::string& w : all) EXPECT_NE(warnings.find(w), std::string::npos) << warnings;
 
     std::string caption;
     for (const XmlElement* line : withClass(*root, "caption")) caption += line->text + "\n";
@@ -243,7 +254,7 @@ TEST(DiagnosisSheet, ShowsTheConditionTheLoadLinesTheValvesAndTheWell) {
                   d.liquidFillage);
     for (const std::string& part :
          {std::string("pump depth 5000 ft"), std::string("plunger 1.5 in"),
-          std::string("rods 76, grade D"), std::string("tubing anchored"),
+          "rods 76, grade " + c.caption.rodGrade, std::string("tubing anchored"),
           std::string("at 12 strokes/min"), "fluid load " + grouped(d.fluidLoad) + " lb",
           std::string(fillage), "pump intake pressure " + grouped(d.pumpIntakePressure) + " psi",
           "fluid over the pump " + grouped(d.fluidOverPump) + " ft"})
@@ -389,7 +400,9 @@ TEST(DiagnosisSheet, IsWellFormedWhateverBytesItsTextsHold) {
     for (const XmlElement* line : withClass(*root, "caption")) lines += line->text + "\n";
     EXPECT_NE(lines.find("grade " + shown + ";"), std::string::npos) << lines;
     EXPECT_NE(lines.find("pumping unit " + shown + ";"), std::string::npos) << lines;
-    EXPECT_NE(withClass(*root, "warnings")[0]->text.find(shown), std::string::npos);
+    std::string warnings;
+    for (const XmlElement* line : withClass(*root, "warnings")) warnings += line->text;
+    EXPECT_NE(warnings.find(shown), std::string::npos) << warnings;
   }
 }
 

@@ -365,5 +365,40 @@ TEST(Plot, FrameHasTicksGridAndNamedAxesOnAWellFormedSheet) {
   EXPECT_NE(axes[1]->attribute("transform").find("rotate(-90"), std::string::npos);
 }
 
+// Lines of a caption: pieces joined while they fit, the separator's mark kept at a break, no
+// piece ever split, and a line wider than the width only where one piece alone is.
+TEST(Wrapped, JoinsPiecesIntoLinesThatFit) {
+  const double em = characterWidth * fontSize;  // a character's width
+  struct Case {
+    const char* what;
+    std::vector<std::string> pieces;
+    double characters;  // the width, in characters
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"all on one line",
+       {"depth 5000 ft", "plunger 1.5 in"},
+       40,
+       {"depth 5000 ft; plunger 1.5 in"}},
+      {"a break",
+       {"depth 5000 ft", "plunger 1.5 in", "rods 76"},
+       29,
+       {"depth 5000 ft; plunger 1.5 in;", "rods 76"}},
+      {"exactly the width", {"abcd", "efgh"}, 10, {"abcd; efgh"}},
+      {"a character over", {"abcd", "efghi"}, 10, {"abcd;", "efghi"}},
+      {"a piece wider than the width",
+       {"ab", "a very long piece indeed", "cd"},
+       10,
+       {"ab;", "a very long piece indeed;", "cd"}},
+      {"entities count as one character", {"a&amp;b", "c&lt;d"}, 8, {"a&amp;b; c&lt;d"}},
+      {"nothing", {}, 10, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> lines = wrapped(c.pieces, "; ", c.characters * em);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
 }  // namespace
 }  // namespace rodpump::plot
