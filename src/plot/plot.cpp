@@ -167,8 +167,8 @@ std::string Axis::text(double value) const {
     return fixed(value, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
   }
   // Enough digits of the mantissa to tell a step from the next.
-  const int digits = std::clamp(
-      static_cast<int>(std::floor(std::log10(largest)) - std::floor(std::log10(step))), 0, 16);
+  const double apart = std::floor(std::log10(largest)) - std::floor(std::log10(step));
+  const int digits = std::isfinite(apart) ? static_cast<int>(std::clamp(apart, 0.0, 16.0)) : 0;
   char buffer[64];
   char* end = std::to_chars(buffer, buffer + sizeof buffer, value == 0 ? 0.0 : value,
                             std::chars_format::scientific, digits)

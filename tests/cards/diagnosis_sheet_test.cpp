@@ -404,6 +404,16 @@ TEST(DiagnosisSheet, IsWellFormedWhateverBytesItsTextsHold) {
     for (const XmlElement* line : withClass(*root, "warnings")) warnings += line->text;
     EXPECT_NE(warnings.find(shown), std::string::npos) << warnings;
   }
+  // A diagnosis without a card, and one whose figures are not numbers: still a document.
+  Diagnosis broken = full.diagnosis;
+  broken.fluidLoad = broken.upperLoad = std::nan("");
+  for (PumpCardReading& r : broken.pumpCard) r.load = INFINITY;
+  Diagnosis none;
+  for (const Diagnosis* d : {&broken, &none}) {
+    const auto root =
+        parsed(composeDiagnosisSheet("W", full.caption, full.well, full.measured, *d, {}));
+    EXPECT_TRUE(root);
+  }
 }
 
 }  // namespace
