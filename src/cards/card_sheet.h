@@ -6,6 +6,7 @@
 
 #include "design/design_results.h"
 #include "design/well_case.h"
+#include "plot/plot.h"
 #include "units/unit_catalog.h"
 #include "wave/wave_solver.h"
 
@@ -36,22 +37,6 @@ CardCaption cardCaptionOf(const WellCase& wellCase, const WaveCase& wave);
 // linkage's crank radius, left out for a layout outside the catalog.
 std::string pumpingUnitText(const SurfaceUnit& unit);
 
-// A rectangle on the sheet, in its pixels (y grows downwards).
-struct SheetBox {
-  double left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// A text on the sheet and the box it takes (its size estimated from the font).
-struct SheetLabel {
-  std::string text;  // as written into the sheet, escaped
-  SheetBox box;
-  double x = 0, y = 0;      // where the text is anchored (its baseline)
-  const char* anchor = "";  // SVG text-anchor
-  const char* role = "";    // its class on the sheet: "tick", "level", "marker", "caption" ...
-  std::string attributes;   // its other SVG attributes (colour, weight, rotation)
-  bool inPlot = false;      // inside a plot's frame, among the curves
-};
-
 // Where everything of a sheet goes: both closed cards and the torque curve as drawn, every
 // label and the arrows and markers on the curves.  Labels inside a plot are put where neither
 // curve, nor a dashed level, the zero line, an arrow, a marker or another label is.
@@ -72,16 +57,10 @@ CardSheetLayout layoutCardSheet(std::string_view id, const CardCaption& caption,
 // gearbox torque against crank angle from the bottom of the stroke, its peak marked, with a zero
 // line and the unit's gearbox rating dashed when it has one; a title with the case's id, the key
 // figures of both methods, the counterbalance and the loadings, and a caption with the case.  Every
-// text from outside is valid UTF-8 and escaped for XML, so the sheet is always a well-formed
-// document.  Writes nothing.
+// text from outside is valid UTF-8 and escaped for XML (xmlText), so the sheet is always a
+// well-formed document.  Writes nothing.
 std::string composeCardSheet(std::string_view id, const CardCaption& caption, const WaveCase& wave,
                              const WaveResult& result, const DesignResults& rp11l);
-
-// Text from outside made fit for an XML document: each byte that is not part of well-formed
-// UTF-8, and each control or other character XML does not allow (most C0 controls even as a
-// character reference), as \xNN, the way the program's messages show outside bytes; then the
-// markup characters as entities.
-std::string xmlText(std::string_view text);
 
 // The card at whole degrees of crank, 0 to 359: the solver's points fall at the time steps
 // nearest below each degree, so each value is interpolated linearly in crank angle between the

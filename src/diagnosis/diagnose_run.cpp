@@ -606,7 +606,7 @@ class WellDiagnosis {
       }
     }
     std::string sheet;
-    if (cards_ != nullptr) stageCards(row, d, sheet);
+    if (cards_ != nullptr) stageCards(row, well, d, sheet);
     writeRow(row, {}, &d, &sheet);
     return true;
   }
@@ -732,7 +732,7 @@ class WellDiagnosis {
 
   // Stages the sheet and points; `sheetName` is their name without the extension when both are
   // staged.  A row without an id, or with a blank one, is named by its row number.
-  void stageCards(WellRow& row, const Diagnosis& d, std::string& sheetName) {
+  void stageCards(WellRow& row, const WaveCase& well, const Diagnosis& d, std::string& sheetName) {
     std::string_view id;
     const bool hasId = layout_.idOf(row.record, id) && !trimBlanks(id).empty();
     const std::string name = hasId ? std::string(id) : std::to_string(row.rowNumber);
@@ -746,7 +746,10 @@ class WellDiagnosis {
       row.cardFailures += 2;
       return;
     }
-    const std::string sheet = composeDiagnosisSheet(name, reading_.card, d);
+    CardCaption caption = cardCaptionOf(wellCase_, well);
+    if (unit_) caption.pumpingUnit = pumpingUnitText(*unit_);
+    const std::string sheet =
+        composeDiagnosisSheet(name, caption, well, reading_.card, d, reading_.warnings);
     const std::string points = composeDiagnosisCsv(reading_.card, d);
     const std::pair<std::string_view, const std::string&> files[] = {{".svg", sheet},
                                                                      {".csv", points}};

@@ -160,7 +160,8 @@ TEST(DiagnoseRun, RecoversThePredictedPumpFromItsSurfaceCard) {
     EXPECT_EQ(row.at("sheet_file"), c.id);
     const std::string sheet = fileContent(diagnosedFolder + "/" + c.id + ".svg");
     EXPECT_TRUE(sheet.starts_with("<?xml")) << sheet.substr(0, 80);
-    EXPECT_NE(sheet.find("Diagnosed pump card: " + std::string(c.id)), std::string::npos);
+    EXPECT_NE(sheet.find("Well " + std::string(c.id) + ": diagnosed pump card, "),
+              std::string::npos);
     EXPECT_NE(sheet.find(c.condition), std::string::npos);
     char liquidShown[16];
     std::snprintf(liquidShown, sizeof liquidShown, "%.2f", csvFloat(row.at("diag_liquidFillage")));

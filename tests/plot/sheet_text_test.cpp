@@ -1,4 +1,4 @@
-#include "cards/sheet_text.h"
+#include "plot/sheet_text.h"
 
 #include <gtest/gtest.h>
 
