@@ -323,6 +323,8 @@ const char* conditionName(PumpCondition condition) {
       return "gas_interference";
     case PumpCondition::partedRods:
       return "parted_rods";
+    case PumpCondition::gasLock:
+      return "gas_lock";
     case PumpCondition::unclear:
       break;
   }
@@ -530,6 +532,43 @@ PumpCardEvents readPumpCardEvents(const std::vector<double>& height,
   e.fluidLoad = e.upperLoad - e.lowerLoad;
   for (double& l : lower) l = std::fabs(l - e.lowerLoad);
   e.lowerScatter = 1.4826 * median(lower);
+  for (double& l : upper) l = std::fabs(l - e.upperLoad);
+  e.upperScatter = 1.4826 * median(upper);
+
+  // The two strokes at the same heights: the mean load of each stroke's samples in bands of 2 %
+  // of the travel, from 10 % to 90 % up (nearer the dead points the plunger turns and either
+  // stroke's samples lie in the other's band).
+  {
+    const auto [least, most] = std::minmax_element(smooth.begin(), smooth.end());
+    e.highestLoad = *most;
+    e.lowestLoad = *least;
+    constexpr int bands = 40;  // 2 % of the travel each
+    std::vector<double> sum[2] = {std::vector<double>(bands), std::vector<double>(bands)};
+    std::vector<int> count[2] = {std::vector<int>(bands), std::vector<int>(bands)};
+    for (int stroke = 0; stroke < 2; ++stroke) {
+      const int from = stroke == 0 ? iLow : iHigh, to = stroke == 0 ? iHigh : iLow;
+      for (int j = from; j != to; j = next(j)) {
+        const int band = static_cast<int>(std::floor(above(j) / gross * 50)) - 5;
+        if (band < 0 || band >= bands) continue;
+        sum[stroke][band] += smooth[j];
+        ++count[stroke][band];
+      }
+    }
+    double lowSum = 0, highSum = 0;
+    int lowCount = 0, highCount = 0;
+    for (int band = 0; band < bands; ++band) {
+      if (count[0][band] > 0 && count[1][band] > 0)
+        e.strokesApart = std::max(e.strokesApart, std::fabs(sum[0][band] / count[0][band] -
+                                                            sum[1][band] / count[1][band]));
+      const bool low = band < 5, high = band >= bands - 5;
+      if (low || high) {
+        (low ? lowSum : highSum) += sum[0][band] + sum[1][band];
+        (low ? lowCount : highCount) += count[0][band] + count[1][band];
+      }
+    }
+    if (lowCount > 0 && highCount > 0) e.riseAlongStroke = highSum / highCount - lowSum / lowCount;
+  }
+
   const double Fo = e.fluidLoad;
   if (!(Fo > 0)) return e;
   const double middle = e.lowerLoad + Fo / 2;
@@ -580,7 +619,74 @@ PumpCardEvents readPumpCardEvents(const std::vector<double>& height,
     e.standingValveOpens = above(opens >= 0 ? opens : up);
     if (up == iLow) e.standingValveOpens = 0;
   }
+
+  // The lines the load stood at once a valve had opened: the median load from the crossing to
+  // the stroke's end, and the loads' scatter about it (1.4826 x their MAD).  Where the
+  // travelling valve opens within the lower line's window (a pound of a few percent) or a leak
+  // reaches into it, the lower line is read above where the load stood; these are not.
+  struct Stood {
+    double line, scatter;
+  };
+  const auto stoodBetween = [&](int from, int to, double otherwise, double otherScatter) {
+    std::vector<double> v;
+    if (from >= 0)
+      for (int j = from; j != to; j = next(j)) v.push_back(smooth[j]);
+    if (v.empty()) return Stood{otherwise, otherScatter};
+    const double line = median(v);
+    for (double& x : v) x = std::fabs(x - line);
+    return Stood{line, 1.4826 * median(v)};
+  };
+  const Stood upperStood = stoodBetween(up, iHigh, e.upperLoad, e.upperScatter);
+  const Stood lowerStood = stoodBetween(down, iLow, e.lowerLoad, e.lowerScatter);
+  e.upperStood = upperStood.line;
+  e.upperStoodScatter = upperStood.scatter;
+  e.lowerStood = lowerStood.line;
+  e.lowerStoodScatter = lowerStood.scatter;
+  // Leaving a line before the stroke's end: the plunger's travel from the last sample (from the
+  // crossing on) within a fifth of Fo of where the load stood, or three times its scatter where
+  // the noise carried down a long string spreads it wider, to the dead point.  A healthy pump
+  // passes its load at the dead points, the plunger all but still while the rods stretch or
+  // recover, so that travel is a fraction of an inch.
+  const auto lastWithin = [&](int from, int to, const Stood& stood, bool fromBelow) {
+    const double band = std::max(0.2 * Fo, 3 * stood.scatter);
+    int last = -1;
+    for (int j = from; j != to; j = next(j))
+      if (fromBelow ? smooth[j] >= stood.line - band : smooth[j] <= stood.line + band) last = j;
+    return last;
+  };
+  if (up >= 0) {
+    const int last = lastWithin(up, iHigh, upperStood, true);
+    if (last >= 0) e.upperLeftBeforeTop = gross - above(last);
+  }
+  if (down >= 0) {
+    const int last = lastWithin(down, iLow, lowerStood, false);
+    if (last >= 0) e.lowerLeftBeforeBottom = above(last);
+  }
+  // Beyond those lines at the dead points.
+  for (int j = 0; j < M; ++j) {
+    if (above(j) <= 0.1 * gross)
+      e.belowLowerAtBottom = std::max(e.belowLowerAtBottom, lowerStood.line - smooth[j]);
+    if (above(j) >= 0.9 * gross)
+      e.aboveUpperAtTop = std::max(e.aboveUpperAtTop, smooth[j] - upperStood.line);
+  }
   return e;
+}
+
+PumpCardFaults pumpCardFaultsOf(const PumpCardEvents& e, double resolution, double leastLockRange) {
+  PumpCardFaults f;
+  const double range = e.highestLoad - e.lowestLoad;
+  if (!(e.grossStroke > 0)) return f;
+  if (range > leastLockRange && e.strokesApart < 0.25 * range && e.riseAlongStroke > 0.25 * range) {
+    f.gasLock = true;
+    return f;
+  }
+  const double Fo = e.fluidLoad;
+  if (!(Fo > 0)) return f;
+  f.travellingValveLeak = e.upperLeftBeforeTop > 3 * resolution;
+  f.standingValveLeak = e.lowerLeftBeforeBottom > 3 * resolution;
+  f.tagging = (e.belowLowerAtBottom > 0.5 * Fo && e.belowLowerAtBottom > 3 * e.lowerStoodScatter) ||
+              (e.aboveUpperAtTop > 0.5 * Fo && e.aboveUpperAtTop > 3 * e.upperStoodScatter);
+  return f;
 }
 
 DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
@@ -851,14 +957,31 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
     d.condition = gasRelease > resolution && held >= gasRelease / 2 ? PumpCondition::gasInterference
                                                                     : PumpCondition::fluidPound;
   }
+  // Gas lock (pumpCardFaultsOf): nothing is delivered, and the fluid load the card shows is its
+  // range, the least the well's can be, the chamber never reaching discharge pressure at the
+  // bottom.  Its lower line is no valve's, so it bears on no load cell's zero.
+  const double resolution = gross * std::numbers::pi / (4 * K);
+  const PumpCardFaults faults = pumpCardFaultsOf(
+      events, resolution, std::max(0.02 * d.peakLoad, 0.1 * plungerArea * discharge));
+  if (faults.gasLock) {
+    const double range = events.highestLoad - events.lowestLoad;
+    d.condition = PumpCondition::gasLock;
+    d.fluidLoad = range;
+    d.upperLoad = events.highestLoad;
+    d.lowerLoad = events.lowestLoad;
+    d.pumpIntakePressure = discharge - range / plungerArea;
+    d.fluidOverPump = (d.pumpIntakePressure - well.casingPressure) / (0.433 * well.specificGravity);
+    d.netPlungerStroke = d.fillage = d.pumpDisplacement = 0;
+    d.liquidFillage = d.valveOpenStroke = 0;
+    d.travellingValveOpens = d.standingValveOpens = d.releaseStarts = d.releaseMiddle = -1;
+  }
   // Tubing movement: on anchored tubing the load passes from the tubing to the rods at the
   // bottom of the stroke over the travel that squeezes the barrel's liquid, a fraction of an
   // inch.  A pickup (the standing valve's opening, found at 0.8 Fo) that takes more than twice
   // what the series resolve beyond that squeeze is the tubing stretching as it lets the load
   // go: the anchor does not hold.
   if (well.tubingConstant == 0 && events.standingValveOpens >= 0 &&
-      d.condition != PumpCondition::unclear) {
-    const double resolution = gross * std::numbers::pi / (4 * K);
+      d.condition != PumpCondition::unclear && d.condition != PumpCondition::gasLock) {
     if (events.standingValveOpens - 0.8 * liquidSqueeze > 2 * resolution)
       d.moreConditions.push_back("tubing_movement");
   }
@@ -870,6 +993,15 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   if (meanSurfaceLoad < 0.9 * buoyantWeight) {
     d.condition = PumpCondition::partedRods;
     d.partDepth = std::max(0.0, meanSurfaceLoad) / (buoyantWeight / L);
+    d.moreConditions.clear();  // the pump card is no pump's: nothing else can be read from it
+  }
+  // The valves' leaks and a plunger that tags (pumpCardFaultsOf), on a pump that passes its
+  // load between lines that can be read.
+  if (d.condition != PumpCondition::unclear && d.condition != PumpCondition::gasLock &&
+      d.condition != PumpCondition::partedRods) {
+    if (faults.travellingValveLeak) d.moreConditions.push_back("travelling_valve_leak");
+    if (faults.standingValveLeak) d.moreConditions.push_back("standing_valve_leak");
+    if (faults.tagging) d.moreConditions.push_back("pump_tagging");
   }
   // A load cell's zero: with the travelling valve open the plunger carries no fluid load, so
   // the pump card's lower line lies near zero, and the polished rod never carries more at its
@@ -878,9 +1010,11 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   // a least load above the rods' weight in air, is an offset of about the lower line.
   double weightInAir = 0;
   for (const Taper& t : tapers) weightInAir += t.weightPerFoot * t.length;
+  // A gas-locked pump never opens its travelling valve: its lower line is not at zero.
   const double off = std::fabs(d.lowerLoad);
+  const bool lowerLineAtZero = d.condition != PumpCondition::gasLock;
   if (std::isfinite(d.lowerLoad) &&
-      ((off > 0.1 * std::fabs(d.fluidLoad) && off > 3 * events.lowerScatter) ||
+      ((lowerLineAtZero && off > 0.1 * std::fabs(d.fluidLoad) && off > 3 * events.lowerScatter) ||
        d.minimumLoad > weightInAir)) {
     const long offset = std::lround(d.lowerLoad);
     d.warnings.push_back("load_offset_suspected (about " + std::string(offset > 0 ? "+" : "") +

@@ -188,5 +188,83 @@ TEST(DiagnosisRobustness, RoundTripsThroughTheWaveModel) {
   }
 }
 
+// Pumps with a fault, made by the wave model and read back through the same measurements:
+// every degree clean, with 1 % load noise and as 100 even readings.  Each card's condition and
+// what it shows besides must be the fault's, and nothing else; the test prints the table.
+struct FaultyWell {
+  std::string name;
+  WaveCase wave;
+  PumpCondition condition;
+  std::vector<std::string> besides;
+  bool besidesHeld = true;  // false: only the condition is held, what it shows besides printed
+};
+
+std::vector<FaultyWell> faultyWells() {
+  std::vector<FaultyWell> w;
+  // Gas lock: a tiny fillage and a large dead volume, so the gas at intake pressure is never
+  // squeezed to discharge pressure on the way down and the travelling valve does not open.
+  auto gasLock = [&](std::string name, float depth, float level, float rod, float speed,
+                     float clearance) {
+    WaveCase c = wellOf(depth, level, rod, speed, 0, 0.05f, {});
+    c.pumpClearance = clearance;
+    w.push_back({std::move(name), c, PumpCondition::gasLock, {}});
+  };
+  gasLock("gas lock, level half way, 80 in dead", 5000, 2500, 76, 12, 80);
+  gasLock("gas lock, level half way, 150 in dead", 5000, 2500, 76, 12, 150);
+  gasLock("gas lock, 500 ft over the pump, 10 in dead", 5000, 4500, 76, 12, 10);
+  gasLock("gas lock, 500 ft over the pump, 40 in dead", 5000, 4500, 76, 12, 40);
+  gasLock("gas lock, 2000 ft, 80 in dead", 2000, 1000, 76, 8, 80);
+  gasLock("gas lock, 9000 ft, 80 in dead", 9000, 4500, 76, 8, 80);
+  gasLock("gas lock, rod 86, 20 strokes/min", 5000, 4500, 86, 20, 40);
+  // Not locked: with 40 in of dead volume and the level half way the squeeze reaches discharge
+  // pressure 12 in above the bottom; the valve opens, and the card is a gassy pump's.  (Its
+  // pickup, the dead volume's gas let expand back to intake pressure over some 40 in, reads as
+  // tubing_movement: that rule counts the liquid's squeeze against the pickup, not the gas's.)
+  {
+    WaveCase c = wellOf(5000, 2500, 76, 12, 0, 0.05f, {});
+    c.pumpClearance = 40;
+    w.push_back({"nearly locked, 40 in dead", c, PumpCondition::gasInterference, {}, false});
+  }
+  return w;
+}
+
+TEST(DiagnosisRobustness, FaultsRecoveredThroughTheWaveModel) {
+  const Reading* faultReadings[] = {&readings[0], &readings[1], &readings[4]};
+  std::printf("| well | reading | net stroke: model | read | condition: model | read |\n");
+  std::printf("|---|---|---:|---:|---|---|\n");
+  for (const FaultyWell& well : faultyWells()) {
+    const WaveResult r = solvedWave(well.wave);
+    ASSERT_FALSE(r.card.empty()) << well.name;
+    std::string expected = conditionName(well.condition);
+    for (const std::string& b : well.besides) expected += ";" + b;
+    std::mt19937 g(20270102);
+    for (const Reading* how : faultReadings) {
+      SCOPED_TRACE(well.name + ", " + how->name);
+      const DiagnosisOutcome out = diagnosePump(well.wave, measure(r, *how, g));
+      ASSERT_TRUE(out.solved()) << out.error().message;
+      const Diagnosis& d = out.result();
+      std::string read = conditionName(d.condition);
+      for (const std::string& b : d.moreConditions) read += ";" + b;
+      const bool right = well.besidesHeld ? read == expected : d.condition == well.condition;
+      std::printf("| %s | %s | %.2f | %.2f | %s | %s%s |\n", well.name.c_str(), how->name,
+                  r.netPlungerStroke, d.netPlungerStroke, expected.c_str(), read.c_str(),
+                  right ? "" : " (miss)");
+      if (well.besidesHeld) {
+        EXPECT_EQ(read, expected);
+      } else {
+        EXPECT_EQ(conditionName(d.condition), std::string(conditionName(well.condition)));
+      }
+      if (well.condition == PumpCondition::gasLock) {
+        // Nothing delivered, and the fluid load read is the card's range: never more than the
+        // well's, and near it where the chamber at the bottom comes near discharge pressure.
+        EXPECT_EQ(d.netPlungerStroke, 0);
+        EXPECT_EQ(d.pumpDisplacement, 0);
+        EXPECT_LT(d.fluidLoad, 1.05 * r.fluidLoad);
+        EXPECT_GT(d.fluidLoad, 0.5 * r.fluidLoad);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rodpump
