@@ -229,7 +229,13 @@ PumpCardFaults pumpCardFaultsOf(const PumpCardEvents& events, double resolution,
 //                     the travelling valve opens;
 //   fluid_pound       else, when the load is kept over most of that travel and let go within
 //                     less than 30 % of it (beyond 0.8 e);
-//   gas_interference  else: the load falls gradually as gas is squeezed.
+//   gas_interference  else: the load falls gradually as gas is squeezed;
+//   gas_lock          in place of any of these, when the card is gas-locked (pumpCardFaultsOf,
+//                     the least range a tenth of the plunger's area times the discharge pressure
+//                     and 2 % of the peak polished-rod load): nothing delivered.
+// Besides its condition (moreConditions, in this order): tubing_movement,
+// travelling_valve_leak, standing_valve_leak and pump_tagging by pumpCardFaultsOf, on a card
+// that is neither unclear, gas-locked nor parted_rods.
 DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
                               const DiagnosisNumerics& numerics = {});
 
