@@ -620,54 +620,70 @@ PumpCardEvents readPumpCardEvents(const std::vector<double>& height,
     if (up == iLow) e.standingValveOpens = 0;
   }
 
-  // The lines the load stood at once a valve had opened: the median load from the crossing to
-  // the stroke's end, and the loads' scatter about it (1.4826 x their MAD).  Where the
-  // travelling valve opens within the lower line's window (a pound of a few percent) or a leak
-  // reaches into it, the lower line is read above where the load stood; these are not.
-  struct Stood {
-    double line, scatter;
+  // The noise on the card: the lesser of the lines' scatters (the noise a dynamometer's
+  // readings carry down is the same on both; a line that scatters more is holding a shape).
+  e.noise = std::min(e.upperScatter, e.lowerScatter);
+  // The lines the load stood at once a valve had opened: the median over the travel (each band
+  // of 1 % of the stroke counted once, by its samples' mean) from the stroke's crossing to its
+  // end, where that lies beyond the line's own window's median.  A leak that reaches into a
+  // line's window, or a pound of a few percent in the lower one's, moves the window's median
+  // off where the load stood; the plunger's slow travel near the dead points weighs no more
+  // than the rest here.
+  const auto medianOverTravel = [&](int from, int to) {
+    std::vector<double> sum(101), count(101);
+    for (int j = from; j != to; j = next(j)) {
+      const int band = std::clamp(static_cast<int>(above(j) / gross * 100), 0, 100);
+      sum[band] += smooth[j];
+      ++count[band];
+    }
+    std::vector<double> bands;
+    for (int b = 0; b <= 100; ++b)
+      if (count[b] > 0) bands.push_back(sum[b] / count[b]);
+    return median(bands);
   };
-  const auto stoodBetween = [&](int from, int to, double otherwise, double otherScatter) {
-    std::vector<double> v;
-    if (from >= 0)
-      for (int j = from; j != to; j = next(j)) v.push_back(smooth[j]);
-    if (v.empty()) return Stood{otherwise, otherScatter};
-    const double line = median(v);
-    for (double& x : v) x = std::fabs(x - line);
-    return Stood{line, 1.4826 * median(v)};
+  e.upperStood = up >= 0 ? std::max(e.upperLoad, medianOverTravel(up, iHigh)) : e.upperLoad;
+  e.lowerStood = down >= 0 ? std::min(e.lowerLoad, medianOverTravel(down, iLow)) : e.lowerLoad;
+  // Leaving a line before the stroke's end: the last sample (from the crossing on) within a
+  // fifth of Fo of where the load stood, or three times the noise where that is more; the
+  // plunger's travel from it to the dead point, and its speed there (over two degrees either
+  // side) against the stroke's fastest.  A healthy pump passes its load at the dead points, the
+  // plunger all but still while the rods stretch or recover.
+  const double stoodApart = e.upperStood - e.lowerStood;
+  const double band = std::max(0.2 * stoodApart, 3 * e.noise);
+  const auto speedAt = [&](int j) {
+    return std::fabs(height[(j + half) % M] - height[(j - half + M) % M]) / (2 * half);
   };
-  const Stood upperStood = stoodBetween(up, iHigh, e.upperLoad, e.upperScatter);
-  const Stood lowerStood = stoodBetween(down, iLow, e.lowerLoad, e.lowerScatter);
-  e.upperStood = upperStood.line;
-  e.upperStoodScatter = upperStood.scatter;
-  e.lowerStood = lowerStood.line;
-  e.lowerStoodScatter = lowerStood.scatter;
-  // Leaving a line before the stroke's end: the plunger's travel from the last sample (from the
-  // crossing on) within a fifth of Fo of where the load stood, or three times its scatter where
-  // the noise carried down a long string spreads it wider, to the dead point.  A healthy pump
-  // passes its load at the dead points, the plunger all but still while the rods stretch or
-  // recover, so that travel is a fraction of an inch.
-  const auto lastWithin = [&](int from, int to, const Stood& stood, bool fromBelow) {
-    const double band = std::max(0.2 * Fo, 3 * stood.scatter);
-    int last = -1;
-    for (int j = from; j != to; j = next(j))
-      if (fromBelow ? smooth[j] >= stood.line - band : smooth[j] <= stood.line + band) last = j;
-    return last;
+  const auto fastest = [&](int from, int to) {
+    double v = 0;
+    for (int j = from; j != to; j = next(j)) v = std::max(v, speedAt(j));
+    return v;
   };
   if (up >= 0) {
-    const int last = lastWithin(up, iHigh, upperStood, true);
-    if (last >= 0) e.upperLeftBeforeTop = gross - above(last);
+    int last = -1;
+    for (int j = up; j != iHigh; j = next(j))
+      if (smooth[j] >= e.upperStood - band) last = j;
+    const double v = fastest(iLow, iHigh);
+    if (last >= 0) {
+      e.upperLeftBeforeTop = gross - above(last);
+      e.upperLeftAtSpeed = v > 0 ? speedAt(last) / v : 0;
+    }
   }
   if (down >= 0) {
-    const int last = lastWithin(down, iLow, lowerStood, false);
-    if (last >= 0) e.lowerLeftBeforeBottom = above(last);
+    int last = -1;
+    for (int j = down; j != iLow; j = next(j))
+      if (smooth[j] <= e.lowerStood + band) last = j;
+    const double v = fastest(iHigh, iLow);
+    if (last >= 0) {
+      e.lowerLeftBeforeBottom = above(last);
+      e.lowerLeftAtSpeed = v > 0 ? speedAt(last) / v : 0;
+    }
   }
   // Beyond those lines at the dead points.
   for (int j = 0; j < M; ++j) {
     if (above(j) <= 0.1 * gross)
-      e.belowLowerAtBottom = std::max(e.belowLowerAtBottom, lowerStood.line - smooth[j]);
+      e.belowLowerAtBottom = std::max(e.belowLowerAtBottom, e.lowerStood - smooth[j]);
     if (above(j) >= 0.9 * gross)
-      e.aboveUpperAtTop = std::max(e.aboveUpperAtTop, smooth[j] - upperStood.line);
+      e.aboveUpperAtTop = std::max(e.aboveUpperAtTop, smooth[j] - e.upperStood);
   }
   return e;
 }
@@ -680,12 +696,13 @@ PumpCardFaults pumpCardFaultsOf(const PumpCardEvents& e, double resolution, doub
     f.gasLock = true;
     return f;
   }
-  const double Fo = e.fluidLoad;
-  if (!(Fo > 0)) return f;
-  f.travellingValveLeak = e.upperLeftBeforeTop > 3 * resolution;
-  f.standingValveLeak = e.lowerLeftBeforeBottom > 3 * resolution;
-  f.tagging = (e.belowLowerAtBottom > 0.5 * Fo && e.belowLowerAtBottom > 3 * e.lowerStoodScatter) ||
-              (e.aboveUpperAtTop > 0.5 * Fo && e.aboveUpperAtTop > 3 * e.upperStoodScatter);
+  // The fluid load between where the load stood on the two strokes.
+  const double Fo = e.upperStood - e.lowerStood;
+  if (!(e.fluidLoad > 0) || !(Fo > 0)) return f;
+  f.travellingValveLeak = e.upperLeftBeforeTop > 3 * resolution && e.upperLeftAtSpeed > 0.1;
+  f.standingValveLeak = e.lowerLeftBeforeBottom > 3 * resolution && e.lowerLeftAtSpeed > 0.1;
+  f.tagging = (e.belowLowerAtBottom > 0.3 * Fo && e.belowLowerAtBottom > 3 * e.noise) ||
+              (e.aboveUpperAtTop > 0.3 * Fo && e.aboveUpperAtTop > 3 * e.noise);
   return f;
 }
 
@@ -999,7 +1016,12 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   // load between lines that can be read.
   if (d.condition != PumpCondition::unclear && d.condition != PumpCondition::gasLock &&
       d.condition != PumpCondition::partedRods) {
-    if (faults.travellingValveLeak) d.moreConditions.push_back("travelling_valve_leak");
+    // The leak past the travelling valve holds the standing valve shut until the plunger
+    // outruns it, so the pickup takes travel as free tubing's stretch does: it is the leak's.
+    if (faults.travellingValveLeak) {
+      std::erase(d.moreConditions, std::string("tubing_movement"));
+      d.moreConditions.push_back("travelling_valve_leak");
+    }
     if (faults.standingValveLeak) d.moreConditions.push_back("standing_valve_leak");
     if (faults.tagging) d.moreConditions.push_back("pump_tagging");
   }

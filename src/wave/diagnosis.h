@@ -151,17 +151,18 @@ struct PumpCardEvents {
   // What the valves' leaks, a stop and a locked chamber leave on the card.
   double highestLoad = 0;  // lb, the load smoothed over four degrees at its highest
   double lowestLoad = 0;   // lb, and at its lowest
-  // Lb: the load the plunger stood at once a valve had opened, the median smoothed load from
-  // the stroke's crossing of the middle line to its end, on the upstroke and on the downstroke,
-  // and the loads' scatter about it (1.4826 x their MAD).  The lines' own scatter where the
-  // stroke has no crossing.
-  double upperStood = 0, upperStoodScatter = 0;
-  double lowerStood = 0, lowerStoodScatter = 0;
-  // In: how far below the top the load was last within a fifth of Fo (or three times the
-  // scatter, where that is more) of where it stood on the upstroke; above the bottom, the same
-  // on the downstroke.  -1 where the stroke has no crossing.
+  double noise = 0;        // lb, the lesser of the two lines' scatters
+  // Lb: where the load stood once a valve had opened, the median over the travel from the
+  // stroke's crossing of the middle line to its end where that lies beyond the line (above the
+  // upper, below the lower); the line itself where the stroke has no crossing.
+  double upperStood = 0, lowerStood = 0;
+  // In: how far below the top the load was last within a fifth of the stood lines' difference
+  // (or three times the noise, where that is more) of where it stood on the upstroke; above the
+  // bottom, the same on the downstroke.  -1 where the stroke has no crossing.  With each, the
+  // plunger's speed there over the stroke's fastest.
   double upperLeftBeforeTop = -1;
   double lowerLeftBeforeBottom = -1;
+  double upperLeftAtSpeed = 0, lowerLeftAtSpeed = 0;
   // Lb: the smoothed load's lowest below where it stood on the downstroke, within a tenth of the
   // stroke of the bottom, and its highest above where it stood on the upstroke, within a tenth
   // of the top (0 where it stays within).
@@ -191,20 +192,24 @@ struct PumpCardFaults {
   bool tagging = false;              // a load beyond the lines at the bottom or the top
 };
 
-// The faults by the card's events.  `resolution` (in) is the plunger travel the series resolve
+// The faults by the card's events, Fo here the difference between where the load stood on the
+// two strokes.  `resolution` (in) is the plunger travel the series resolve
 // at mid-stroke, a quarter of the highest harmonic's period; `leastLockRange` (lb) the least
 // load range a gas lock's squeeze can make.
 //   gas lock: the load spans more than leastLockRange, the two strokes' loads at each height
 //     between 10 % and 90 % of the stroke lie within a quarter of that span of each other, and
 //     the load of the top of that travel (80 % to 90 %) stands more than a quarter of the span
 //     above that of its bottom (10 % to 20 %);
-//   a travelling valve's leak: the load leaves where it stood on the upstroke (by a fifth of Fo,
-//     or three times the scatter where that is more) for good more than three times the
-//     resolution below the top;
+//   a travelling valve's leak: the load leaves where it stood on the upstroke for good more
+//     than three times the resolution below the top, the plunger still moving at more than a
+//     tenth of its fastest there (the leak outruns the slowing plunger, the standing valve
+//     shuts and the load falls with the plunger's speed; a healthy pump lets its load go with
+//     the plunger all but still);
 //   a standing valve's leak: the same on the downstroke, above the bottom;
 //   tagging: within a tenth of the stroke of the bottom the load falls below where it stood on
 //     the downstroke, or within a tenth of the top rises above where it stood on the upstroke,
-//     by more than half of Fo and three times the scatter there.
+//     by more than 0.3 Fo and three times the noise (no pressure between the valves takes the
+//     load beyond those lines; the series' ripple at a pickup is some 9 % of Fo).
 // A gas-locked card shows nothing besides: no valve opens to leak or to take the lines from.
 PumpCardFaults pumpCardFaultsOf(const PumpCardEvents& events, double resolution,
                                 double leastLockRange);
