@@ -193,18 +193,18 @@ struct PumpCardFaults {
 };
 
 // The faults by the card's events, Fo here the difference between where the load stood on the
-// two strokes.  `resolution` (in) is the plunger travel the series resolve
-// at mid-stroke, a quarter of the highest harmonic's period; `leastLockRange` (lb) the least
-// load range a gas lock's squeeze can make.
+// two strokes.  `resolution` (in) is the plunger travel the series resolve at mid-stroke, a
+// quarter of the highest harmonic's period; `leastLockRange` (lb) the least load range a gas
+// lock's squeeze can make.
 //   gas lock: the load spans more than leastLockRange, the two strokes' loads at each height
 //     between 10 % and 90 % of the stroke lie within a quarter of that span of each other, and
 //     the load of the top of that travel (80 % to 90 %) stands more than a quarter of the span
 //     above that of its bottom (10 % to 20 %);
-//   a travelling valve's leak: the load leaves where it stood on the upstroke for good more
-//     than three times the resolution below the top, the plunger still moving at more than a
-//     tenth of its fastest there (the leak outruns the slowing plunger, the standing valve
-//     shuts and the load falls with the plunger's speed; a healthy pump lets its load go with
-//     the plunger all but still);
+//   a travelling valve's leak: the load leaves where it stood on the upstroke (as the events
+//     read it) for good more than three times the resolution below the top, the plunger still
+//     moving at more than a tenth of its fastest there (the leak outruns the slowing plunger, the
+//     standing valve shuts and the load falls with the plunger's speed; a healthy pump lets its
+//     load go with the plunger all but still);
 //   a standing valve's leak: the same on the downstroke, above the bottom;
 //   tagging: within a tenth of the stroke of the bottom the load falls below where it stood on
 //     the downstroke, or within a tenth of the top rises above where it stood on the upstroke,
