@@ -240,9 +240,27 @@ void checkDiagnoseRun(std::string_view input, Units units) {
     const std::string& conditions = fields[conditionColumn];
     const std::string condition = conditions.substr(0, conditions.find(';'));
     require(failed || condition == "full" || condition == "fluid_pound" ||
-                condition == "gas_interference" || condition == "parted_rods" ||
-                condition == "unclear",
-            "a diagnosed row names one of the five conditions first");
+                condition == "gas_interference" || condition == "gas_lock" ||
+                condition == "parted_rods" || condition == "unclear",
+            "a diagnosed row names one of the six conditions first");
+    // What else the card shows follows it, each named once.
+    std::vector<std::string> besides;
+    for (std::size_t at = conditions.find(';'); at != std::string::npos;) {
+      const std::size_t end = conditions.find(';', at + 1);
+      besides.push_back(conditions.substr(at + 1, end == std::string::npos ? end : end - at - 1));
+      at = end;
+    }
+    for (std::size_t i = 0; i < besides.size(); ++i) {
+      const std::string& b = besides[i];
+      require(b == "tubing_movement" || b == "travelling_valve_leak" ||
+                  b == "standing_valve_leak" || b == "pump_tagging",
+              "the conditions after the first are tubing movement, a leak or tagging");
+      require(std::find(besides.begin(), besides.begin() + i, b) == besides.begin() + i,
+              "no condition is named twice");
+    }
+    require(besides.empty() ||
+                (condition != "unclear" && condition != "gas_lock" && condition != "parted_rods"),
+            "an unclear, gas-locked or parted card shows nothing besides");
   }
   require(anyError == (reference.status == batchSomeRowFailed),
           "a diagnosis has status 1 exactly when some row has an error");

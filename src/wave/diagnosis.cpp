@@ -323,6 +323,8 @@ const char* conditionName(PumpCondition condition) {
       return "gas_interference";
     case PumpCondition::partedRods:
       return "parted_rods";
+    case PumpCondition::gasLock:
+      return "gas_lock";
     case PumpCondition::unclear:
       break;
   }
@@ -530,6 +532,43 @@ PumpCardEvents readPumpCardEvents(const std::vector<double>& height,
   e.fluidLoad = e.upperLoad - e.lowerLoad;
   for (double& l : lower) l = std::fabs(l - e.lowerLoad);
   e.lowerScatter = 1.4826 * median(lower);
+  for (double& l : upper) l = std::fabs(l - e.upperLoad);
+  e.upperScatter = 1.4826 * median(upper);
+
+  // The two strokes at the same heights: the mean load of each stroke's samples in bands of 2 %
+  // of the travel, from 10 % to 90 % up (nearer the dead points the plunger turns and either
+  // stroke's samples lie in the other's band).
+  {
+    const auto [least, most] = std::minmax_element(smooth.begin(), smooth.end());
+    e.highestLoad = *most;
+    e.lowestLoad = *least;
+    constexpr int bands = 40;  // 2 % of the travel each
+    std::vector<double> sum[2] = {std::vector<double>(bands), std::vector<double>(bands)};
+    std::vector<int> count[2] = {std::vector<int>(bands), std::vector<int>(bands)};
+    for (int stroke = 0; stroke < 2; ++stroke) {
+      const int from = stroke == 0 ? iLow : iHigh, to = stroke == 0 ? iHigh : iLow;
+      for (int j = from; j != to; j = next(j)) {
+        const int band = static_cast<int>(std::floor(above(j) / gross * 50)) - 5;
+        if (band < 0 || band >= bands) continue;
+        sum[stroke][band] += smooth[j];
+        ++count[stroke][band];
+      }
+    }
+    double lowSum = 0, highSum = 0;
+    int lowCount = 0, highCount = 0;
+    for (int band = 0; band < bands; ++band) {
+      if (count[0][band] > 0 && count[1][band] > 0)
+        e.strokesApart = std::max(e.strokesApart, std::fabs(sum[0][band] / count[0][band] -
+                                                            sum[1][band] / count[1][band]));
+      const bool low = band < 5, high = band >= bands - 5;
+      if (low || high) {
+        (low ? lowSum : highSum) += sum[0][band] + sum[1][band];
+        (low ? lowCount : highCount) += count[0][band] + count[1][band];
+      }
+    }
+    if (lowCount > 0 && highCount > 0) e.riseAlongStroke = highSum / highCount - lowSum / lowCount;
+  }
+
   const double Fo = e.fluidLoad;
   if (!(Fo > 0)) return e;
   const double middle = e.lowerLoad + Fo / 2;
@@ -580,7 +619,91 @@ PumpCardEvents readPumpCardEvents(const std::vector<double>& height,
     e.standingValveOpens = above(opens >= 0 ? opens : up);
     if (up == iLow) e.standingValveOpens = 0;
   }
+
+  // The noise on the card: the lesser of the lines' scatters (the noise a dynamometer's
+  // readings carry down is the same on both; a line that scatters more is holding a shape).
+  e.noise = std::min(e.upperScatter, e.lowerScatter);
+  // The lines the load stood at once a valve had opened: the median over the travel (each band
+  // of 1 % of the stroke counted once, by its samples' mean) from the stroke's crossing to its
+  // end, where that lies beyond the line's own window's median.  A leak that reaches into a
+  // line's window, or a pound of a few percent in the lower one's, moves the window's median
+  // off where the load stood; the plunger's slow travel near the dead points weighs no more
+  // than the rest here.
+  const auto medianOverTravel = [&](int from, int to) {
+    std::vector<double> sum(101), count(101);
+    for (int j = from; j != to; j = next(j)) {
+      const int band = std::clamp(static_cast<int>(above(j) / gross * 100), 0, 100);
+      sum[band] += smooth[j];
+      ++count[band];
+    }
+    std::vector<double> bands;
+    for (int b = 0; b <= 100; ++b)
+      if (count[b] > 0) bands.push_back(sum[b] / count[b]);
+    return median(bands);
+  };
+  e.upperStood = up >= 0 ? std::max(e.upperLoad, medianOverTravel(up, iHigh)) : e.upperLoad;
+  e.lowerStood = down >= 0 ? std::min(e.lowerLoad, medianOverTravel(down, iLow)) : e.lowerLoad;
+  // Leaving a line before the stroke's end: the last sample (from the crossing on) within a
+  // fifth of Fo of where the load stood, or three times the noise where that is more; the
+  // plunger's travel from it to the dead point, and its speed there (over two degrees either
+  // side) against the stroke's fastest.  A healthy pump passes its load at the dead points, the
+  // plunger all but still while the rods stretch or recover.
+  const double stoodApart = e.upperStood - e.lowerStood;
+  const double band = std::max(0.2 * stoodApart, 3 * e.noise);
+  const auto speedAt = [&](int j) {
+    return std::fabs(height[(j + half) % M] - height[(j - half + M) % M]) / (2 * half);
+  };
+  const auto fastest = [&](int from, int to) {
+    double v = 0;
+    for (int j = from; j != to; j = next(j)) v = std::max(v, speedAt(j));
+    return v;
+  };
+  if (up >= 0) {
+    int last = -1;
+    for (int j = up; j != iHigh; j = next(j))
+      if (smooth[j] >= e.upperStood - band) last = j;
+    const double v = fastest(iLow, iHigh);
+    if (last >= 0) {
+      e.upperLeftBeforeTop = gross - above(last);
+      e.upperLeftAtSpeed = v > 0 ? speedAt(last) / v : 0;
+    }
+  }
+  if (down >= 0) {
+    int last = -1;
+    for (int j = down; j != iLow; j = next(j))
+      if (smooth[j] <= e.lowerStood + band) last = j;
+    const double v = fastest(iHigh, iLow);
+    if (last >= 0) {
+      e.lowerLeftBeforeBottom = above(last);
+      e.lowerLeftAtSpeed = v > 0 ? speedAt(last) / v : 0;
+    }
+  }
+  // Beyond those lines at the dead points.
+  for (int j = 0; j < M; ++j) {
+    if (above(j) <= 0.1 * gross)
+      e.belowLowerAtBottom = std::max(e.belowLowerAtBottom, e.lowerStood - smooth[j]);
+    if (above(j) >= 0.9 * gross)
+      e.aboveUpperAtTop = std::max(e.aboveUpperAtTop, smooth[j] - e.upperStood);
+  }
   return e;
+}
+
+PumpCardFaults pumpCardFaultsOf(const PumpCardEvents& e, double resolution, double leastLockRange) {
+  PumpCardFaults f;
+  const double range = e.highestLoad - e.lowestLoad;
+  if (!(e.grossStroke > 0)) return f;
+  if (range > leastLockRange && e.strokesApart < 0.25 * range && e.riseAlongStroke > 0.25 * range) {
+    f.gasLock = true;
+    return f;
+  }
+  // The fluid load between where the load stood on the two strokes.
+  const double Fo = e.upperStood - e.lowerStood;
+  if (!(e.fluidLoad > 0) || !(Fo > 0)) return f;
+  f.travellingValveLeak = e.upperLeftBeforeTop > 3 * resolution && e.upperLeftAtSpeed > 0.1;
+  f.standingValveLeak = e.lowerLeftBeforeBottom > 3 * resolution && e.lowerLeftAtSpeed > 0.1;
+  f.tagging = (e.belowLowerAtBottom > 0.3 * Fo && e.belowLowerAtBottom > 3 * e.noise) ||
+              (e.aboveUpperAtTop > 0.3 * Fo && e.aboveUpperAtTop > 3 * e.noise);
+  return f;
 }
 
 DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
@@ -851,14 +974,31 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
     d.condition = gasRelease > resolution && held >= gasRelease / 2 ? PumpCondition::gasInterference
                                                                     : PumpCondition::fluidPound;
   }
+  // Gas lock (pumpCardFaultsOf): nothing is delivered, and the fluid load the card shows is its
+  // range, the least the well's can be, the chamber never reaching discharge pressure at the
+  // bottom.  Its lower line is no valve's, so it bears on no load cell's zero.
+  const double resolution = gross * std::numbers::pi / (4 * K);
+  const PumpCardFaults faults = pumpCardFaultsOf(
+      events, resolution, std::max(0.02 * d.peakLoad, 0.1 * plungerArea * discharge));
+  if (faults.gasLock) {
+    const double range = events.highestLoad - events.lowestLoad;
+    d.condition = PumpCondition::gasLock;
+    d.fluidLoad = range;
+    d.upperLoad = events.highestLoad;
+    d.lowerLoad = events.lowestLoad;
+    d.pumpIntakePressure = discharge - range / plungerArea;
+    d.fluidOverPump = (d.pumpIntakePressure - well.casingPressure) / (0.433 * well.specificGravity);
+    d.netPlungerStroke = d.fillage = d.pumpDisplacement = 0;
+    d.liquidFillage = d.valveOpenStroke = 0;
+    d.travellingValveOpens = d.standingValveOpens = d.releaseStarts = d.releaseMiddle = -1;
+  }
   // Tubing movement: on anchored tubing the load passes from the tubing to the rods at the
   // bottom of the stroke over the travel that squeezes the barrel's liquid, a fraction of an
   // inch.  A pickup (the standing valve's opening, found at 0.8 Fo) that takes more than twice
   // what the series resolve beyond that squeeze is the tubing stretching as it lets the load
   // go: the anchor does not hold.
   if (well.tubingConstant == 0 && events.standingValveOpens >= 0 &&
-      d.condition != PumpCondition::unclear) {
-    const double resolution = gross * std::numbers::pi / (4 * K);
+      d.condition != PumpCondition::unclear && d.condition != PumpCondition::gasLock) {
     if (events.standingValveOpens - 0.8 * liquidSqueeze > 2 * resolution)
       d.moreConditions.push_back("tubing_movement");
   }
@@ -870,6 +1010,20 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   if (meanSurfaceLoad < 0.9 * buoyantWeight) {
     d.condition = PumpCondition::partedRods;
     d.partDepth = std::max(0.0, meanSurfaceLoad) / (buoyantWeight / L);
+    d.moreConditions.clear();  // the pump card is no pump's: nothing else can be read from it
+  }
+  // The valves' leaks and a plunger that tags (pumpCardFaultsOf), on a pump that passes its
+  // load between lines that can be read.
+  if (d.condition != PumpCondition::unclear && d.condition != PumpCondition::gasLock &&
+      d.condition != PumpCondition::partedRods) {
+    // The leak past the travelling valve holds the standing valve shut until the plunger
+    // outruns it, so the pickup takes travel as free tubing's stretch does: it is the leak's.
+    if (faults.travellingValveLeak) {
+      std::erase(d.moreConditions, std::string("tubing_movement"));
+      d.moreConditions.push_back("travelling_valve_leak");
+    }
+    if (faults.standingValveLeak) d.moreConditions.push_back("standing_valve_leak");
+    if (faults.tagging) d.moreConditions.push_back("pump_tagging");
   }
   // A load cell's zero: with the travelling valve open the plunger carries no fluid load, so
   // the pump card's lower line lies near zero, and the polished rod never carries more at its
@@ -878,9 +1032,11 @@ DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
   // a least load above the rods' weight in air, is an offset of about the lower line.
   double weightInAir = 0;
   for (const Taper& t : tapers) weightInAir += t.weightPerFoot * t.length;
+  // A gas-locked pump never opens its travelling valve: its lower line is not at zero.
   const double off = std::fabs(d.lowerLoad);
+  const bool lowerLineAtZero = d.condition != PumpCondition::gasLock;
   if (std::isfinite(d.lowerLoad) &&
-      ((off > 0.1 * std::fabs(d.fluidLoad) && off > 3 * events.lowerScatter) ||
+      ((lowerLineAtZero && off > 0.1 * std::fabs(d.fluidLoad) && off > 3 * events.lowerScatter) ||
        d.minimumLoad > weightInAir)) {
     const long offset = std::lround(d.lowerLoad);
     d.warnings.push_back("load_offset_suspected (about " + std::string(offset > 0 ? "+" : "") +

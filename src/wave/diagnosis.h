@@ -53,9 +53,9 @@ double strokesPerMinuteOfTimes(const std::vector<double>& time,
 std::vector<double> crankAnglesOfTimes(const std::vector<double>& time, double strokesPerMinute);
 
 // What the pump card shows, by the rules of diagnosePump.
-enum class PumpCondition { full, fluidPound, gasInterference, unclear, partedRods };
+enum class PumpCondition { full, fluidPound, gasInterference, unclear, partedRods, gasLock };
 
-// "full", "fluid_pound", "gas_interference", "unclear" or "parted_rods".
+// "full", "fluid_pound", "gas_interference", "unclear", "parted_rods" or "gas_lock".
 const char* conditionName(PumpCondition condition);
 
 struct PumpCardReading {
@@ -142,11 +142,37 @@ struct PumpCardEvents {
   double lowerLoad = 0;  // lb, the median over the downstroke's travel 3 % to 10 % above the bottom
   double fluidLoad = 0;  // lb, upper over lower
   double lowerScatter = 0;  // lb, the loads' spread about the lower line (1.4826 x their MAD)
+  double upperScatter = 0;  // lb, and about the upper line
   // In above the bottom; -1 where the load never crosses between the lines.
   double travellingValveOpens = -1;  // downstroke: the load down to a fifth of Fo above the lower
   double releaseStarts = -1;         // downstroke: where the load last stood at 0.8 Fo before
   double releaseMiddle = -1;         // downstroke: where it crossed the middle line for good
   double standingValveOpens = -1;    // upstroke: the load up to a fifth of Fo below the upper
+  // What the valves' leaks, a stop and a locked chamber leave on the card.
+  double highestLoad = 0;  // lb, the load smoothed over four degrees at its highest
+  double lowestLoad = 0;   // lb, and at its lowest
+  double noise = 0;        // lb, the lesser of the two lines' scatters
+  // Lb: where the load stood once a valve had opened, the median over the travel from the
+  // stroke's crossing of the middle line to its end where that lies beyond the line (above the
+  // upper, below the lower); the line itself where the stroke has no crossing.
+  double upperStood = 0, lowerStood = 0;
+  // In: how far below the top the load was last within a fifth of the stood lines' difference
+  // (or three times the noise, where that is more) of where it stood on the upstroke; above the
+  // bottom, the same on the downstroke.  -1 where the stroke has no crossing.  With each, the
+  // plunger's speed there over the stroke's fastest.
+  double upperLeftBeforeTop = -1;
+  double lowerLeftBeforeBottom = -1;
+  double upperLeftAtSpeed = 0, lowerLeftAtSpeed = 0;
+  // Lb: the smoothed load's lowest below where it stood on the downstroke, within a tenth of the
+  // stroke of the bottom, and its highest above where it stood on the upstroke, within a tenth
+  // of the top (0 where it stays within).
+  double belowLowerAtBottom = 0;
+  double aboveUpperAtTop = 0;
+  // Lb: over the heights 10 % to 90 % of the stroke, in bands of 2 %, the largest difference
+  // between the upstroke's mean load and the downstroke's in one band; and the mean load of the
+  // bands 80 % to 90 % up over the bands 10 % to 20 % up (both strokes).
+  double strokesApart = 0;
+  double riseAlongStroke = 0;
 };
 
 // Reads the events by the card's shape over the whole cycle: on each stroke the load must cross
@@ -157,6 +183,36 @@ struct PumpCardEvents {
 // stroke opened its travelling valve at the top.
 PumpCardEvents readPumpCardEvents(const std::vector<double>& height,
                                   const std::vector<double>& load);
+
+// What a pump card's shape shows of the pump beyond its fillage.
+struct PumpCardFaults {
+  bool gasLock = false;              // neither valve opens: the load follows the gas alone
+  bool travellingValveLeak = false;  // the upper line falls through the upstroke
+  bool standingValveLeak = false;    // the lower line rises through the downstroke
+  bool tagging = false;              // a load beyond the lines at the bottom or the top
+};
+
+// The faults by the card's events, Fo here the difference between where the load stood on the
+// two strokes.  `resolution` (in) is the plunger travel the series resolve at mid-stroke, a
+// quarter of the highest harmonic's period; `leastLockRange` (lb) the least load range a gas
+// lock's squeeze can make.
+//   gas lock: the load spans more than leastLockRange, the two strokes' loads at each height
+//     between 10 % and 90 % of the stroke lie within a quarter of that span of each other, and
+//     the load of the top of that travel (80 % to 90 %) stands more than a quarter of the span
+//     above that of its bottom (10 % to 20 %);
+//   a travelling valve's leak: the load leaves where it stood on the upstroke (as the events
+//     read it) for good more than three times the resolution below the top, the plunger still
+//     moving at more than a tenth of its fastest there (the leak outruns the slowing plunger, the
+//     standing valve shuts and the load falls with the plunger's speed; a healthy pump lets its
+//     load go with the plunger all but still);
+//   a standing valve's leak: the same on the downstroke, above the bottom;
+//   tagging: within a tenth of the stroke of the bottom the load falls below where it stood on
+//     the downstroke, or within a tenth of the top rises above where it stood on the upstroke,
+//     by more than 0.3 Fo and three times the noise (no pressure between the valves takes the
+//     load beyond those lines; the series' ripple at a pickup is some 9 % of Fo).
+// A gas-locked card shows nothing besides: no valve opens to leak or to take the lines from.
+PumpCardFaults pumpCardFaultsOf(const PumpCardEvents& events, double resolution,
+                                double leastLockRange);
 
 // The pump card under a measured surface card, from the damped wave equation of the well's
 // rod string solved downwards (Gibbs' method): the surface position and load as Fourier series
@@ -178,7 +234,13 @@ PumpCardEvents readPumpCardEvents(const std::vector<double>& height,
 //                     the travelling valve opens;
 //   fluid_pound       else, when the load is kept over most of that travel and let go within
 //                     less than 30 % of it (beyond 0.8 e);
-//   gas_interference  else: the load falls gradually as gas is squeezed.
+//   gas_interference  else: the load falls gradually as gas is squeezed;
+//   gas_lock          in place of any of these, when the card is gas-locked (pumpCardFaultsOf,
+//                     the least range a tenth of the plunger's area times the discharge pressure
+//                     and 2 % of the peak polished-rod load): nothing delivered.
+// Besides its condition (moreConditions, in this order): tubing_movement,
+// travelling_valve_leak, standing_valve_leak and pump_tagging by pumpCardFaultsOf, on a card
+// that is neither unclear, gas-locked nor parted_rods.
 DiagnosisOutcome diagnosePump(const WaveCase& well, const MeasuredCard& card,
                               const DiagnosisNumerics& numerics = {});
 

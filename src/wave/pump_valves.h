@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace rodpump {
 
 // The state of the pump's two valves through a stroke.
@@ -28,6 +30,18 @@ struct PumpChamber {
   double clearance = 0;          // dead volume between the valves at the bottom of the stroke, in^3
   double tubingCompliance = 0;   // tubing stretch per pound of fluid load it carries, ft/lb
   double fillage = 1;            // share of the intake travel that fills with liquid, (0, 1]
+  // Worn valves: liquid flows past the shut valve from its high to its low pressure side in
+  // proportion to the pressure across it, as past the plunger's fit, in^3/s per psi.  Past the
+  // travelling valve from the tubing into the chamber (pd - p), past the standing valve from
+  // the chamber back to the intake (p - pi).  0: a valve that holds.
+  double travellingValveLeak = 0;
+  double standingValveLeak = 0;
+  // Something in the barrel the plunger cannot pass going down (the standing valve's cage it
+  // tags on): its place in the plunger's frame in the barrel, ft down (Pump::barrelPosition),
+  // and the stiffness with which it pushes the plunger back while they touch, lb/ft.  None:
+  // the plunger travels freely.
+  std::optional<double> plungerStop;
+  double stopStiffness = 0;
 
   double fluidLoad() const { return plungerArea * (dischargePressure - intakePressure); }
 };
@@ -35,7 +49,23 @@ struct PumpChamber {
 // Where the plunger goes in one step and the load it hangs on the rods.
 struct PumpStep {
   double position;  // bottom-node displacement one step ahead, ft down
-  double load;      // pump load pulling the rods down during the step, lb
+  double load;      // pump load pulling the rods down during the step, lb (less a stop's push)
+};
+
+// What has passed the valves so far, in^3: the sums a chamber's volume balance is struck from.
+// Over a stroke that repeats, what comes in (intake and the travelling valve's leak) is what
+// goes out (discharge and the standing valve's leak), less only the squeeze of the liquid
+// between intake and discharge pressure and that of the gas.  What passes an open valve is
+// counted when it shuts.
+struct PumpFlows {
+  // Through the open standing valve, at intake pressure: the chamber's growth from where the
+  // valve opens to where it shuts, less the travelling valve's leak meanwhile (the gas that
+  // fills a pound's space at no pressure among it).
+  double intake = 0;
+  double liquidIntake = 0;         // its liquid (the fillage's share), at intake pressure
+  double discharge = 0;            // through the open travelling valve, at discharge pressure
+  double travellingValveLeak = 0;  // into the chamber past the shut travelling valve
+  double standingValveLeak = 0;    // out of it past the shut standing valve
 };
 
 // A plunger pump at the bottom of the string, with liquid and gas between its valves.
@@ -56,9 +86,10 @@ class Pump {
   // Starts in discharge, the dead volume full of liquid.
   explicit Pump(const PumpChamber& chamber);
 
-  // One step: `freePosition` is where the plunger would go with no load, `loadGain` how far a
-  // pound of load moves it further down, `position` where it is now (all ft down).
-  PumpStep step(double freePosition, double loadGain, double position);
+  // One step of `timeStep` s: `freePosition` is where the plunger would go with no load,
+  // `loadGain` how far a pound of load moves it further down, `position` where it is now (all
+  // ft down).  The time step sets how much leaks past a shut valve.
+  PumpStep step(double freePosition, double loadGain, double position, double timeStep);
 
   PumpPhase phase() const { return phase_; }
   // The chamber's pressure during the last step, psi.
@@ -78,13 +109,40 @@ class Pump {
   // pressure changes the gas's amount, not its state, and does no work on it.
   double gasWork() const { return gasWork_; }
 
+  // What has passed the valves so far.
+  const PumpFlows& flows() const { return flows_; }
+  // The plunger's place in its barrel after the last step, ft down: its own displacement plus
+  // the stretch the tubing gives up as the plunger takes load off it.  (Free tubing moves the
+  // barrel; this is the frame in which a stop in the barrel stands still.)
+  double barrelPosition() const { return position_ + chamber_.tubingCompliance * lastLoad_; }
+  // How hard the stop pushed the plunger back in the last step, lb; 0 out of contact.
+  double stopPush() const { return stopPush_; }
+
  private:
   // The chamber's volume with the plunger at `relative` ft down in its barrel, in^3.
   double chamberVolume(double relative) const;
   // What the contents take up at `pressure`, in^3.
   double contentVolume(double pressure) const;
   double gasVolume(double pressure) const;
-  PumpStep closedStep(double freePosition, double loadGain, double position);
+  // With a leak or a stop (`faults`), or without: the pump that holds takes the plainer sum.
+  template <bool faults>
+  PumpStep closedStep(double freePosition, double loadGain, double position, double timeStep);
+  // The plunger's place in the barrel from where it would be without the stop: in contact,
+  // the stop and the rods' and tubing's give (`gain`, ft/lb) in series share the overlap.
+  double stopped(double relative, double gain) const;
+  // The node's move and the pump's net load, the stop's push taken off, once the plunger's
+  // place in the barrel is known; `placed` keeps it as the step's.
+  struct Placement {
+    PumpStep step;
+    double relative, push;
+  };
+  Placement placement(double freePosition, double loadGain, double relative, double load) const;
+  PumpStep placed(const Placement& at);
+  PumpStep kept(const PumpStep& s) {
+    position_ = s.position;
+    lastLoad_ = s.load;
+    return s;
+  }
 
   PumpChamber chamber_;
   PumpPhase phase_ = PumpPhase::discharge;
@@ -100,6 +158,20 @@ class Pump {
   double liquidTop_ = 0;
   long travellingValveOpenings_ = 0;
   double gasWork_ = 0;
+  bool hasStop_;
+  PumpFlows flows_;
+  double position_ = 0;  // the node after the last step, ft down
+  double lastLoad_ = 0;  // the last step's net load, lb
+  double stopPush_ = 0;
+  // The deepest the plunger has gone in the barrel since it last began to deliver, and that of
+  // the stroke before: where the chamber shrinks to its dead volume when a leak past the
+  // standing valve shuts the travelling valve before the plunger reaches the bottom.
+  double deepest_ = -1e300;
+  double lastBottom_ = -1e300;
+  // Where the travelling valve opened, and what has leaked past the other valve since one of
+  // the two opened, in^3.
+  double openedAt_ = 0;
+  double openLeak_ = 0;
 };
 
 }  // namespace rodpump

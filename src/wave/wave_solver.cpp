@@ -68,6 +68,13 @@ PumpChamber pumpChamberOf(const WaveCase& w) {
   // Et is inches of stretch per pound per foot of tubing, all along it; the grid works in feet.
   c.tubingCompliance = w.tubingConstant * w.pumpDepth / 12;
   c.fillage = w.pumpFillage;
+  // A leak's rate at the whole pressure difference, bbl/day, as in^3/s per psi: 42 gal of
+  // 231 in^3 to the barrel.
+  const double difference = c.dischargePressure - c.intakePressure;
+  const double perRate = difference > 0 ? 42 * 231 / 86400.0 / difference : 0;
+  c.travellingValveLeak = w.travellingValveLeak * perRate;
+  c.standingValveLeak = w.standingValveLeak * perRate;
+  c.stopStiffness = 12 * static_cast<double>(w.plungerStopStiffness);
   return c;
 }
 
@@ -128,6 +135,13 @@ std::optional<WaveError> checkCase(const WaveCase& w, const WaveNumerics& numeri
                          " measured depth, above the pump at " + feet(w.pumpDepth)};
   if (!(w.rodFriction >= 0.0f && std::isfinite(w.rodFriction)))
     return WaveError{WaveFault::rodFriction, "the rod friction coefficient must be 0 or positive"};
+  if (!(w.travellingValveLeak >= 0.0f && std::isfinite(w.travellingValveLeak)) ||
+      !(w.standingValveLeak >= 0.0f && std::isfinite(w.standingValveLeak)))
+    return WaveError{WaveFault::valveLeak,
+                     "a valve's leak must be 0 or a positive number of bbl/day"};
+  if ((w.plungerStop && !std::isfinite(*w.plungerStop)) || !isPositive(w.plungerStopStiffness))
+    return WaveError{WaveFault::plungerStop,
+                     "the plunger stop must be a number of inches and its stiffness positive"};
   if (numerics.cells < 2 || numerics.poundCells < 2 || numerics.maxCycles < 2 ||
       !(numerics.workBudget > 0))
     return WaveError{
@@ -236,10 +250,13 @@ struct Stroke {
   double minimumLoad = std::numeric_limits<double>::infinity();
   double plungerDeepest = -std::numeric_limits<double>::infinity();  // ft down
   double plungerShallowest = std::numeric_limits<double>::infinity();
-  double polishedRodWork = 0;     // ft-lb
-  double pumpWork = 0;            // ft-lb
-  double dampingSquares = 0;      // sum of m (u_next - u_prev)^2, slug ft^2
-  double frictionWork = 0;        // ft-lb
+  double polishedRodWork = 0;  // ft-lb
+  double pumpWork = 0;         // ft-lb
+  double dampingSquares = 0;   // sum of m (u_next - u_prev)^2, slug ft^2
+  double frictionWork = 0;     // ft-lb
+  PumpFlows flows;             // what passed the valves over the stroke, in^3
+  double plungerBottom = -std::numeric_limits<double>::infinity();  // in the barrel, ft down
+  double stopLoad = 0;                                              // lb
   std::vector<double> sideLoads;  // the largest at each node, lb/ft, in a hole
   std::vector<double> taperHigh;  // tension at each taper's top, lb
   std::vector<double> taperLow;
@@ -265,6 +282,8 @@ Stroke runStroke(RodGrid& grid, Pump& pump, const PolishedRodMotion& rodMotion,
     s.stepLoads.reserve(stepsPerCycle);
   }
   const long openingsBefore = pump.travellingValveOpenings();
+  const PumpFlows flowsBefore = pump.flows();
+  const double timeStep = grid.timeStep();
   int nextCardPoint = 0;
   for (int n = 0; n < stepsPerCycle; ++n) {
     const double topNext = motion.topPosition[n + 1];
@@ -277,7 +296,8 @@ Stroke runStroke(RodGrid& grid, Pump& pump, const PolishedRodMotion& rodMotion,
     if constexpr (measured) s.dampingSquares += grid.interiorSquaredTravel();
     const BottomResponse response = grid.bottomResponse();
     const double plunger = grid.current(bottom);
-    const PumpStep pumpStep = pump.step(response.freePosition, response.loadGain, plunger);
+    const PumpStep pumpStep =
+        pump.step(response.freePosition, response.loadGain, plunger, timeStep);
     grid.setEnds(topNext, pumpStep.position);
 
     const double load = grid.tensionBelow(0);
@@ -293,6 +313,8 @@ Stroke runStroke(RodGrid& grid, Pump& pump, const PolishedRodMotion& rodMotion,
       s.pumpWork += pumpStep.load * (grid.previous(bottom) - pumpStep.position) / 2;
       s.plungerDeepest = std::max(s.plungerDeepest, plunger);
       s.plungerShallowest = std::min(s.plungerShallowest, plunger);
+      s.plungerBottom = std::max(s.plungerBottom, pump.barrelPosition());
+      s.stopLoad = std::max(s.stopLoad, pump.stopPush());
 
       for (std::size_t k = 0; k < taperTops.size(); ++k) {
         const double tension = k == 0 ? load : grid.tensionBelow(taperTops[k]);
@@ -313,6 +335,13 @@ Stroke runStroke(RodGrid& grid, Pump& pump, const PolishedRodMotion& rodMotion,
     grid.advance();
   }
   s.travellingValveOpened = pump.travellingValveOpenings() != openingsBefore;
+  if constexpr (measured) {
+    const PumpFlows& now = pump.flows();
+    s.flows = {now.intake - flowsBefore.intake, now.liquidIntake - flowsBefore.liquidIntake,
+               now.discharge - flowsBefore.discharge,
+               now.travellingValveLeak - flowsBefore.travellingValveLeak,
+               now.standingValveLeak - flowsBefore.standingValveLeak};
+  }
   return s;
 }
 
@@ -453,6 +482,12 @@ WaveResult gatherResults(const WaveSetup& setup, const WaveCase& w, const RodGri
       last.travellingValveOpened ? 12 * (last.plungerDeepest - pump.liquidTop()) : 0.0;
   r.netPlungerStroke = static_cast<float>(netStroke);
   r.pumpDisplacement = static_cast<float>(D * D * 0.1166 * netStroke * N);
+  r.pumpFlows = last.flows;
+  // in^3 a stroke to bbl/day: 1440 strokes a minute's worth a day, 9702 in^3 to the barrel.
+  r.liquidDelivered = static_cast<float>((last.flows.liquidIntake - last.flows.standingValveLeak) *
+                                         N * 1440 / (42 * 231));
+  r.plungerBottom = last.plungerBottom;
+  r.plungerStopLoad = static_cast<float>(last.stopLoad);
   const std::vector<int>& taperTops = grid.taperTopNodes();
   for (std::size_t k = 0; k < setup.tapers.size(); ++k) {
     const Taper& t = setup.tapers[k];
@@ -501,6 +536,42 @@ WaveCase waveCaseOf(const WellCase& c, float damping, float pumpFillage) {
   return w;
 }
 
+WaveCase partedAt(const WaveCase& w, float depth) {
+  if (!(depth > 0.0f && depth < w.pumpDepth)) return w;
+  std::vector<Taper> tapers = w.rodString;
+  if (tapers.empty()) {
+    RodStringData rodString;
+    lookupRodString(w.rodNumber, w.plungerDiameter, rodString);
+    if (!isCombinationInTable(rodString)) return w;
+    tapers = tapersOf(rodString, w.pumpDepth);
+  } else {
+    const double scale = w.pumpDepth / stringLength(tapers);
+    for (Taper& t : tapers) t.length *= scale;
+  }
+  std::vector<Taper> above;
+  double top = 0;
+  for (const Taper& t : tapers) {
+    if (top >= depth) break;
+    above.push_back(t);
+    above.back().length = std::min<double>(t.length, depth - top);
+    top += t.length;
+  }
+  WaveCase parted = w;
+  parted.rodString = std::move(above);
+  parted.pumpDepth = depth;
+  parted.fluidLevel = std::min(w.fluidLevel, depth);
+  const double verticalDepth = w.hole ? w.hole->trueVerticalDepth(depth) : depth;
+  // The discharge pressure, rounded down to a float so that it never exceeds it.
+  const double discharge = w.tubingPressure + waterGradient * w.specificGravity * verticalDepth;
+  float intake = static_cast<float>(discharge);
+  if (intake > discharge) intake = std::nextafter(intake, 0.0f);
+  parted.pumpIntakePressure = intake;
+  parted.travellingValveLeak = 0;
+  parted.standingValveLeak = 0;
+  parted.plungerStop.reset();
+  return parted;
+}
+
 WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
   if (auto error = checkCase(w, numerics)) return *error;
   std::vector<Taper> tapers;
@@ -523,9 +594,19 @@ WaveOutcome solveWave(const WaveCase& w, const WaveNumerics& numerics) {
   if (const WaveError* error = std::get_if<WaveError>(&grid)) return *error;
   const WaveSetup& setup = std::get<WaveSetup>(grid);
 
+  PumpChamber chamber = setup.chamber;
+  if (w.plungerStop) {
+    // The stop stands where it does in the barrel: found from where the plunger goes without it.
+    WaveCase free = w;
+    free.plungerStop.reset();
+    const WaveOutcome unstopped = solveWave(free, numerics);
+    if (!unstopped.solved()) return unstopped;
+    chamber.plungerStop = unstopped.result().plungerBottom - *w.plungerStop / 12.0;
+  }
+
   RodGrid rods(setup.tapers, setup.cells, setup.timeStep, setup.buoyancy, setup.damping);
   if (w.hole) rods.followHole(*w.hole, w.rodFriction);
-  Pump pump(setup.chamber);
+  Pump pump(chamber);
   const PolishedRodMotion rodMotion(
       w.surfaceUnit ? w.surfaceUnit->kinematics : UnitKinematics::harmonic(w.strokeLength).value());
   const StrokeMotion motion = motionOverStroke(rodMotion, setup.stepsPerCycle);

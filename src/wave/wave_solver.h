@@ -8,6 +8,7 @@
 
 #include "design/well_case.h"
 #include "units/unit_catalog.h"
+#include "wave/pump_valves.h"
 #include "wave/rod_grid.h"
 #include "wave/survey.h"
 
@@ -59,11 +60,33 @@ struct WaveCase {
   std::optional<Hole> hole;
   // Coulomb coefficient of the rods' drag on the tubing in the hole; 0: none.
   float rodFriction = 0.2f;
+  // Worn valves: what leaks past the shut travelling valve (from the tubing down into the
+  // barrel) and past the shut standing valve (from the barrel back into the well), bbl/day at
+  // the whole pressure difference across the pump (discharge less intake pressure), in
+  // proportion to the pressure across the valve at any other.  0: the valve holds.
+  float travellingValveLeak = 0;
+  float standingValveLeak = 0;
+  // A pump spaced too low, tagging its standing valve's cage: the height of the stop above the
+  // lowest point the plunger reaches in its barrel in the same well without it, in (2: the
+  // plunger would travel 2 in further down than the cage lets it; below 0 the stop lies out of
+  // reach).  None: the plunger travels freely.
+  std::optional<float> plungerStop;
+  // The contact's stiffness, lb/in: about that of two feet of a square inch of steel, the
+  // plunger's pull tube and the cage.
+  float plungerStopStiffness = 1.0e6f;
 };
 
 // The wave case of a design case, with the given damping factor and pump fillage: simple
 // harmonic motion, in balance, the rods' tensile strength that of the case.
 WaveCase waveCaseOf(const WellCase& wellCase, float damping = 0.1f, float pumpFillage = 1);
+
+// The same well with its rods parted `depth` ft down (measured, in a hole): the string above
+// the part, its tapers as they were run down to there, hangs from the polished rod with nothing
+// on its lower end, in the same liquid.  The part's end is the model's pump with no fluid load
+// (its intake at the discharge pressure), so its valves pass the liquid freely and its flows
+// mean nothing; the valves' faults and a stop are dropped.  A depth beyond the string's
+// leaves the case as it was.
+WaveCase partedAt(const WaveCase& wave, float depth);
 
 // Resolution of the solution.
 struct WaveNumerics {
@@ -100,6 +123,8 @@ enum class WaveFault {
   rodString,  // the tapers written out do not fit the well
   survey,     // the survey does not reach the pump
   rodFriction,
+  valveLeak,
+  plungerStop,
   tooManySteps,
   tooMuchWork,  // the card does not settle within the work one row may take
   tooManyCells,
@@ -120,7 +145,7 @@ struct CardPoint {
   float polishedRodPosition;  // in above the bottom of the stroke
   float polishedRodLoad;      // lb
   float plungerPosition;      // in above the plunger's lowest point
-  float pumpLoad;             // fluid load on the plunger, lb
+  float pumpLoad;             // load on the plunger, lb: the fluid's, less a stop's push
   float torqueFactor;         // in, TF(theta)
   float netTorque;            // in-lb, TF (W - B) - M sin(theta + tau)
 };
@@ -194,6 +219,16 @@ struct WaveResult {
   int cells = 0;
   int stepsPerCycle = 0;
   int cycles = 0;  // strokes run until the card repeated
+
+  // What passed the pump's valves over the stroke, in^3 (wave/pump_valves.h), and the liquid
+  // the pump brings up: what the standing valve let in less what leaked back past it, bbl/day.
+  PumpFlows pumpFlows;
+  float liquidDelivered = 0;
+  // The plunger's deepest place in its barrel over the stroke, ft down in the frame of the
+  // rods' displacements (Pump::barrelPosition, the frame a plunger stop is set in), and the
+  // stop's largest push on the plunger, lb.
+  double plungerBottom = 0;
+  float plungerStopLoad = 0;
 
   std::vector<CardPoint> card;  // the converged stroke, one point per degree of crank
 };

@@ -188,5 +188,148 @@ TEST(DiagnosisRobustness, RoundTripsThroughTheWaveModel) {
   }
 }
 
+// Pumps with a fault, made by the wave model and read back through the same measurements:
+// every degree clean, with 1 % load noise and as 100 even readings.  Where a row holds, the
+// card's condition and what it shows besides are the fault's and nothing else; the test prints
+// the table, the severities below what the card shows among it.
+struct FaultyWell {
+  std::string name;
+  WaveCase wave;
+  PumpCondition condition;
+  std::vector<std::string> besides;
+  // The readings held, as bits: 1 clean, 2 with 1 % noise, 4 at 100 readings; 0: printed only,
+  // a severity below what the card shows.  At 100 readings the series keep 16 harmonics and
+  // resolve two and a half times coarser than at 40.
+  unsigned heldOn = 7;
+  bool conditionHeld = true;  // false: only what the card shows besides is held
+  bool besidesHeld = true;    // false: only the condition is held
+};
+
+std::vector<FaultyWell> faultyWells() {
+  std::vector<FaultyWell> w;
+  // Gas lock: a tiny fillage and a large dead volume, so the gas at intake pressure is never
+  // squeezed to discharge pressure on the way down and the travelling valve does not open.
+  auto gasLock = [&](std::string name, float depth, float level, float rod, float speed,
+                     float clearance) {
+    WaveCase c = wellOf(depth, level, rod, speed, 0, 0.05f, {});
+    c.pumpClearance = clearance;
+    w.push_back({std::move(name), c, PumpCondition::gasLock, {}});
+  };
+  gasLock("gas lock, level half way, 80 in dead", 5000, 2500, 76, 12, 80);
+  gasLock("gas lock, level half way, 150 in dead", 5000, 2500, 76, 12, 150);
+  gasLock("gas lock, 500 ft over the pump, 10 in dead", 5000, 4500, 76, 12, 10);
+  gasLock("gas lock, 500 ft over the pump, 40 in dead", 5000, 4500, 76, 12, 40);
+  gasLock("gas lock, 2000 ft, 80 in dead", 2000, 1000, 76, 8, 80);
+  gasLock("gas lock, 9000 ft, 80 in dead", 9000, 4500, 76, 8, 80);
+  gasLock("gas lock, rod 86, 20 strokes/min", 5000, 4500, 86, 20, 40);
+  // Not locked: with 40 in of dead volume and the level half way the squeeze reaches discharge
+  // pressure 12 in above the bottom; the valve opens, and the card is a gassy pump's.  (Its
+  // pickup, the dead volume's gas let expand back to intake pressure over some 40 in, reads as
+  // tubing_movement: that rule counts the liquid's squeeze against the pickup, not the gas's.)
+  {
+    WaveCase c = wellOf(5000, 2500, 76, 12, 0, 0.05f, {});
+    c.pumpClearance = 40;
+    w.push_back(
+        {"nearly locked, 40 in dead", c, PumpCondition::gasInterference, {}, 7, true, false});
+  }
+  // Worn valves on full pumps, bbl/day at the whole pressure difference (the worked example's
+  // pump displaces about 188 bbl/day at 12 strokes/min, 9000 ft's about 80 at 8).  A leaking
+  // standing valve lets the chamber's liquid out as the plunger squeezes it, so the load is let
+  // go late on the downstroke, gradually, as gas would let it: its condition is printed.
+  auto leak = [&](std::string name, float depth, float speed, float fillage, float travelling,
+                  float standing, unsigned heldOn) {
+    WaveCase c = wellOf(depth, 0.9f * depth, 76, speed, 0, fillage,
+                        fillage < 1 ? std::optional<float>(0.0f) : std::nullopt);
+    c.travellingValveLeak = travelling;
+    c.standingValveLeak = standing;
+    const bool travellingLeaks = travelling > 0;
+    w.push_back({std::move(name),
+                 c,
+                 fillage < 1 ? PumpCondition::fluidPound : PumpCondition::full,
+                 {travellingLeaks ? "travelling_valve_leak" : "standing_valve_leak"},
+                 heldOn,
+                 travellingLeaks});
+  };
+  leak("travelling valve 200 bbl/day", 5000, 12, 1, 200, 0, 0);
+  leak("travelling valve 300 bbl/day", 5000, 12, 1, 300, 0, 3);
+  leak("travelling valve 400 bbl/day", 5000, 12, 1, 400, 0, 7);
+  leak("travelling valve 100 bbl/day, 9000 ft", 9000, 8, 1, 100, 0, 3);
+  leak("travelling valve 200 bbl/day, 9000 ft", 9000, 8, 1, 200, 0, 3);
+  leak("standing valve 200 bbl/day", 5000, 12, 1, 0, 200, 0);
+  leak("standing valve 300 bbl/day", 5000, 12, 1, 0, 300, 3);
+  leak("standing valve 400 bbl/day", 5000, 12, 1, 0, 400, 7);
+  leak("standing valve 200 bbl/day, pound 0.7", 5000, 12, 0.7f, 0, 200, 0);
+  leak("standing valve 100 bbl/day, 9000 ft", 9000, 8, 1, 0, 100, 3);
+  leak("standing valve 200 bbl/day, 9000 ft", 9000, 8, 1, 0, 200, 3);
+  // A pump spaced too low: the plunger meets the standing valve's cage the given inches above
+  // where it would turn.
+  auto tag = [&](std::string name, float depth, float speed, float fillage, float stop,
+                 unsigned heldOn) {
+    WaveCase c = wellOf(depth, 0.9f * depth, 76, speed, 0, fillage,
+                        fillage < 1 ? std::optional<float>(0.0f) : std::nullopt);
+    c.plungerStop = stop;
+    w.push_back({std::move(name),
+                 c,
+                 fillage < 1 ? PumpCondition::fluidPound : PumpCondition::full,
+                 {"pump_tagging"},
+                 heldOn});
+  };
+  tag("tagging 2 in", 5000, 12, 1, 2, 0);
+  tag("tagging 4 in", 5000, 12, 1, 4, 7);
+  tag("tagging 8 in", 5000, 12, 1, 8, 7);
+  tag("tagging 2 in, pound 0.7", 5000, 12, 0.7f, 2, 3);
+  tag("tagging 4 in, pound 0.7", 5000, 12, 0.7f, 4, 3);
+  tag("tagging 1 in, 2000 ft", 2000, 8, 1, 1, 7);
+  tag("tagging 2 in, 2000 ft", 2000, 8, 1, 2, 7);
+  tag("tagging 4 in, 9000 ft", 9000, 8, 1, 4, 0);
+  tag("tagging 8 in, 9000 ft", 9000, 8, 1, 8, 3);
+  return w;
+}
+
+TEST(DiagnosisRobustness, FaultsRecoveredThroughTheWaveModel) {
+  const Reading* faultReadings[] = {&readings[0], &readings[1], &readings[4]};
+  std::printf("| well | reading | net stroke: model | read | condition: model | read |\n");
+  std::printf("|---|---|---:|---:|---|---|\n");
+  for (const FaultyWell& well : faultyWells()) {
+    const WaveResult r = solvedWave(well.wave);
+    ASSERT_FALSE(r.card.empty()) << well.name;
+    std::string besides;
+    for (const std::string& b : well.besides) besides += ";" + b;
+    const std::string expected = conditionName(well.condition) + besides;
+    std::mt19937 g(20270102);
+    for (std::size_t k = 0; k < std::size(faultReadings); ++k) {
+      const Reading& how = *faultReadings[k];
+      SCOPED_TRACE(well.name + ", " + how.name);
+      const DiagnosisOutcome out = diagnosePump(well.wave, measure(r, how, g));
+      ASSERT_TRUE(out.solved()) << out.error().message;
+      const Diagnosis& d = out.result();
+      std::string readBesides;
+      for (const std::string& b : d.moreConditions) readBesides += ";" + b;
+      const bool conditionRight = d.condition == well.condition;
+      const bool besidesRight = readBesides == besides;
+      const bool right =
+          (conditionRight || !well.conditionHeld) && (besidesRight || !well.besidesHeld);
+      std::printf("| %s | %s | %.2f | %.2f | %s | %s%s%s |\n", well.name.c_str(), how.name,
+                  r.netPlungerStroke, d.netPlungerStroke, expected.c_str(),
+                  conditionName(d.condition), readBesides.c_str(), right ? "" : " (miss)");
+      if ((well.heldOn >> k & 1) == 0) continue;
+      if (well.conditionHeld) {
+        EXPECT_EQ(conditionName(d.condition), std::string(conditionName(well.condition)));
+      }
+      if (well.besidesHeld) {
+        EXPECT_EQ(readBesides, besides);
+      }
+      if (well.condition == PumpCondition::gasLock) {
+        // Nothing delivered, and the fluid load read is the card's range: never more than the
+        // well's, and near it where the chamber at the bottom comes near discharge pressure.
+        EXPECT_EQ(d.netPlungerStroke, 0);
+        EXPECT_EQ(d.pumpDisplacement, 0);
+        EXPECT_LT(d.fluidLoad, 1.05 * r.fluidLoad);
+        EXPECT_GT(d.fluidLoad, 0.5 * r.fluidLoad);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rodpump

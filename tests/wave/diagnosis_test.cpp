@@ -497,6 +497,117 @@ TEST(PumpCardEvents, HoldOverSeveralDegreesAgainstStallsNoiseAndRinging) {
   EXPECT_EQ(none.travellingValveOpens, -1);
 }
 
+// What a pump card's shape shows beyond its fillage, on cards drawn to show each shape and on
+// the healthy shapes beside them.  The series of 40 harmonics resolve about 1.2 in of the drawn
+// 60 in stroke at mid-stroke (60 pi / 160).
+TEST(PumpCardFaults, EachShapeIsReadAndHealthyCardsShowNone) {
+  const double resolution = drawnStroke * std::numbers::pi / (4 * 40);
+  std::mt19937 g(11);
+  std::vector<double> noise(1440);
+  for (double& n : noise) n = (uniform(g) - 0.5) * 0.3 * drawnFo;
+  // Gas at intake pressure between valves 80 in of dead volume apart, squeezed p V = const from
+  // the top to half the discharge pressure: neither valve opens, both strokes on one curve.
+  const auto squeezed = [](double h, double dead) {
+    return drawnFo * (2 - (dead + drawnStroke) / (dead + h));
+  };
+  struct Expect {
+    bool gasLock = false, travellingValveLeak = false, standingValveLeak = false, tagging = false;
+  };
+  const struct {
+    const char* name;
+    std::function<double(double, bool, int)> load;
+    Expect expect;
+  } cards[] = {
+      {"full", [](double h, bool up, int) { return poundLoad(h, up, drawnStroke); }, {}},
+      {"pound 0.5", [](double h, bool up, int) { return poundLoad(h, up, 30); }, {}},
+      // Taken in and let go within the bottom tenth: the load stands at the upper line over the
+      // rest of both strokes, which no gas lock does.
+      {"pound 0.07", [](double h, bool up, int) { return poundLoad(h, up, 4); }, {}},
+      {"gas interference, valve opening at 12 in",
+       [&](double h, bool up, int) {
+         // Gas squeezed from the top at a tenth of discharge pressure, through 1 in of dead
+         // volume: the travelling valve opens where the volume is a tenth of the top's.
+         if (up) return std::min(1.0, h / 2) * drawnFo;
+         const double p = 0.1 * (drawnStroke + 1) / std::max(1e-9, h - 6.1 + 1);
+         return std::clamp(1 - (p - 0.1) / 0.9, 0.0, 1.0) * drawnFo;
+       },
+       {}},
+      {"full, ringing within the lines",
+       [](double h, bool up, int j) {
+         return poundLoad(h, up, drawnStroke) +
+                0.3 * drawnFo * std::sin(2 * std::numbers::pi * j / 60);
+       },
+       {}},
+      {"pound 0.7, 15 % noise",
+       [&](double h, bool up, int j) { return poundLoad(h, up, 42) + noise[j]; },
+       {}},
+      {"gas lock, 80 in dead volume",
+       [&](double h, bool, int) { return squeezed(h, 80); },
+       {.gasLock = true}},
+      {"gas lock, 20 in dead volume, noise",
+       [&](double h, bool, int j) { return squeezed(h, 20) / 3 + 0.3 * noise[j]; },
+       {.gasLock = true}},
+      // A leaking travelling valve: as the plunger slows towards the top the leak outruns it,
+      // the standing valve shuts and the load falls with the plunger's speed, here over the last
+      // 8 in; a leaking standing valve does the same with the lower line above the bottom.
+      {"travelling valve leak",
+       [](double h, bool up, int) {
+         return up ? std::clamp(std::min(h / 2, (drawnStroke - h) / 8), 0.0, 1.0) * drawnFo : 0.0;
+       },
+       {.travellingValveLeak = true}},
+      {"load let go over the top 2 in, as a healthy pump may",
+       [](double h, bool up, int) {
+         return up ? std::clamp(std::min(h / 2, (drawnStroke - h) / 2), 0.0, 1.0) * drawnFo : 0.0;
+       },
+       {}},
+      {"standing valve leak",
+       [](double h, bool up, int) {
+         return up ? drawnFo
+                   : std::clamp(std::max((2 - (drawnStroke - h)) / 2, (8 - h) / 8), 0.0, 1.0) *
+                         drawnFo;
+       },
+       {.standingValveLeak = true}},
+      // Both: the load is up at the bottom and down at the top before the plunger turns.
+      {"both valves leaking",
+       [](double h, bool up, int) {
+         if (up) return std::clamp((drawnStroke - h) / 8, 0.0, 1.0) * drawnFo;
+         return std::clamp((8 - h) / 8, 0.0, 1.0) * drawnFo;
+       },
+       {.travellingValveLeak = true, .standingValveLeak = true}},
+      // The plunger meets the standing valve's cage: the rods, still going down, push on it.
+      {"tagging at the bottom",
+       [](double h, bool up, int) {
+         return poundLoad(h, up, drawnStroke) - (h < 0.3 && !up ? 0.8 * drawnFo : 0);
+       },
+       {.tagging = true}},
+      {"tagging at the top",
+       [](double h, bool up, int) {
+         return poundLoad(h, up, drawnStroke) + (h > drawnStroke - 0.3 && up ? 0.8 * drawnFo : 0);
+       },
+       {.tagging = true}},
+      {"a pound's ripple near the bottom, a fifth of Fo",
+       [](double h, bool up, int) {
+         return poundLoad(h, up, 5) - (h < 1 && !up ? 0.2 * drawnFo : 0);
+       },
+       {}},
+  };
+  for (const auto& c : cards) {
+    SCOPED_TRACE(c.name);
+    const DrawnCard card = drawCard(c.load);
+    const PumpCardEvents e = readPumpCardEvents(card.height, card.load);
+    const PumpCardFaults f = pumpCardFaultsOf(e, resolution, 0.1 * drawnFo);
+    EXPECT_EQ(f.gasLock, c.expect.gasLock);
+    EXPECT_EQ(f.travellingValveLeak, c.expect.travellingValveLeak);
+    EXPECT_EQ(f.standingValveLeak, c.expect.standingValveLeak);
+    EXPECT_EQ(f.tagging, c.expect.tagging);
+  }
+  // A chamber with too little to squeeze is no gas lock, however alike its strokes.
+  const DrawnCard faint = drawCard([&](double h, bool, int) { return squeezed(h, 80) / 100; });
+  EXPECT_FALSE(
+      pumpCardFaultsOf(readPumpCardEvents(faint.height, faint.load), resolution, 0.1 * drawnFo)
+          .gasLock);
+}
+
 // The wave model's stalls and short strokes: a tapered string's plunger that pauses on its way
 // down, a card read with 3 % noise and one whose positions read 5 % short all give back the
 // liquid the model's barrel took in and, without the noise, its condition.

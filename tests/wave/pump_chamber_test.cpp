@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "wave/pump_valves.h"
@@ -23,13 +25,16 @@ struct Reading {
   double gasWork;  // in-lb done on it so far
 };
 
+// The driven stroke takes 4 s, 15 strokes a minute.
+constexpr double drivenPeriod = 4;
+
 std::vector<Reading> drivenStroke(Pump& pump, double stroke, int steps) {
   std::vector<Reading> readings;
   double position = 0;
   for (int n = 1; n <= steps; ++n) {
     const double theta = 2 * std::numbers::pi * n / steps;
     const double target = -stroke / 2 * (1 - std::cos(theta)) / 12;  // ft down
-    const PumpStep s = pump.step(target, 1e-12, position);
+    const PumpStep s = pump.step(target, 1e-12, position, drivenPeriod / steps);
     position = s.position;
     readings.push_back({-12 * position, pump.pressure(), pump.phase(), theta > std::numbers::pi,
                         pump.gasInChamber(), pump.gasWork()});
@@ -203,6 +208,252 @@ TEST(PumpChamber, GasWorkOverAStrokeIsWhatItsChargesStore) {
     EXPECT_GT(tallied, 0);  // the delivered gas leaves compressed
     std::printf("n %.1f fillage %.1f intake %.1f: work on the gas %.2f in-lb, stored %.2f\n", n,
                 row.fillage, row.intakeShare, tallied, stored);
+  }
+}
+
+// Leaks past the shut valves follow their law, q = c (pd - p) past the travelling valve and
+// c (p - pi) past the standing one: what the chamber's tallies say leaked over a stroke is that
+// law summed over the chamber's pressure step by step.  And the chamber keeps its volume: over
+// a stroke that repeats, what came in through the standing valve and past the travelling valve
+// went out through the travelling valve and past the standing one.  Stiff liquid and no gas
+// leave nothing for the balance to hide in but a lost volume; the default liquid squeezes by
+// (pd - pi) / K between intake and discharge, 0.65 % here.
+TEST(PumpFaults, LeaksFollowTheirLawAndTheChamberKeepsItsVolume) {
+  struct Row {
+    const char* name;
+    double travellingShare, standingShare;  // leak a stroke at full difference / displacement
+    double bulkModulus, fillage;
+  };
+  const Row rows[] = {
+      {"travelling valve, stiff liquid", 0.1, 0, 1e15, 1},
+      {"standing valve, stiff liquid", 0, 0.1, 1e15, 1},
+      {"both, stiff liquid", 0.15, 0.05, 1e15, 1},
+      {"both, liquid of 300 000 psi", 0.15, 0.05, 300000, 1},
+      {"travelling valve, pound 0.7", 0.1, 0, 1e15, 0.7},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const double stroke = 60;
+    PumpChamber c;
+    c.plungerArea = std::numbers::pi / 4 * 1.5 * 1.5;
+    c.dischargePressure = 2165;
+    c.intakePressure = row.fillage < 1 ? 0 : 216.5;
+    c.liquidBulkModulus = row.bulkModulus;
+    c.clearance = 1 * c.plungerArea;
+    c.fillage = row.fillage;
+    const double displacement = c.plungerArea * stroke;  // in^3
+    const double difference = c.dischargePressure - c.intakePressure;
+    c.travellingValveLeak = row.travellingShare * displacement / drivenPeriod / difference;
+    c.standingValveLeak = row.standingShare * displacement / drivenPeriod / difference;
+    Pump pump(c);
+    const int steps = 7200;
+    for (int i = 0; i < 4; ++i) drivenStroke(pump, stroke, steps);
+    const PumpFlows before = pump.flows();
+    const std::vector<Reading> r = drivenStroke(pump, stroke, steps);
+    const PumpFlows after = pump.flows();
+    const double dt = drivenPeriod / steps;
+    double inLaw = 0, outLaw = 0;
+    for (const Reading& x : r) {
+      inLaw += c.travellingValveLeak * (c.dischargePressure - x.pressure) * dt;
+      outLaw += c.standingValveLeak * (x.pressure - c.intakePressure) * dt;
+    }
+    const double leakedIn = after.travellingValveLeak - before.travellingValveLeak;
+    const double leakedOut = after.standingValveLeak - before.standingValveLeak;
+    EXPECT_NEAR(leakedIn, inLaw, 1e-9 * displacement);
+    EXPECT_NEAR(leakedOut, outLaw, 1e-9 * displacement);
+    // A leaking valve leaks over most of the stroke; one that holds, not at all.
+    EXPECT_EQ(leakedIn > 0.02 * displacement, row.travellingShare > 0);
+    EXPECT_EQ(leakedOut > 0.02 * displacement, row.standingShare > 0);
+    EXPECT_EQ(leakedIn == 0, row.travellingShare == 0);
+    EXPECT_EQ(leakedOut == 0, row.standingShare == 0);
+
+    const double intake = after.intake - before.intake;
+    const double discharge = after.discharge - before.discharge;
+    const double squeeze = difference / row.bulkModulus;
+    if (row.fillage == 1) {
+      // The liquid goes out squeezed by (pd - pi) / K; besides, the space the standing valve
+      // opens in its first step stays in the chamber as a trace of gas, some millionths of it.
+      const double squeezed = squeeze * discharge;
+      EXPECT_NEAR(intake + leakedIn - (discharge + leakedOut), squeezed,
+                  0.1 * squeezed + 2e-6 * intake);
+    } else {
+      // The pound's space is empty: only its liquid takes up room in the balance.
+      const double liquid = after.liquidIntake - before.liquidIntake;
+      EXPECT_NEAR(liquid + leakedIn, discharge + leakedOut, 1e-6 * intake);
+    }
+    std::printf("%-32s in %.3f leak in %.3f = out %.3f leak out %.3f in^3\n", row.name, intake,
+                leakedIn, discharge, leakedOut);
+  }
+}
+
+// A leak of next to nothing changes the card by next to nothing, and a stop below where the
+// plunger ever goes changes nothing at all: the faults add to the model without moving it.
+TEST(PumpFaults, ATinyLeakAndAStopOutOfReachLeaveTheCardAsItWas) {
+  WellCase freeTubing = workedExampleCase(15);
+  freeTubing.tubingConstant = 0.5e-6f;
+  struct Row {
+    const char* name;
+    WellCase wellCase;
+    float fillage;
+    std::optional<float> intakePressure;
+  };
+  const Row rows[] = {{"full", workedExampleCase(15), 1, {}},
+                      {"free tubing", freeTubing, 1, {}},
+                      {"pound 0.7", workedExampleCase(15), 0.7f, 0.0f},
+                      {"gas 0.7", workedExampleCase(15), 0.7f, {}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WaveCase w = waveCaseOf(row.wellCase, 0.1f, row.fillage);
+    w.pumpIntakePressure = row.intakePressure;
+    const WaveResult healthy = solvedWave(w);
+    WaveCase out = w;
+    out.plungerStop = -6;
+    const WaveResult unreached = solvedWave(out);
+    EXPECT_EQ(unreached.plungerStopLoad, 0);
+    ASSERT_EQ(unreached.card.size(), healthy.card.size());
+    EXPECT_EQ(std::memcmp(unreached.card.data(), healthy.card.data(),
+                          healthy.card.size() * sizeof(CardPoint)),
+              0);
+    EXPECT_EQ(unreached.peakLoad, healthy.peakLoad);
+    EXPECT_EQ(unreached.netPlungerStroke, healthy.netPlungerStroke);
+    for (const bool travelling : {true, false}) {
+      SCOPED_TRACE(travelling ? "travelling valve" : "standing valve");
+      WaveCase tiny = w;
+      (travelling ? tiny.travellingValveLeak : tiny.standingValveLeak) = 1e-4f;  // bbl/day
+      const WaveResult r = solvedWave(tiny);
+      EXPECT_NEAR(r.peakLoad, healthy.peakLoad, 1e-4 * healthy.peakLoad);
+      EXPECT_NEAR(r.minimumLoad, healthy.minimumLoad, 1e-4 * healthy.peakLoad);
+      EXPECT_NEAR(r.netPlungerStroke, healthy.netPlungerStroke, 1e-3);
+      EXPECT_NEAR(r.liquidDelivered, healthy.liquidDelivered, 1e-3);
+    }
+  }
+}
+
+// A worn travelling valve fills the chamber on the upstroke: where the plunger's rise, slowing
+// towards the top, makes less room than the leak fills, the standing valve shuts and the
+// pressure under the plunger rises, so the pump's load falls before the plunger's top.  A worn
+// standing valve empties it on the downstroke: the load comes back before the bottom.  Either
+// way the liquid brought up falls as the leak grows, and the polished rod's work still leaves
+// through the pump and the damping.
+TEST(PumpFaults, LeakingValvesMoveTheLoadBeforeTheTurnAndDeliverLess) {
+  for (const bool travelling : {true, false}) {
+    SCOPED_TRACE(travelling ? "travelling valve" : "standing valve");
+    double deliveredBefore = 0;
+    for (const float leak : {0.0f, 20.0f, 60.0f}) {  // bbl/day at the whole difference
+      SCOPED_TRACE(leak);
+      WaveCase w = waveCaseOf(workedExampleCase(15));
+      (travelling ? w.travellingValveLeak : w.standingValveLeak) = leak;
+      const WaveResult r = solvedWave(w);
+      ASSERT_FALSE(r.card.empty());
+      const auto highest = std::max_element(r.card.begin(), r.card.end(),
+                                            [](const CardPoint& a, const CardPoint& b) {
+                                              return a.plungerPosition < b.plungerPosition;
+                                            });
+      const auto lowest = std::min_element(r.card.begin(), r.card.end(),
+                                           [](const CardPoint& a, const CardPoint& b) {
+                                             return a.plungerPosition < b.plungerPosition;
+                                           });
+      const double Fo = r.fluidLoad;
+      if (leak == 0) {
+        EXPECT_GT(highest->pumpLoad, 0.97 * Fo);
+        EXPECT_LT(lowest->pumpLoad, 0.03 * Fo);
+      } else if (travelling) {
+        EXPECT_LT(highest->pumpLoad, 0.9 * Fo);
+        EXPECT_LT(lowest->pumpLoad, 0.03 * Fo);
+      } else {
+        EXPECT_GT(highest->pumpLoad, 0.97 * Fo);
+        EXPECT_GT(lowest->pumpLoad, 0.1 * Fo);
+      }
+      const PumpFlows& f = r.pumpFlows;
+      EXPECT_EQ(f.travellingValveLeak > 0, travelling && leak > 0);
+      EXPECT_EQ(f.standingValveLeak > 0, !travelling && leak > 0);
+      if (leak > 0) {
+        EXPECT_LT(r.liquidDelivered, deliveredBefore - 0.02 * leak);
+      }
+      deliveredBefore = r.liquidDelivered;
+      EXPECT_NEAR(r.pumpWork + r.dampingWork, r.polishedRodWork, 0.01 * r.polishedRodWork);
+      std::printf(
+          "%s leak %2.0f bbl/day: delivers %.1f bbl/day, pump load %.0f at the top, %.0f "
+          "at the bottom of %.0f lb\n",
+          travelling ? "travelling" : "standing  ", leak, r.liquidDelivered, highest->pumpLoad,
+          lowest->pumpLoad, Fo);
+    }
+  }
+}
+
+// A pump spaced too low tags the standing valve's cage: the plunger goes no further down than
+// the stop, but for the contact's own give, and the stop's push shows on the pump card as a
+// load far below zero at the bottom.  The contact stores and returns what it takes, so the
+// stroke's energy still balances: the polished rod's work leaves through the pump (the stop
+// pushing on the plunger among it) and the damping.
+TEST(PumpFaults, APlungerStopHoldsThePlungerAndTheStrokeStillBalances) {
+  WellCase freeTubing = workedExampleCase(15);
+  freeTubing.tubingConstant = 0.5e-6f;
+  struct Row {
+    const char* name;
+    WellCase wellCase;
+    float stop;               // in above the plunger's lowest point without it
+    double compressiveShare;  // of the fluid load, at least, the stop's push on the pump card
+  };
+  const Row rows[] = {{"1 in", workedExampleCase(15), 1, 0.2},
+                      {"3 in", workedExampleCase(15), 3, 0.5},
+                      {"3 in at 20 strokes/min", workedExampleCase(20), 3, 0.5},
+                      {"3 in through free tubing", freeTubing, 3, 0.05}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WaveCase w = waveCaseOf(row.wellCase);
+    const WaveResult free = solvedWave(w);
+    w.plungerStop = row.stop;
+    const WaveResult r = solvedWave(w);
+    ASSERT_FALSE(r.card.empty());
+    const double stop = free.plungerBottom - row.stop / 12.0;  // ft down
+    const double give = r.plungerStopLoad / (12.0 * w.plungerStopStiffness);
+    EXPECT_GT(r.plungerStopLoad, 0);
+    EXPECT_LE(r.plungerBottom, stop + give * (1 + 1e-6) + 1e-12);
+    EXPECT_GE(r.plungerBottom, stop);
+    double lowestPumpLoad = 0;
+    for (const CardPoint& p : r.card) lowestPumpLoad = std::min<double>(lowestPumpLoad, p.pumpLoad);
+    EXPECT_LT(lowestPumpLoad, -row.compressiveShare * r.fluidLoad);
+    EXPECT_NEAR(r.pumpWork + r.dampingWork, r.polishedRodWork, 0.01 * r.polishedRodWork);
+    std::printf("%-26s stop push %.0f lb, pump card down to %.0f lb, energy %.0f = %.0f + %.0f\n",
+                row.name, r.plungerStopLoad, lowestPumpLoad, r.polishedRodWork, r.pumpWork,
+                r.dampingWork);
+  }
+}
+
+// Rods parted part way down hang from the polished rod by their own buoyant weight: at a crawl
+// the card closes on that weight (but for the damping, which grows as the string shortens),
+// the string below the part and the fluid load gone, and the lower end does no work.  At a pumping
+// speed the card still rides on it, swinging about it by the inertia of the rods above the part.
+TEST(PumpFaults, APartedStringHangsByTheBuoyantWeightAboveThePart) {
+  struct Row {
+    const char* name;
+    float strokesPerMinute, depth;
+    double spread;  // of the loads about the buoyant weight, share of it
+  };
+  const Row rows[] = {{"3000 ft, at a crawl", 0.2f, 3000, 0.01},
+                      {"1200 ft, at a crawl", 0.2f, 1200, 0.01},
+                      {"3000 ft, 15 strokes/min", 15, 3000, 0.6}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const WaveCase whole = waveCaseOf(workedExampleCase(row.strokesPerMinute));
+    const WaveCase parted = partedAt(whole, row.depth);
+    EXPECT_EQ(parted.pumpDepth, row.depth);
+    const WaveResult r = solvedWave(parted);
+    const WaveResult full = solvedWave(whole);
+    // The weight of the rod-76 string's tapers down to the part, buoyed.
+    double weight = 0, top = 0;
+    for (const Taper& t : tapersOf(rod76WithOneAndAHalfInchPlunger(), whole.pumpDepth)) {
+      weight += t.weightPerFoot * std::clamp(row.depth - top, 0.0, t.length);
+      top += t.length;
+    }
+    weight *= 1 - 0.128 * whole.specificGravity;
+    EXPECT_NEAR(r.buoyantRodWeight, weight, 1e-3 * weight);
+    EXPECT_LT(r.fluidLoad, 1e-3);
+    EXPECT_NEAR(r.peakLoad, weight, row.spread * weight);
+    EXPECT_NEAR(r.minimumLoad, weight, row.spread * weight);
+    EXPECT_LT(r.peakLoad, full.minimumLoad + 0.5 * (full.peakLoad - full.minimumLoad));
+    EXPECT_NEAR(r.pumpWork, 0, 1e-3 * r.polishedRodWork + 1);
   }
 }
 
