@@ -61,6 +61,23 @@ CaseOutcome calculateStagedCase(const WellCase& wellCase, const RodStringStage& 
                                 const RodSpeedStage& rodSpeed, float foSkrLimit,
                                 DesignResults& results);
 
+// The figures of a staged case that a search's limits read, for a search
+// that needs every candidate's verdict but the whole case only of the few it
+// lists: the outcome (the pump above the fluid level, the combination in the
+// table, a fault or none, the range test, Mills and the front-lever factors)
+// and pumpDisplacement, peakLoad, minimumLoad, peakTorque, maximumStress and
+// minimumStress, each what calculateStagedCase gives (with a fault, the
+// fault alone is to be read); the other fields of `results` are left as they
+// come out.  The steps whose figures no limit
+// reads (F3/Skr, horsepower, counterbalance, motor sizes, and in a case
+// outside the charts the RP 11L loads that the Mills method replaces) are
+// left out only where the magnitudes of their operands prove that they
+// cannot fault; elsewhere the case is calculated whole.
+CaseOutcome calculateStagedLimitFigures(const WellCase& wellCase, const RodStringStage& rod,
+                                        const StrokeStage& stroke, const SpeedStage& speed,
+                                        const RodSpeedStage& rodSpeed, float foSkrLimit,
+                                        DesignResults& results);
+
 // The first figures of a staged case, for a search that can turn a case away
 // on them before the rest of it is calculated.  Each is the figure
 // calculateStagedCase gives the case if it calculates that far; each is known

@@ -364,8 +364,11 @@ class GridSearch {
 
   void searchSpeed(std::size_t pair, std::size_t speedIndex) {
     DesignResults& r = figures_;
-    const CaseOutcome outcome = calculateStagedCase(
+    // The limits read a few of the figures; a design listed gets the whole
+    // case, calculated again when one is accepted.
+    CaseOutcome outcome = calculateStagedLimitFigures(
         wellCase_, rod_, stroke_, speedStages_[speedIndex], rodSpeed(speedIndex), foSkrLimit_, r);
+    bool wholeCase = false;
     const std::uint64_t candidates = pending_.size();
     if (outcome.pumpAboveFluid || !outcome.combinationInTable || outcome.fault) {
       result_.pumpAboveFluid |= outcome.pumpAboveFluid;
@@ -409,6 +412,11 @@ class GridSearch {
       if (broken != 0) {
         pending_[kept++] = i;
         continue;
+      }
+      if (!wholeCase) {
+        outcome = calculateStagedCase(wellCase_, rod_, stroke_, speedStages_[speedIndex],
+                                      rodSpeed(speedIndex), foSkrLimit_, r);
+        wholeCase = true;
       }
       accept(pair, i, speedIndex, outcome);
     }
