@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "design/display_figures.h"
+#include "design/numeric_store.h"
 #include "design/range_handling.h"
 #include "design/staged_case.h"
 #include "design/well_inputs.h"
@@ -163,6 +164,7 @@ class GridSearch {
       count(DesignLimit::calculation, result_.candidates);
       return;
     }
+    findCarryLimits();
     speedStages_.resize(speeds_);
     for (std::size_t i = 0; i < speeds_; ++i) {
       wellCase_.strokesPerMinute = request_.speeds[i];
@@ -269,13 +271,73 @@ class GridSearch {
 
   // Whether an installation's unit carries these peaks within the loadings
   // allowed, each as the loading written for it; true without units.
+  static bool carries(float peak, double rating, double maxLoading) {
+    return 100.0 * peak / rating <= maxLoading;
+  }
   bool gearboxCarries(std::size_t installation, float peakTorque) const {
-    return !chooseUnit_ ||
-           100.0 * peakTorque / unitOf(installation).gearboxRating <= request_.maxGearboxLoading;
+    if (!chooseUnit_) return true;
+    if (!carryLimits_.empty()) return peakTorque <= carryLimits_[installation].gearbox;
+    return carries(peakTorque, unitOf(installation).gearboxRating, request_.maxGearboxLoading);
   }
   bool structureCarries(std::size_t installation, float peakLoad) const {
-    return !chooseUnit_ ||
-           100.0 * peakLoad / unitOf(installation).structureRating <= request_.maxStructureLoading;
+    if (!chooseUnit_) return true;
+    if (!carryLimits_.empty()) return peakLoad <= carryLimits_[installation].structure;
+    return carries(peakLoad, unitOf(installation).structureRating, request_.maxStructureLoading);
+  }
+
+  // The loading of a positive, finite rating, 100 x peak / rating in double,
+  // never falls as the peak grows, so each installation's unit carries
+  // exactly the peaks up to the largest float it carries: found once by a
+  // bisection on the floats in their order, it turns the division of every
+  // candidate into a comparison.  NaN where it carries no float (a NaN peak
+  // is carried by no rating either way).
+  static float largestCarried(double rating, double maxLoading) {
+    // The floats in their order as integers, -infinity to +infinity.
+    auto order = [](float x) {
+      const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+      return bits < 0x80000000u ? std::int64_t{bits} : -std::int64_t{bits & 0x7fffffffu};
+    };
+    auto floatAt = [](std::int64_t k) {
+      return k >= 0 ? std::bit_cast<float>(static_cast<std::uint32_t>(k))
+                    : std::bit_cast<float>(static_cast<std::uint32_t>(-k) | 0x80000000u);
+    };
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    if (carries(infinity, rating, maxLoading)) return infinity;
+    if (!carries(-infinity, rating, maxLoading)) return std::numeric_limits<float>::quiet_NaN();
+    std::int64_t low = order(-infinity), high = order(infinity);
+    while (high - low > 1) {
+      const std::int64_t middle = low + (high - low) / 2;
+      if (carries(floatAt(middle), rating, maxLoading))
+        low = middle;
+      else
+        high = middle;
+    }
+    return floatAt(low);
+  }
+  void findCarryLimits() {
+    if (!chooseUnit_) return;
+    for (const PumpingUnitRating& unit : request_.units)
+      if (!(unit.gearboxRating > 0 && unit.structureRating > 0 &&
+            std::isfinite(unit.gearboxRating) && std::isfinite(unit.structureRating)))
+        return;
+    std::vector<CarryLimits> limits(request_.units.size());
+    for (std::size_t u = 0; u < limits.size(); ++u) {
+      limits[u].gearbox =
+          largestCarried(request_.units[u].gearboxRating, request_.maxGearboxLoading);
+      limits[u].structure =
+          largestCarried(request_.units[u].structureRating, request_.maxStructureLoading);
+    }
+    carryLimits_.resize(request_.installations.size());
+    for (std::size_t i = 0; i < carryLimits_.size(); ++i)
+      carryLimits_[i] = limits[request_.installations[i].unit];
+  }
+
+  // allowableStress of the well's tensile strength, the quarter of it (exact
+  // in long double) taken once.
+  float allowableStressOf(float minimumStress) const {
+    const long double Smin = minimumStress;
+    return static_cast<float>(
+        design_numeric::floorExtended(quarterTensileStrength_ + 0.5625f * Smin));
   }
 
   DesignChoice choiceOf(std::size_t pair, std::size_t installation, std::size_t speed) const {
@@ -375,8 +437,7 @@ class GridSearch {
       count(DesignLimit::calculation, candidates);
       return;
     }
-    const float production = production80(r.pumpDisplacement);
-    const float allowable = allowableStress(wellCase_.tensileStrength, r.minimumStress);
+    const float allowable = allowableStressOf(r.minimumStress);
     // The limits of the well, which every installation of the stroke shares.
     int wellBroken = 0;
     auto check = [&](bool holds, DesignLimit limit) {
@@ -384,7 +445,7 @@ class GridSearch {
       ++wellBroken;
       count(limit, candidates);
     };
-    const bool reachesTarget = production >= request_.targetProduction;
+    const bool reachesTarget = this->reachesTarget(r.pumpDisplacement);
     check(outcome.inRange || request_.allowMills, DesignLimit::charts);
     check(reachesTarget, DesignLimit::targetProduction);
     // A product of two floats is exact in double, so the bound is the true one.
@@ -405,6 +466,7 @@ class GridSearch {
         count(DesignLimit::structure);
       }
       if (broken == 1 && !reachesTarget) {
+        const float production = production80(r.pumpDisplacement);
         if (!result_.someShortOfTargetOnly || production > result_.bestProductionShortOfTarget)
           result_.bestProductionShortOfTarget = production;
         result_.someShortOfTargetOnly = true;
@@ -477,6 +539,12 @@ class GridSearch {
   const TubingFitRow* const tubing_;
   const bool chooseUnit_;
   const float minimumDisplacement_ = smallestDisplacementReaching(request_.targetProduction);
+  const long double quarterTensileStrength_ =
+      static_cast<long double>(request_.well.tensileStrength) / 4.0f;
+  struct CarryLimits {
+    float gearbox = 0, structure = 0;  // the largest peak torque and peak load carried
+  };
+  std::vector<CarryLimits> carryLimits_;  // by installation; empty: divide each time
   std::vector<SpeedStage> speedStages_;
   std::vector<RodSpeedStage> rodSpeeds_;
   std::vector<char> rodSpeedKnown_;   // of the pair visited
