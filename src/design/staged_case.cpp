@@ -174,7 +174,7 @@ bool leftOutStepsCannotFault(const WellCase& c, const RodStringStage& rod,
 // on the same stored operands, in the same order.
 bool stagedLimitFigures(const WellCase& c, const RodStringStage& rod, const StrokeStage& stroke,
                         const SpeedStage& speed, const RodSpeedStage& rodSpeed, float foSkrLimit,
-                        DesignResults& r, CaseOutcome& outcome) {
+                        const MillsFactorStage* mills, DesignResults& r, CaseOutcome& outcome) {
   using design_numeric::floorExtended;
   using design_numeric::store;
   r.fo = rod.figures.fo;
@@ -242,8 +242,13 @@ bool stagedLimitFigures(const WellCase& c, const RodStringStage& rod, const Stro
     if (!tame(r.pumpDisplacement)) return false;
   } else {
     const long double W = r.rodWeightInAir;
-    if ((outcome.fault = store(r.millsFactor, N * N * S / 70500.0f, FaultQuantity::millsFactor)))
+    if (mills != nullptr) {
+      if (mills->fault) return false;
+      r.millsFactor = mills->millsFactor;
+    } else if ((outcome.fault =
+                    store(r.millsFactor, N * N * S / 70500.0f, FaultQuantity::millsFactor))) {
       return true;
+    }
     const long double millsFactor = r.millsFactor;
     if ((outcome.fault = store(r.peakLoad, (1.0f + millsFactor) * W + Fo, FaultQuantity::peakLoad)))
       return true;
@@ -288,15 +293,25 @@ bool stagedLimitFigures(const WellCase& c, const RodStringStage& rod, const Stro
 
 }  // namespace
 
+MillsFactorStage millsFactorStage(const WellCase& c) {
+  const long double S = c.strokeLength;
+  const long double N = c.strokesPerMinute;
+  MillsFactorStage stage;
+  stage.fault = static_cast<bool>(
+      design_numeric::store(stage.millsFactor, N * N * S / 70500.0f, FaultQuantity::millsFactor));
+  return stage;
+}
+
 CaseOutcome calculateStagedLimitFigures(const WellCase& wellCase, const RodStringStage& rod,
                                         const StrokeStage& stroke, const SpeedStage& speed,
                                         const RodSpeedStage& rodSpeed, float foSkrLimit,
-                                        DesignResults& results) {
+                                        DesignResults& results, const MillsFactorStage* mills) {
   if (wellCase.pumpDepth >= wellCase.fluidLevel &&
       leftOutStepsCannotFault(wellCase, rod, stroke, speed, rodSpeed)) {
     CaseOutcome outcome;
     outcome.combinationInTable = rod.combinationInTable;
-    if (stagedLimitFigures(wellCase, rod, stroke, speed, rodSpeed, foSkrLimit, results, outcome))
+    if (stagedLimitFigures(wellCase, rod, stroke, speed, rodSpeed, foSkrLimit, mills, results,
+                           outcome))
       return outcome;
   }
   return calculateStagedCase(wellCase, rod, stroke, speed, rodSpeed, foSkrLimit, results);

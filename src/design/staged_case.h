@@ -73,10 +73,19 @@ CaseOutcome calculateStagedCase(const WellCase& wellCase, const RodStringStage& 
 // outside the charts the RP 11L loads that the Mills method replaces) are
 // left out only where the magnitudes of their operands prove that they
 // cannot fault; elsewhere the case is calculated whole.
+//
+// `mills`, where given, is the Mills factor of the case's stroke and speed
+// (millsFactorStage), which every rod string shares.
+struct MillsFactorStage {
+  float millsFactor = 0;  // S N^2 / 70500
+  bool fault = false;     // outside the float range
+};
+MillsFactorStage millsFactorStage(const WellCase& wellCase);
 CaseOutcome calculateStagedLimitFigures(const WellCase& wellCase, const RodStringStage& rod,
                                         const StrokeStage& stroke, const SpeedStage& speed,
                                         const RodSpeedStage& rodSpeed, float foSkrLimit,
-                                        DesignResults& results);
+                                        DesignResults& results,
+                                        const MillsFactorStage* mills = nullptr);
 
 // The first figures of a staged case, for a search that can turn a case away
 // on them before the rest of it is calculated.  Each is the figure

@@ -170,6 +170,15 @@ class GridSearch {
       wellCase_.strokesPerMinute = request_.speeds[i];
       speedStages_[i] = speedStage(wellCase_);
     }
+    // The Mills factor of each stroke at each speed, shared by the rod strings.
+    millsFactors_.resize(strokes_ * speeds_);
+    for (std::size_t stroke = 0; stroke < strokes_; ++stroke) {
+      wellCase_.strokeLength = request_.strokeLengths[stroke];
+      for (std::size_t i = 0; i < speeds_; ++i) {
+        wellCase_.strokesPerMinute = request_.speeds[i];
+        millsFactors_[stroke * speeds_ + i] = millsFactorStage(wellCase_);
+      }
+    }
     rodSpeeds_.resize(speeds_);
     rodSpeedKnown_.resize(speeds_);
     speedInRange_.resize(speeds_);
@@ -361,6 +370,7 @@ class GridSearch {
     wellCase_.unitType = request_.strokeUnitTypes[strokeIndex];
     wellCase_.unitLabel = unitLabelOf(wellCase_.unitType);
     stroke_ = strokeStage(wellCase_, rod_);
+    strokeIndex_ = strokeIndex;
     // Outside the charts without Mills, every speed of the stroke is cut.
     if (tally_ == SearchTally::untilListed && !request_.allowMills &&
         !isLoadWithinChartRange(stroke_.figures.foOverSkr, foSkrLimit_)) {
@@ -371,13 +381,15 @@ class GridSearch {
     for (std::size_t i = first; i < last; ++i) pending_.push_back(i);
     for (std::size_t speed = 0; speed < speeds_ && !pending_.empty(); ++speed) {
       wellCase_.strokesPerMinute = request_.speeds[speed];
-      if (tally_ == SearchTally::untilListed) {
+      if (tally_ == SearchTally::untilListed && best_.full()) {
         const std::size_t before = pending_.size();
         std::erase_if(pending_, [&](std::size_t i) {
           return listIsClosedTo(best_, request_.rankBy, gearboxOf(i), choiceOf(pair, i, speed));
         });
         if (pending_.size() != before) result_.tallyComplete = false;
         if (pending_.empty()) break;
+      }
+      if (tally_ == SearchTally::untilListed) {
         if (turnedAwayEarly(pair, speed)) {
           result_.tallyComplete = false;
           continue;
@@ -429,7 +441,8 @@ class GridSearch {
     // The limits read a few of the figures; a design listed gets the whole
     // case, calculated again when one is accepted.
     CaseOutcome outcome = calculateStagedLimitFigures(
-        wellCase_, rod_, stroke_, speedStages_[speedIndex], rodSpeed(speedIndex), foSkrLimit_, r);
+        wellCase_, rod_, stroke_, speedStages_[speedIndex], rodSpeed(speedIndex), foSkrLimit_, r,
+        &millsFactors_[strokeIndex_ * speeds_ + speedIndex]);
     bool wholeCase = false;
     const std::uint64_t candidates = pending_.size();
     if (outcome.pumpAboveFluid || !outcome.combinationInTable || outcome.fault) {
@@ -455,15 +468,17 @@ class GridSearch {
     check(r.peakTorque <= request_.maxPeakTorque, DesignLimit::peakTorque);
 
     std::size_t kept = 0;
+    const float peakTorque = r.peakTorque, peakLoad = r.peakLoad;
+    std::uint64_t gearboxCut = 0, structureCut = 0;
     for (const std::size_t i : pending_) {
       int broken = wellBroken;
-      if (!gearboxCarries(i, r.peakTorque)) {
+      if (!gearboxCarries(i, peakTorque)) {
         ++broken;
-        count(DesignLimit::gearbox);
+        ++gearboxCut;
       }
-      if (!structureCarries(i, r.peakLoad)) {
+      if (!structureCarries(i, peakLoad)) {
         ++broken;
-        count(DesignLimit::structure);
+        ++structureCut;
       }
       if (broken == 1 && !reachesTarget) {
         const float production = production80(r.pumpDisplacement);
@@ -483,6 +498,8 @@ class GridSearch {
       accept(pair, i, speedIndex, outcome);
     }
     pending_.resize(kept);
+    count(DesignLimit::gearbox, gearboxCut);
+    count(DesignLimit::structure, structureCut);
   }
 
   // The lowest speed of an installation that makes a design: its row.
@@ -552,6 +569,8 @@ class GridSearch {
   std::vector<std::size_t> pending_;  // the row's installations without a design yet
   RodStringStage rod_;
   StrokeStage stroke_;
+  std::size_t strokeIndex_ = 0;                 // of stroke_
+  std::vector<MillsFactorStage> millsFactors_;  // by stroke, then speed
   CouplingFit couplings_ = CouplingFit::fullSize;
   DesignResults figures_;
 };

@@ -64,10 +64,19 @@ void expectLimitFiguresOf(const CaseOutcome& expected, const DesignResults& whol
   EXPECT_EQ(outcome.inRange, expected.inRange);
   EXPECT_EQ(outcome.millsUsed, expected.millsUsed);
   EXPECT_EQ(outcome.frontLeverApplied, expected.frontLeverApplied);
+  // The same with the Mills factor of the stroke and speed handed in.
+  const MillsFactorStage mills = millsFactorStage(wellCase);
+  DesignResults shared;
+  const CaseOutcome sharedOutcome =
+      calculateStagedLimitFigures(wellCase, rod, stroke, speed, rodSpeed, limit, shared, &mills);
+  EXPECT_FALSE(sharedOutcome.fault);
+  EXPECT_EQ(sharedOutcome.millsUsed, expected.millsUsed);
   for (float DesignResults::*field :
        {&DesignResults::pumpDisplacement, &DesignResults::peakLoad, &DesignResults::minimumLoad,
-        &DesignResults::peakTorque, &DesignResults::maximumStress, &DesignResults::minimumStress})
+        &DesignResults::peakTorque, &DesignResults::maximumStress, &DesignResults::minimumStress}) {
     EXPECT_EQ(bitsOf(lean.*field), bitsOf(whole.*field));
+    EXPECT_EQ(bitsOf(shared.*field), bitsOf(whole.*field));
+  }
 }
 
 }  // namespace
