@@ -8,6 +8,16 @@ namespace rodpump {
 
 namespace steps = rp11l_steps;
 
+namespace {
+
+// Magnitudes that no product of four of them (with the calculation's
+// constants, each below 3) takes beyond the float range: 1e8^4 x 3 is below
+// 3.4e38 by a factor of a million.
+constexpr float tameBound = 1e8f;
+inline bool tame(float x) { return x >= -tameBound && x <= tameBound; }
+
+}  // namespace
+
 RodStringStage rodStringStage(const WellCase& wellCase) {
   RodStringStage stage;
   const RodTableRows rows = findRodTableRows(wellCase.rodNumber, wellCase.plungerDiameter);
@@ -17,6 +27,11 @@ RodStringStage rodStringStage(const WellCase& wellCase) {
   stage.foFault = steps::fo(wellCase, stage.figures);
   stage.oneOverKrFault = steps::oneOverKr(wellCase, stage.rodString, stage.figures);
   stage.rodWeightFault = steps::rodWeights(wellCase, stage.rodString, stage.figures);
+  const float area = stage.topRodArea;
+  stage.tame = !stage.foFault && !stage.oneOverKrFault && !stage.rodWeightFault && area >= 1e-8f &&
+               area <= tameBound && tame(wellCase.pumpDepth) && tame(wellCase.plungerDiameter) &&
+               tame(stage.figures.fo) && tame(stage.figures.buoyantRodWeight) &&
+               tame(stage.figures.rodWeightInAir);
   return stage;
 }
 
@@ -31,6 +46,8 @@ StrokeStage strokeStage(const WellCase& wellCase, const RodStringStage& rod) {
   if (stage.skrFault) return stage;
   stage.torqueGridRow = steps::torqueGridIndex(r.foOverSkr, steps::torqueGridRows);
   if (!rod.rodWeightFault) stage.wrfOverSkrFault = steps::wrfOverSkr(r);
+  stage.tame = !stage.wrfOverSkrFault && tame(wellCase.strokeLength) && tame(r.skr) &&
+               tame(r.foOverSkr) && tame(r.wrfOverSkr);
   return stage;
 }
 
@@ -43,6 +60,9 @@ SpeedStage speedStage(const WellCase& wellCase) {
   stage.twoTFault = steps::twoTBase(r);
   stage.f2Fault = steps::f2(r);
   stage.f3Fault = steps::f3Base(r);
+  stage.tame = !stage.f1Fault && !stage.twoTFault && !stage.f2Fault && !stage.f3Fault &&
+               tame(wellCase.strokesPerMinute) && tame(r.nOverNo) && tame(r.f1OverSkr) &&
+               tame(r.twoTOverS2kr) && tame(r.f2OverSkr) && tame(r.f3OverSkr);
   return stage;
 }
 
@@ -55,6 +75,7 @@ RodSpeedStage rodSpeedStage(const RodStringStage& rod, const SpeedStage& speed) 
   stage.nPrimeOverNoPrime = r.nPrimeOverNoPrime;
   stage.torqueGridColumn =
       steps::torqueGridIndex(stage.nPrimeOverNoPrime, steps::torqueGridColumns);
+  stage.tame = !stage.fault && tame(stage.nPrimeOverNoPrime);
   return stage;
 }
 
@@ -132,12 +153,6 @@ CaseOutcome calculateStagedCase(const WellCase& wellCase, const RodStringStage& 
 
 namespace {
 
-// Magnitudes that no product of four of them (with the calculation's
-// constants, each below 3) takes beyond the float range: 1e8^4 x 3 is below
-// 3.4e38 by a factor of a million.
-constexpr float tameBound = 1e8f;
-inline bool tame(float x) { return x >= -tameBound && x <= tameBound; }
-
 // Whether every operand of the steps calculateStagedLimitFigures leaves out
 // is tame, no stage faulted and the top-rod area is far from zero: then no
 // step left out can fault.  With every operand within 1e8 (the area at least
@@ -148,24 +163,14 @@ inline bool tame(float x) { return x >= -tameBound && x <= tameBound; }
 // displacement of a net stroke within 1e8 (which the caller checks) within
 // 2e31, so the motor sizes stay within 5e34.  A zero divisor is the area's
 // alone, and it is not zero.
+//
+// Each stage says whether its own operands are tame (and it has no fault);
+// the tubing constant is the well's alone.
 bool leftOutStepsCannotFault(const WellCase& c, const RodStringStage& rod,
                              const StrokeStage& stroke, const SpeedStage& speed,
                              const RodSpeedStage& rodSpeed) {
-  if (rod.foFault || rod.oneOverKrFault || rod.rodWeightFault || stroke.skrFault ||
-      stroke.wrfOverSkrFault || speed.nOverNoFault || speed.f1Fault || speed.twoTFault ||
-      speed.f2Fault || speed.f3Fault || rodSpeed.fault)
-    return false;
-  if (c.unitType != 1.0f && c.unitType != 2.0f) return false;
-  const float area = rod.topRodArea;
-  if (!(area >= 1e-8f && area <= tameBound)) return false;
-  return tame(c.pumpDepth) && tame(c.tubingConstant) && tame(c.plungerDiameter) &&
-         tame(c.strokeLength) && tame(c.strokesPerMinute) && tame(rod.figures.fo) &&
-         tame(rod.figures.buoyantRodWeight) && tame(rod.figures.rodWeightInAir) &&
-         tame(stroke.figures.skr) && tame(stroke.figures.foOverSkr) &&
-         tame(stroke.figures.wrfOverSkr) && tame(speed.figures.nOverNo) &&
-         tame(speed.figures.f1OverSkr) && tame(speed.figures.twoTOverS2kr) &&
-         tame(speed.figures.f2OverSkr) && tame(speed.figures.f3OverSkr) &&
-         tame(rodSpeed.nPrimeOverNoPrime);
+  return rod.tame && stroke.tame && speed.tame && rodSpeed.tame &&
+         (c.unitType == 1.0f || c.unitType == 2.0f) && tame(c.tubingConstant);
 }
 
 // The limit figures of a case whose left-out steps cannot fault; false where

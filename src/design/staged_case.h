@@ -24,6 +24,10 @@ struct RodStringStage {
   float topRodArea = 0;   // 0 where the top-rod table has no row
   DesignResults figures;  // fo, oneOverKr, rodWeightInAir, buoyantRodWeight
   CalculationFault foFault, oneOverKrFault, rodWeightFault;
+  // No fault, and every figure a case takes from here (and the pump depth
+  // and plunger) of a magnitude that lets calculateStagedLimitFigures leave
+  // out the steps no limit reads; the other stages say the same of theirs.
+  bool tame = false;
 };
 RodStringStage rodStringStage(const WellCase& wellCase);
 
@@ -33,6 +37,7 @@ struct StrokeStage {
   DesignResults figures;  // skr, foOverSkr, wrfOverSkr
   int torqueGridRow = -1;
   CalculationFault skrFault, wrfOverSkrFault;
+  bool tame = false;  // as RodStringStage's, with the stroke
 };
 StrokeStage strokeStage(const WellCase& wellCase, const RodStringStage& rod);
 
@@ -41,6 +46,7 @@ StrokeStage strokeStage(const WellCase& wellCase, const RodStringStage& rod);
 struct SpeedStage {
   DesignResults figures;  // nOverNo, f1OverSkr, twoTOverS2kr, f2OverSkr, f3OverSkr (bases)
   CalculationFault nOverNoFault, f1Fault, twoTFault, f2Fault, f3Fault;
+  bool tame = false;  // as RodStringStage's, with the speed
 };
 SpeedStage speedStage(const WellCase& wellCase);
 
@@ -49,6 +55,7 @@ struct RodSpeedStage {
   float nPrimeOverNoPrime = 0;
   int torqueGridColumn = -1;
   CalculationFault fault;
+  bool tame = false;  // as RodStringStage's
 };
 RodSpeedStage rodSpeedStage(const RodStringStage& rod, const SpeedStage& speed);
 
