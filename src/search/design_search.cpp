@@ -182,6 +182,7 @@ class GridSearch {
     rodSpeeds_.resize(speeds_);
     rodSpeedKnown_.resize(speeds_);
     speedInRange_.resize(speeds_);
+    shortOfTarget_.resize(speeds_);
     for (std::size_t i = 0; i < speeds_; ++i)
       speedInRange_[i] = isSpeedWithinChartRange(speedStages_[i].figures.nOverNo);
     const std::size_t firstPair = begin_ / strokes_;
@@ -379,6 +380,7 @@ class GridSearch {
     }
     pending_.clear();
     for (std::size_t i = first; i < last; ++i) pending_.push_back(i);
+    if (tally_ == SearchTally::untilListed) findRunsShortOfTarget();
     for (std::size_t speed = 0; speed < speeds_ && !pending_.empty(); ++speed) {
       wellCase_.strokesPerMinute = request_.speeds[speed];
       if (tally_ == SearchTally::untilListed && best_.full()) {
@@ -399,12 +401,71 @@ class GridSearch {
     }
   }
 
+  // The row's speeds whose pump displacement, as previewed, is short of the
+  // target, found from the fastest of each run of speeds on one line of the
+  // plunger stroke factor: there the displacement never falls as the speed
+  // grows.  N/No and N'/No' grow with the speed (a positive depth and Fc);
+  // on one of its three lines in N'/No' (for the row's Fo/Skr, which picks
+  // the same formula at every speed) Sp/S is a sum and products of N'/No'
+  // with positive constants, so it grows with it, each operation rounded
+  // the same way; Sp grows with Sp/S on a positive stroke; and D^2 0.1166 Sp
+  // N grows with Sp and N where Sp is positive, and is not positive where
+  // it is not, short of any positive target.  A run is marked only where the
+  // slowest of it is previewed too, with 1 more than its displacement times
+  // the ratio of the speeds within 1e37 (so that every displacement between,
+  // at most that or the fastest's, is a float, and every preview between is
+  // known), and no speed of it has a fault of its own.
+  void findRunsShortOfTarget() {
+    std::fill(shortOfTarget_.begin(), shortOfTarget_.end(), char{0});
+    if (minimumDisplacement_ != minimumDisplacement_ || !(rod_.rodString.Fc > 0) ||
+        !(wellCase_.strokeLength > 0) || !(wellCase_.pumpDepth > 0) ||
+        !isLoadWithinChartRange(stroke_.figures.foOverSkr, foSkrLimit_))
+      return;
+    auto lineOf = [](float x) {
+      const long double xPrime = x;
+      return xPrime >= 0.35f ? 2 : xPrime > 0.2f ? 1 : 0;
+    };
+    auto previewAt = [&](std::size_t speed) {
+      wellCase_.strokesPerMinute = request_.speeds[speed];
+      return previewPumpDisplacement(wellCase_, rod_, stroke_, speedStages_[speed], rodSpeed(speed),
+                                     foSkrLimit_);
+    };
+    const float keptSpeed = wellCase_.strokesPerMinute;
+    std::size_t start = 0;
+    while (start < speeds_) {
+      auto usable = [&](std::size_t speed) {
+        return speedInRange_[speed] && !speedStages_[speed].nOverNoFault &&
+               !rodSpeed(speed).fault && request_.speeds[speed] > 0;
+      };
+      if (!usable(start)) {
+        ++start;
+        continue;
+      }
+      std::size_t end = start + 1;  // the run is [start, end)
+      const int line = lineOf(rodSpeed(start).nPrimeOverNoPrime);
+      while (end < speeds_ && usable(end) && lineOf(rodSpeed(end).nPrimeOverNoPrime) == line) ++end;
+      if (end - start > 2) {
+        const StagedPreview fastest = previewAt(end - 1);
+        if (fastest.known && !reachesTarget(fastest.value)) {
+          const StagedPreview slowest = previewAt(start);
+          const double ratio = double{request_.speeds[end - 1]} / request_.speeds[start];
+          if (slowest.known && (std::fabs(double{slowest.value}) + 1) * ratio <= 1e37)
+            std::fill(shortOfTarget_.begin() + static_cast<std::ptrdiff_t>(start),
+                      shortOfTarget_.begin() + static_cast<std::ptrdiff_t>(end), char{1});
+        }
+      }
+      start = end;
+    }
+    wellCase_.strokesPerMinute = keptSpeed;
+  }
+
   // Whether the first figures of a speed already keep every pending
   // installation's candidate off the list: outside the charts without Mills,
   // short of the target production, above a peak limit or every pending
   // unit, or ranked after a full list.
   bool turnedAwayEarly(std::size_t pair, std::size_t speedIndex) {
     if (!request_.allowMills && !speedInRange_[speedIndex]) return true;
+    if (shortOfTarget_[speedIndex]) return true;
     const SpeedStage& speed = speedStages_[speedIndex];
     const RodSpeedStage& rodSpeedStage = rodSpeed(speedIndex);
     const StagedPreview displacement =
@@ -566,6 +627,7 @@ class GridSearch {
   std::vector<RodSpeedStage> rodSpeeds_;
   std::vector<char> rodSpeedKnown_;   // of the pair visited
   std::vector<char> speedInRange_;    // N/No of each speed within the charts
+  std::vector<char> shortOfTarget_;   // of the row's speeds, previewed short of the target
   std::vector<std::size_t> pending_;  // the row's installations without a design yet
   RodStringStage rod_;
   StrokeStage stroke_;
