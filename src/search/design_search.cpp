@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "design/display_figures.h"
-#include "design/numeric_store.h"
 #include "design/range_handling.h"
 #include "design/staged_case.h"
 #include "design/well_inputs.h"
@@ -103,6 +102,20 @@ float smallestDisplacementReaching(float target) {
       low = middle;
   }
   return std::bit_cast<float>(high);
+}
+
+// The quarter of a float and 0.5625 times one are exact in double; where
+// their sum is as well (its rounding error, by the exact two-sum, zero), the
+// floor of the double sum is the floor of the extended one, which the SSE
+// unit gives without the x87's slow rounding to a whole number.
+float quickAllowableStress(float tensileStrength, float minimumStress) {
+  const double a = double{tensileStrength} / 4;
+  const double b = 0.5625 * double{minimumStress};
+  const double sum = a + b;
+  const double aPart = sum - b;
+  const double error = (a - aPart) + (b - (sum - aPart));
+  if (error == 0 && std::isfinite(sum)) return static_cast<float>(std::floor(sum));
+  return allowableStress(tensileStrength, minimumStress);
 }
 
 bool isRankedBefore(const RankedDesign& a, const RankedDesign& b) {
@@ -342,12 +355,8 @@ class GridSearch {
       carryLimits_[i] = limits[request_.installations[i].unit];
   }
 
-  // allowableStress of the well's tensile strength, the quarter of it (exact
-  // in long double) taken once.
   float allowableStressOf(float minimumStress) const {
-    const long double Smin = minimumStress;
-    return static_cast<float>(
-        design_numeric::floorExtended(quarterTensileStrength_ + 0.5625f * Smin));
+    return quickAllowableStress(request_.well.tensileStrength, minimumStress);
   }
 
   DesignChoice choiceOf(std::size_t pair, std::size_t installation, std::size_t speed) const {
@@ -617,8 +626,6 @@ class GridSearch {
   const TubingFitRow* const tubing_;
   const bool chooseUnit_;
   const float minimumDisplacement_ = smallestDisplacementReaching(request_.targetProduction);
-  const long double quarterTensileStrength_ =
-      static_cast<long double>(request_.well.tensileStrength) / 4.0f;
   struct CarryLimits {
     float gearbox = 0, structure = 0;  // the largest peak torque and peak load carried
   };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -290,6 +292,37 @@ TEST(SearchTally, DisplacementThresholdIsTheTargetsOwn) {
   for (float target : {0.0f, -5.0f, std::numeric_limits<float>::infinity(),
                        std::numeric_limits<float>::quiet_NaN(), 3e38f})
     EXPECT_TRUE(std::isnan(smallestDisplacementReaching(target))) << target;
+}
+
+// The quick allowable stress is allowableStress's to the bit: on the grades'
+// strengths with stresses of every size and sign, on halves and quarters
+// where the floor decides, and where the sum is not exact in double (a
+// strength and a stress far apart in magnitude), which takes the extended
+// path.
+TEST(SearchTally, QuickAllowableStressIsTheAllowableStress) {
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  // 2^22 and -2^-36: a quarter of 2^20 less a stress too small for a double
+  // beside it but not for the extended sum, whose floor is 2^20 - 1.
+  for (const float strength : {90000.0f, 115000.0f, 105000.0f, 1.5e5f, 1e30f, 3.0f, 4194304.0f}) {
+    std::vector<float> stresses = {0.0f,   -0.0f,    1e-30f,    -1e-30f,    0.25f,
+                                   -0.25f, 1.0f / 3, 7.999999f, -7.999999f, 3e38f,
+                                   -3e38f, 1e20f,    -0x1p-36f, 0x1p-36f};
+    for (int i = 0; i < 20000; ++i) {
+      // Any bit pattern that is a number, and sixteenths up to 125000.
+      const float wide = std::bit_cast<float>(next());
+      if (std::isfinite(wide)) stresses.push_back(wide);
+      stresses.push_back(static_cast<float>(static_cast<std::int32_t>(next()) % 2000000) / 16);
+    }
+    for (const float stress : stresses) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(quickAllowableStress(strength, stress)),
+                std::bit_cast<std::uint32_t>(allowableStress(strength, stress)))
+          << strength << " " << stress;
+    }
+  }
 }
 
 }  // namespace rodpump
