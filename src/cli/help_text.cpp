@@ -51,7 +51,7 @@ constexpr std::string_view opening =
     "  --cards DIR      with --wave: write each solved case's card sheet and card\n"
     "                   points as DIR/ID.svg and DIR/ID.csv (ID: the row's id\n"
     "                   as a safe file name, else its row number); DIR must exist;\n"
-    "                   with --design --wave: each listed design's that the\n"
+    "                   with --design --wave: those of each listed design the\n"
     "                   model solves, ID the well's id (or row number), a dash\n"
     "                   and the design's rank, W7-2 for the second of well W7;\n"
     "                   with --diagnose: each diagnosed well's measured and pump\n"
