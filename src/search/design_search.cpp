@@ -183,13 +183,17 @@ class GridSearch {
       wellCase_.strokesPerMinute = request_.speeds[i];
       speedStages_[i] = speedStage(wellCase_);
     }
-    // The Mills factor of each stroke at each speed, shared by the rod strings.
-    millsFactors_.resize(strokes_ * speeds_);
-    for (std::size_t stroke = 0; stroke < strokes_; ++stroke) {
-      wellCase_.strokeLength = request_.strokeLengths[stroke];
-      for (std::size_t i = 0; i < speeds_; ++i) {
-        wellCase_.strokesPerMinute = request_.speeds[i];
-        millsFactors_[stroke * speeds_ + i] = millsFactorStage(wellCase_);
+    // The Mills factor of each stroke at each speed, shared by the rod
+    // strings, where the table stays small (a grid of fine speeds makes each
+    // case its own).
+    if (strokes_ * speeds_ <= millsTableLimit) {
+      millsFactors_.resize(strokes_ * speeds_);
+      for (std::size_t stroke = 0; stroke < strokes_; ++stroke) {
+        wellCase_.strokeLength = request_.strokeLengths[stroke];
+        for (std::size_t i = 0; i < speeds_; ++i) {
+          wellCase_.strokesPerMinute = request_.speeds[i];
+          millsFactors_[stroke * speeds_ + i] = millsFactorStage(wellCase_);
+        }
       }
     }
     rodSpeeds_.resize(speeds_);
@@ -512,7 +516,7 @@ class GridSearch {
     // case, calculated again when one is accepted.
     CaseOutcome outcome = calculateStagedLimitFigures(
         wellCase_, rod_, stroke_, speedStages_[speedIndex], rodSpeed(speedIndex), foSkrLimit_, r,
-        &millsFactors_[strokeIndex_ * speeds_ + speedIndex]);
+        millsFactors_.empty() ? nullptr : &millsFactors_[strokeIndex_ * speeds_ + speedIndex]);
     bool wholeCase = false;
     const std::uint64_t candidates = pending_.size();
     if (outcome.pumpAboveFluid || !outcome.combinationInTable || outcome.fault) {
@@ -639,7 +643,9 @@ class GridSearch {
   RodStringStage rod_;
   StrokeStage stroke_;
   std::size_t strokeIndex_ = 0;                 // of stroke_
-  std::vector<MillsFactorStage> millsFactors_;  // by stroke, then speed
+  std::vector<MillsFactorStage> millsFactors_;  // by stroke, then speed; empty: none
+  // The most entries of that table, 1 MB of them.
+  static constexpr std::size_t millsTableLimit = (std::size_t{1} << 20) / sizeof(MillsFactorStage);
   CouplingFit couplings_ = CouplingFit::fullSize;
   DesignResults figures_;
 };
