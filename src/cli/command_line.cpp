@@ -84,9 +84,11 @@ constexpr Option options[] = {
      {},
      only(Mode::batch) | only(Mode::design) | only(Mode::diagnose),
      setMetric},
-    // Batch mode draws the wave model's cards; a diagnosis always has its own.
-    {"--cards", 0, Mode::interactive, cardsHint, only(Mode::batch) | only(Mode::diagnose), setCards,
-     "--wave", only(Mode::batch)},
+    // Batch mode and the design search draw the wave model's cards; a
+    // diagnosis always has its own.
+    {"--cards", 0, Mode::interactive, cardsHint,
+     only(Mode::batch) | only(Mode::design) | only(Mode::diagnose), setCards, "--wave",
+     only(Mode::batch) | only(Mode::design)},
     // Batch mode drives a unit with the wave model only.
     {"--unit-file", 0, Mode::interactive, unitFileHint,
      only(Mode::batch) | only(Mode::design) | only(Mode::diagnose) | only(Mode::units), setUnitFile,

@@ -76,9 +76,11 @@ int run(const CommandLine& command, std::ostream& out, std::ostream& diagnostics
       return runBatchOnFile(command.file, out, diagnostics, command.foSkrLimit, wave,
                             command.units);
     }
-    case Mode::design:
+    case Mode::design: {
+      DesignCardOptions cards{command.wave.cardDirectory, unitFilesOf(command.unitFile)};
       return runDesignSearchOnFile(command.file, out, diagnostics, command.foSkrLimit,
-                                   command.wave.enabled, command.units, catalog);
+                                   command.wave.enabled, command.units, catalog, cards);
+    }
     case Mode::units:
       return catalog != nullptr ? writeUnitCatalog(*catalog, out, diagnostics)
                                 : writeUnitCatalog(out, diagnostics);

@@ -24,6 +24,10 @@ struct RodStringStage {
   float topRodArea = 0;   // 0 where the top-rod table has no row
   DesignResults figures;  // fo, oneOverKr, rodWeightInAir, buoyantRodWeight
   CalculationFault foFault, oneOverKrFault, rodWeightFault;
+  // No fault, and every figure a case takes from here (and the pump depth
+  // and plunger) of a magnitude that lets calculateStagedLimitFigures leave
+  // out the steps no limit reads; the other stages say the same of theirs.
+  bool tame = false;
 };
 RodStringStage rodStringStage(const WellCase& wellCase);
 
@@ -33,6 +37,7 @@ struct StrokeStage {
   DesignResults figures;  // skr, foOverSkr, wrfOverSkr
   int torqueGridRow = -1;
   CalculationFault skrFault, wrfOverSkrFault;
+  bool tame = false;  // as RodStringStage's, with the stroke
 };
 StrokeStage strokeStage(const WellCase& wellCase, const RodStringStage& rod);
 
@@ -41,6 +46,7 @@ StrokeStage strokeStage(const WellCase& wellCase, const RodStringStage& rod);
 struct SpeedStage {
   DesignResults figures;  // nOverNo, f1OverSkr, twoTOverS2kr, f2OverSkr, f3OverSkr (bases)
   CalculationFault nOverNoFault, f1Fault, twoTFault, f2Fault, f3Fault;
+  bool tame = false;  // as RodStringStage's, with the speed
 };
 SpeedStage speedStage(const WellCase& wellCase);
 
@@ -49,6 +55,7 @@ struct RodSpeedStage {
   float nPrimeOverNoPrime = 0;
   int torqueGridColumn = -1;
   CalculationFault fault;
+  bool tame = false;  // as RodStringStage's
 };
 RodSpeedStage rodSpeedStage(const RodStringStage& rod, const SpeedStage& speed);
 
@@ -60,6 +67,32 @@ CaseOutcome calculateStagedCase(const WellCase& wellCase, const RodStringStage& 
                                 const StrokeStage& stroke, const SpeedStage& speed,
                                 const RodSpeedStage& rodSpeed, float foSkrLimit,
                                 DesignResults& results);
+
+// The figures of a staged case that a search's limits read, for a search
+// that needs every candidate's verdict but the whole case only of the few it
+// lists: the outcome (the pump above the fluid level, the combination in the
+// table, a fault or none, the range test, Mills and the front-lever factors)
+// and pumpDisplacement, peakLoad, minimumLoad, peakTorque, maximumStress and
+// minimumStress, each what calculateStagedCase gives (with a fault, the
+// fault alone is to be read); the other fields of `results` are left as they
+// come out.  The steps whose figures no limit
+// reads (F3/Skr, horsepower, counterbalance, motor sizes, and in a case
+// outside the charts the RP 11L loads that the Mills method replaces) are
+// left out only where the magnitudes of their operands prove that they
+// cannot fault; elsewhere the case is calculated whole.
+//
+// `mills`, where given, is the Mills factor of the case's stroke and speed
+// (millsFactorStage), which every rod string shares.
+struct MillsFactorStage {
+  float millsFactor = 0;  // S N^2 / 70500
+  bool fault = false;     // outside the float range
+};
+MillsFactorStage millsFactorStage(const WellCase& wellCase);
+CaseOutcome calculateStagedLimitFigures(const WellCase& wellCase, const RodStringStage& rod,
+                                        const StrokeStage& stroke, const SpeedStage& speed,
+                                        const RodSpeedStage& rodSpeed, float foSkrLimit,
+                                        DesignResults& results,
+                                        const MillsFactorStage* mills = nullptr);
 
 // The first figures of a staged case, for a search that can turn a case away
 // on them before the rest of it is calculated.  Each is the figure

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "cards/card_files.h"
+#include "cards/card_sheet.h"
 #include "columns/column_table.h"
 #include "csv/csv_writer.h"
 #include "csv/input_file.h"
@@ -91,6 +93,12 @@ struct DesignWave {
   bool overRating = false;
   // The card asks more of the unit or the rods than the well allows.
   bool breaksLimit = false;
+  // In a run that writes card files, the design's sheet and points, staged
+  // under temporary names until its row is written, and the files that could
+  // not be written.
+  std::vector<StagedCard> cards;
+  std::uint64_t cardFailures = 0;
+  std::string firstCardFailure;
 
   const WaveResult* result() const { return figures ? &*figures : nullptr; }
 };
@@ -103,9 +111,53 @@ std::string beyondWaveLimit() {
       .append(" designs of one well it solves");
 }
 
+// Where a design's card files go: the folder, the design's name (its files'
+// before it is made safe, and its sheet's title, as batch mode names a row's
+// by its id) and the input row they belong to.
+struct DesignCardFiles {
+  const CardFolder* folder = nullptr;  // null: no card files
+  std::string name;
+  std::uint64_t row = 0;
+};
+
+// Writes a design's card sheet and points under temporary names into
+// `wave.cards`; the sheet and points go together or not at all, and neither
+// replaces a file the run reads.
+void stageDesignCards(const DesignCardFiles& files, const WaveCase& waveCase,
+                      const WellCase& wellCase, const WaveResult& result,
+                      const DesignResults& rp11l, DesignWave& wave) {
+  const std::string stem = safeFileName(files.name);
+  std::string problem;
+  auto fail = [&](std::uint64_t count) {
+    if (wave.cardFailures == 0) wave.firstCardFailure = problem;
+    wave.cardFailures += count;
+  };
+  for (const std::string_view extension : {".svg", ".csv"}) {
+    if (!files.folder->refusal(stem + std::string(extension), problem)) continue;
+    fail(2);
+    return;
+  }
+  const std::string sheet =
+      composeCardSheet(files.name, cardCaptionOf(wellCase, waveCase), waveCase, result, rp11l);
+  const std::string points = composeCardCsv(result);
+  const std::pair<std::string_view, const std::string&> contents[] = {{".svg", sheet},
+                                                                      {".csv", points}};
+  for (const auto& [extension, content] : contents) {
+    StagedCard card;
+    if (!files.folder->stage(stem + std::string(extension), content, files.row, card, problem)) {
+      // The one without the other is no card: neither is written.
+      fail(2);
+      for (const StagedCard& staged : wave.cards) files.folder->discard(staged);
+      wave.cards.clear();
+      return;
+    }
+    wave.cards.push_back(std::move(card));
+  }
+}
+
 DesignWave solveDesignWave(const RankedDesign& design, const DesignRequest& request,
                            const WaveInputs& inputs, const UnitCatalog& catalog,
-                           std::optional<Rotation> rotation) {
+                           std::optional<Rotation> rotation, const DesignCardFiles& files) {
   DesignWave wave;
   WaveCase waveCase = waveCaseOf(design.records.wellCase, inputs.damping, inputs.pumpFillage);
   waveCase.counterbalanceMoment = inputs.counterbalanceMoment;
@@ -140,6 +192,9 @@ DesignWave solveDesignWave(const RankedDesign& design, const DesignRequest& requ
       100.0 * result.peakTorque / design.unit.gearboxRating > request.maxGearboxLoading ||
       100.0 * result.peakLoad / design.unit.structureRating > request.maxStructureLoading ||
       (result.rodLoading && *result.rodLoading > request.maxRodLoading);
+  if (files.folder != nullptr && !wave.breaksLimit)
+    stageDesignCards(files, waveCase, design.records.wellCase, result, design.records.results,
+                     wave);
   wave.figures = result;
   wave.figures->card = {};
   wave.figures->tapers = {};
@@ -158,9 +213,14 @@ struct WaveDesign {
 // maximumWaveDesigns are solved: the designs after those are kept unsolved,
 // with the reason.  A well that keeps none counts its every candidate, its
 // designs the card refused under `wave model`.
+//
+// With `cards`, each design kept that the model solves stages its card files,
+// named after `cardName` and its rank.
 DesignSearchResult searchWithWave(const DesignRequest& request, const WaveInputs& inputs,
                                   const UnitCatalog& catalog, std::optional<Rotation> rotation,
-                                  float foSkrLimit, std::vector<WaveDesign>& kept) {
+                                  float foSkrLimit, std::vector<WaveDesign>& kept,
+                                  const CardFolder* cards = nullptr, std::string_view cardName = {},
+                                  std::uint64_t row = 0) {
   kept.clear();
   const std::size_t top = std::min(request.top, maximumTop);
   DesignRequest wider = request;
@@ -177,7 +237,13 @@ DesignSearchResult searchWithWave(const DesignRequest& request, const WaveInputs
         wave.error = beyondWaveLimit();
       } else {
         ++solves;
-        wave = solveDesignWave(result.designs[solved], request, inputs, catalog, rotation);
+        DesignCardFiles files;
+        if (cards != nullptr) {
+          // Kept, the design takes the next rank.
+          const std::string rank = std::to_string(kept.size() + 1);
+          files = {cards, std::string(cardName).append("-").append(rank), row};
+        }
+        wave = solveDesignWave(result.designs[solved], request, inputs, catalog, rotation, files);
         if (wave.breaksLimit) {
           ++refused;
           continue;
@@ -391,7 +457,8 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
  public:
   DesignRows(PipelineOutput& output, const DesignLayout& layout, float foSkrLimit,
              DesignParallelism parallelism, bool wave, std::span<const double> figureScales,
-             const UnitCatalog& catalog, const RunInterruption* interruption)
+             const UnitCatalog& catalog, const RunInterruption* interruption,
+             const CardFolder* cards)
       : output_(output),
         writer_(layout, wave, figureScales, interruption),
         layout_(layout),
@@ -400,6 +467,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
         catalog_(unitRatingsOf(catalog.units()).value()),
         foSkrLimit_(foSkrLimit),
         wave_(wave),
+        cards_(wave ? cards : nullptr),
         // Enough shares to keep every worker busy while the oldest is written.
         shares_(2 * RowPipeline::workerCount(parallelism.workers) + 2),
         // Every well in flight has a share in flight, and one more is read.
@@ -415,6 +483,13 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   }
 
   bool accepting() const { return !tally_.stopReason && !output_.failed(); }
+  // The name a well's card files start with: its id, or its row number
+  // where the id is missing or blank, as batch mode names a row's cards.
+  std::string cardNameOf(const WellSlot& well) const {
+    std::string_view id;
+    if (layout_.idOf(well.record, id) && !trimBlanks(id).empty()) return std::string(id);
+    return std::to_string(well.rowNumber);
+  }
   // The well to read into next.
   CsvRecord& incoming() { return wells_[nextWell_].record; }
   // Takes the well just read into the pipeline.
@@ -478,8 +553,10 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
         const std::size_t begin = rows * share.index / share.count;
         const std::size_t end = rows * (share.index + 1) / share.count;
         if (rows_.wave_)
-          share.result = searchWithWave(request, share.well->wave, *share.well->units,
-                                        share.well->rotation, rows_.foSkrLimit_, share.waveDesigns);
+          share.result =
+              searchWithWave(request, share.well->wave, *share.well->units, share.well->rotation,
+                             rows_.foSkrLimit_, share.waveDesigns, rows_.cards_,
+                             rows_.cardNameOf(*share.well), share.well->rowNumber);
         else
           share.result = searchDesigns(request, rows_.foSkrLimit_, begin, end,
                                        SearchTally::untilListed, &share.well->designed);
@@ -529,6 +606,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
         output_.write(text_);
       } else {
         designed = writer_.writeDesigns(output_, text_, well, well.merged);
+        settleCards(well.waveMerged, !output_.failed());
       }
       well.merged = DesignSearchResult{};
       well.waveMerged.clear();
@@ -542,6 +620,30 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
       // the wells before it.
       tally_.stopReason.set(e);
     }
+  }
+
+  // Puts the card files of a well's designs under their names once its rows
+  // are written, and removes them when they are not.
+  void settleCards(std::vector<WaveDesign>& designs, bool written) {
+    if (cards_ == nullptr) return;
+    for (WaveDesign& design : designs) {
+      DesignWave& wave = design.wave;
+      if (written) noteCardFailures(wave.cardFailures, wave.firstCardFailure);
+      for (const StagedCard& card : wave.cards) {
+        if (!written) {
+          cards_->discard(card);
+          continue;
+        }
+        std::string problem;
+        if (!cards_->commit(card, problem)) noteCardFailures(1, problem);
+      }
+      wave.cards.clear();
+    }
+  }
+  void noteCardFailures(std::uint64_t count, const std::string& first) {
+    if (count == 0) return;
+    if (tally_.cardFailures == 0) tally_.firstCardFailure = first;
+    tally_.cardFailures += count;
   }
 
   // The designs of one more share merged into a well's, in rank order, at most `top`.
@@ -566,6 +668,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
   const std::vector<PumpingUnitRating> catalog_;
   const float foSkrLimit_;
   const bool wave_;
+  const CardFolder* const cards_;  // where the card files go; null for none
   std::vector<Share> shares_;
   std::vector<WellSlot> wells_;
   std::size_t nextWell_ = 0;
@@ -580,7 +683,7 @@ class DesignRows final : public ReadWaits, RowPipeline::Stages {
 int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream& out,
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism,
                     bool wave, UnitSystem units, const UnitCatalog* catalog,
-                    const RunInterruption* interruption) {
+                    const RunInterruption* interruption, const DesignCardOptions& cards) {
   // The name comes from the command line: shown with its control characters visible.
   const std::string inputName = visible(inputPath);
   auto fail = [&](std::string_view reason) {
@@ -590,6 +693,17 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
   RunTally tally;
   PipelineOutput output(out);
   try {
+    // The folder is checked before anything is read, so that a mistyped one
+    // costs no search; it outlives the rows, whose unwritten cards it removes.
+    CardFolder cardFolder;
+    if (wave && !cards.directory.empty()) {
+      std::string problem;
+      if (!cardFolder.open(cards.directory, problem)) {
+        diagnostics << "rodpump: " << problem << '\n';
+        return batchCannotRun;
+      }
+      for (const ProtectedFile& file : cards.runFiles) cardFolder.protect(file);
+    }
     CsvReader reader(input);
     CsvRecord header;
     if (!reader.next(header, CsvReader::LongRecord::stopAtLimit))
@@ -613,7 +727,8 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
 
     const UnitCatalog builtIn;
     DesignRows pipeline(output, layout, foSkrLimit, parallelism, wave, scales,
-                        catalog != nullptr ? *catalog : builtIn, interruption);
+                        catalog != nullptr ? *catalog : builtIn, interruption,
+                        cardFolder.isOpen() ? &cardFolder : nullptr);
     feedRecords(reader, pipeline, tally, interruption);
   } catch (const InputReadError& e) {
     tally.readError = e.what();
@@ -626,15 +741,20 @@ int runDesignSearch(ByteSource& input, std::string_view inputPath, std::ostream&
 }
 
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
-                          float foSkrLimit, bool wave, UnitSystem units,
-                          const UnitCatalog* catalog) {
+                          float foSkrLimit, bool wave, UnitSystem units, const UnitCatalog* catalog,
+                          const DesignCardOptions& cards) {
   const FileSizeSignalIgnored fileSizeLimitIsAWriteError;
   RunInterruption interruption;
   const int status = runOnInputFile(
       path, diagnostics, batchCannotRun,
       [&](ByteSource& input, std::string_view inputName) {
+        DesignCardOptions options = cards;
+        if (!options.directory.empty()) {
+          const std::vector<ProtectedFile> files = runFilesOf(path);
+          options.runFiles.insert(options.runFiles.end(), files.begin(), files.end());
+        }
         return runDesignSearch(input, inputName, out, diagnostics, foSkrLimit, {}, wave, units,
-                               catalog, &interruption);
+                               catalog, &interruption, options);
       },
       interruption.wakeDescriptor());
   out.flush();

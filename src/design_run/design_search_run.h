@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "cards/card_files.h"
 #include "columns/column_table.h"
 #include "csv/csv_reader.h"
 #include "rows/run_interruption.h"
@@ -38,6 +41,21 @@ struct DesignParallelism {
   unsigned gridShares = 0;  // shares of each well's grid; 0: one per worker
 };
 
+// With the wave model: the folder that receives each listed design's card
+// sheet (SVG) and card points (CSV), named after the well's id (its row
+// number when it has none) and the design's rank, "W7-2.svg" for the second
+// design of well W7 (cards/card_sheet.h's safeFileName of "W7-2"); empty for
+// none.  It must exist.  No card is put over one of `runFiles` (the files
+// the run reads and writes besides its cards).  The cards of a well are put
+// under their names when its rows are written, in input order, so of two
+// wells with the same id the later one's are kept.  Card files that cannot
+// be written leave the rows as they are; the run goes on and ends with a
+// line that counts them and gives the first reason, and batchCannotRun.
+struct DesignCardOptions {
+  std::string directory;
+  std::vector<ProtectedFile> runFiles = {};
+};
+
 // Reads the wells from `input` and writes their designs to `out`, installing
 // them with the units of `catalog` (null: the built-in catalog).  Problems
 // of the whole run go to `diagnostics` as "rodpump: <inputName>: <reason>";
@@ -47,13 +65,16 @@ int runDesignSearch(ByteSource& input, std::string_view inputName, std::ostream&
                     std::ostream& diagnostics, float foSkrLimit, DesignParallelism parallelism = {},
                     bool wave = false, UnitSystem units = UnitSystem::imperial,
                     const UnitCatalog* catalog = nullptr,
-                    const RunInterruption* interruption = nullptr);
+                    const RunInterruption* interruption = nullptr,
+                    const DesignCardOptions& cards = {});
 
 // The same on a file, or on standard input when `path` is "-"; SIGINT and
-// SIGTERM stop the run, and then end the process by the signal.
+// SIGTERM stop the run, and then end the process by the signal.  The file
+// and standard output (when it is a file) are protected from the cards too.
 int runDesignSearchOnFile(std::string_view path, std::ostream& out, std::ostream& diagnostics,
                           float foSkrLimit, bool wave = false,
                           UnitSystem units = UnitSystem::imperial,
-                          const UnitCatalog* catalog = nullptr);
+                          const UnitCatalog* catalog = nullptr,
+                          const DesignCardOptions& cards = {});
 
 }  // namespace rodpump

@@ -104,6 +104,20 @@ float smallestDisplacementReaching(float target) {
   return std::bit_cast<float>(high);
 }
 
+// The quarter of a float and 0.5625 times one are exact in double; where
+// their sum is as well (its rounding error, by the exact two-sum, zero), the
+// floor of the double sum is the floor of the extended one, which the SSE
+// unit gives without the x87's slow rounding to a whole number.
+float quickAllowableStress(float tensileStrength, float minimumStress) {
+  const double a = double{tensileStrength} / 4;
+  const double b = 0.5625 * double{minimumStress};
+  const double sum = a + b;
+  const double aPart = sum - b;
+  const double error = (a - aPart) + (b - (sum - aPart));
+  if (error == 0 && std::isfinite(sum)) return static_cast<float>(std::floor(sum));
+  return allowableStress(tensileStrength, minimumStress);
+}
+
 bool isRankedBefore(const RankedDesign& a, const RankedDesign& b) {
   return rankTuple(a.key, a.tieKeys, a.choice) < rankTuple(b.key, b.tieKeys, b.choice);
 }
@@ -163,14 +177,29 @@ class GridSearch {
       count(DesignLimit::calculation, result_.candidates);
       return;
     }
+    findCarryLimits();
     speedStages_.resize(speeds_);
     for (std::size_t i = 0; i < speeds_; ++i) {
       wellCase_.strokesPerMinute = request_.speeds[i];
       speedStages_[i] = speedStage(wellCase_);
     }
+    // The Mills factor of each stroke at each speed, shared by the rod
+    // strings, where the table stays small (a grid of fine speeds makes each
+    // case its own).
+    if (strokes_ * speeds_ <= millsTableLimit) {
+      millsFactors_.resize(strokes_ * speeds_);
+      for (std::size_t stroke = 0; stroke < strokes_; ++stroke) {
+        wellCase_.strokeLength = request_.strokeLengths[stroke];
+        for (std::size_t i = 0; i < speeds_; ++i) {
+          wellCase_.strokesPerMinute = request_.speeds[i];
+          millsFactors_[stroke * speeds_ + i] = millsFactorStage(wellCase_);
+        }
+      }
+    }
     rodSpeeds_.resize(speeds_);
     rodSpeedKnown_.resize(speeds_);
     speedInRange_.resize(speeds_);
+    shortOfTarget_.resize(speeds_);
     for (std::size_t i = 0; i < speeds_; ++i)
       speedInRange_[i] = isSpeedWithinChartRange(speedStages_[i].figures.nOverNo);
     const std::size_t firstPair = begin_ / strokes_;
@@ -269,13 +298,69 @@ class GridSearch {
 
   // Whether an installation's unit carries these peaks within the loadings
   // allowed, each as the loading written for it; true without units.
+  static bool carries(float peak, double rating, double maxLoading) {
+    return 100.0 * peak / rating <= maxLoading;
+  }
   bool gearboxCarries(std::size_t installation, float peakTorque) const {
-    return !chooseUnit_ ||
-           100.0 * peakTorque / unitOf(installation).gearboxRating <= request_.maxGearboxLoading;
+    if (!chooseUnit_) return true;
+    if (!carryLimits_.empty()) return peakTorque <= carryLimits_[installation].gearbox;
+    return carries(peakTorque, unitOf(installation).gearboxRating, request_.maxGearboxLoading);
   }
   bool structureCarries(std::size_t installation, float peakLoad) const {
-    return !chooseUnit_ ||
-           100.0 * peakLoad / unitOf(installation).structureRating <= request_.maxStructureLoading;
+    if (!chooseUnit_) return true;
+    if (!carryLimits_.empty()) return peakLoad <= carryLimits_[installation].structure;
+    return carries(peakLoad, unitOf(installation).structureRating, request_.maxStructureLoading);
+  }
+
+  // The loading of a positive, finite rating, 100 x peak / rating in double,
+  // never falls as the peak grows, so each installation's unit carries
+  // exactly the peaks up to the largest float it carries: found once by a
+  // bisection on the floats in their order, it turns the division of every
+  // candidate into a comparison.  NaN where it carries no float (a NaN peak
+  // is carried by no rating either way).
+  static float largestCarried(double rating, double maxLoading) {
+    // The floats in their order as integers, -infinity to +infinity.
+    auto order = [](float x) {
+      const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+      return bits < 0x80000000u ? std::int64_t{bits} : -std::int64_t{bits & 0x7fffffffu};
+    };
+    auto floatAt = [](std::int64_t k) {
+      return k >= 0 ? std::bit_cast<float>(static_cast<std::uint32_t>(k))
+                    : std::bit_cast<float>(static_cast<std::uint32_t>(-k) | 0x80000000u);
+    };
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    if (carries(infinity, rating, maxLoading)) return infinity;
+    if (!carries(-infinity, rating, maxLoading)) return std::numeric_limits<float>::quiet_NaN();
+    std::int64_t low = order(-infinity), high = order(infinity);
+    while (high - low > 1) {
+      const std::int64_t middle = low + (high - low) / 2;
+      if (carries(floatAt(middle), rating, maxLoading))
+        low = middle;
+      else
+        high = middle;
+    }
+    return floatAt(low);
+  }
+  void findCarryLimits() {
+    if (!chooseUnit_) return;
+    for (const PumpingUnitRating& unit : request_.units)
+      if (!(unit.gearboxRating > 0 && unit.structureRating > 0 &&
+            std::isfinite(unit.gearboxRating) && std::isfinite(unit.structureRating)))
+        return;
+    std::vector<CarryLimits> limits(request_.units.size());
+    for (std::size_t u = 0; u < limits.size(); ++u) {
+      limits[u].gearbox =
+          largestCarried(request_.units[u].gearboxRating, request_.maxGearboxLoading);
+      limits[u].structure =
+          largestCarried(request_.units[u].structureRating, request_.maxStructureLoading);
+    }
+    carryLimits_.resize(request_.installations.size());
+    for (std::size_t i = 0; i < carryLimits_.size(); ++i)
+      carryLimits_[i] = limits[request_.installations[i].unit];
+  }
+
+  float allowableStressOf(float minimumStress) const {
+    return quickAllowableStress(request_.well.tensileStrength, minimumStress);
   }
 
   DesignChoice choiceOf(std::size_t pair, std::size_t installation, std::size_t speed) const {
@@ -299,6 +384,7 @@ class GridSearch {
     wellCase_.unitType = request_.strokeUnitTypes[strokeIndex];
     wellCase_.unitLabel = unitLabelOf(wellCase_.unitType);
     stroke_ = strokeStage(wellCase_, rod_);
+    strokeIndex_ = strokeIndex;
     // Outside the charts without Mills, every speed of the stroke is cut.
     if (tally_ == SearchTally::untilListed && !request_.allowMills &&
         !isLoadWithinChartRange(stroke_.figures.foOverSkr, foSkrLimit_)) {
@@ -307,15 +393,18 @@ class GridSearch {
     }
     pending_.clear();
     for (std::size_t i = first; i < last; ++i) pending_.push_back(i);
+    if (tally_ == SearchTally::untilListed) findRunsShortOfTarget();
     for (std::size_t speed = 0; speed < speeds_ && !pending_.empty(); ++speed) {
       wellCase_.strokesPerMinute = request_.speeds[speed];
-      if (tally_ == SearchTally::untilListed) {
+      if (tally_ == SearchTally::untilListed && best_.full()) {
         const std::size_t before = pending_.size();
         std::erase_if(pending_, [&](std::size_t i) {
           return listIsClosedTo(best_, request_.rankBy, gearboxOf(i), choiceOf(pair, i, speed));
         });
         if (pending_.size() != before) result_.tallyComplete = false;
         if (pending_.empty()) break;
+      }
+      if (tally_ == SearchTally::untilListed) {
         if (turnedAwayEarly(pair, speed)) {
           result_.tallyComplete = false;
           continue;
@@ -325,12 +414,71 @@ class GridSearch {
     }
   }
 
+  // The row's speeds whose pump displacement, as previewed, is short of the
+  // target, found from the fastest of each run of speeds on one line of the
+  // plunger stroke factor: there the displacement never falls as the speed
+  // grows.  N/No and N'/No' grow with the speed (a positive depth and Fc);
+  // on one of its three lines in N'/No' (for the row's Fo/Skr, which picks
+  // the same formula at every speed) Sp/S is a sum and products of N'/No'
+  // with positive constants, so it grows with it, each operation rounded
+  // the same way; Sp grows with Sp/S on a positive stroke; and D^2 0.1166 Sp
+  // N grows with Sp and N where Sp is positive, and is not positive where
+  // it is not, short of any positive target.  A run is marked only where the
+  // slowest of it is previewed too, with 1 more than its displacement times
+  // the ratio of the speeds within 1e37 (so that every displacement between,
+  // at most that or the fastest's, is a float, and every preview between is
+  // known), and no speed of it has a fault of its own.
+  void findRunsShortOfTarget() {
+    std::fill(shortOfTarget_.begin(), shortOfTarget_.end(), char{0});
+    if (minimumDisplacement_ != minimumDisplacement_ || !(rod_.rodString.Fc > 0) ||
+        !(wellCase_.strokeLength > 0) || !(wellCase_.pumpDepth > 0) ||
+        !isLoadWithinChartRange(stroke_.figures.foOverSkr, foSkrLimit_))
+      return;
+    auto lineOf = [](float x) {
+      const long double xPrime = x;
+      return xPrime >= 0.35f ? 2 : xPrime > 0.2f ? 1 : 0;
+    };
+    auto previewAt = [&](std::size_t speed) {
+      wellCase_.strokesPerMinute = request_.speeds[speed];
+      return previewPumpDisplacement(wellCase_, rod_, stroke_, speedStages_[speed], rodSpeed(speed),
+                                     foSkrLimit_);
+    };
+    const float keptSpeed = wellCase_.strokesPerMinute;
+    std::size_t start = 0;
+    while (start < speeds_) {
+      auto usable = [&](std::size_t speed) {
+        return speedInRange_[speed] && !speedStages_[speed].nOverNoFault &&
+               !rodSpeed(speed).fault && request_.speeds[speed] > 0;
+      };
+      if (!usable(start)) {
+        ++start;
+        continue;
+      }
+      std::size_t end = start + 1;  // the run is [start, end)
+      const int line = lineOf(rodSpeed(start).nPrimeOverNoPrime);
+      while (end < speeds_ && usable(end) && lineOf(rodSpeed(end).nPrimeOverNoPrime) == line) ++end;
+      if (end - start > 2) {
+        const StagedPreview fastest = previewAt(end - 1);
+        if (fastest.known && !reachesTarget(fastest.value)) {
+          const StagedPreview slowest = previewAt(start);
+          const double ratio = double{request_.speeds[end - 1]} / request_.speeds[start];
+          if (slowest.known && (std::fabs(double{slowest.value}) + 1) * ratio <= 1e37)
+            std::fill(shortOfTarget_.begin() + static_cast<std::ptrdiff_t>(start),
+                      shortOfTarget_.begin() + static_cast<std::ptrdiff_t>(end), char{1});
+        }
+      }
+      start = end;
+    }
+    wellCase_.strokesPerMinute = keptSpeed;
+  }
+
   // Whether the first figures of a speed already keep every pending
   // installation's candidate off the list: outside the charts without Mills,
   // short of the target production, above a peak limit or every pending
   // unit, or ranked after a full list.
   bool turnedAwayEarly(std::size_t pair, std::size_t speedIndex) {
     if (!request_.allowMills && !speedInRange_[speedIndex]) return true;
+    if (shortOfTarget_[speedIndex]) return true;
     const SpeedStage& speed = speedStages_[speedIndex];
     const RodSpeedStage& rodSpeedStage = rodSpeed(speedIndex);
     const StagedPreview displacement =
@@ -364,16 +512,19 @@ class GridSearch {
 
   void searchSpeed(std::size_t pair, std::size_t speedIndex) {
     DesignResults& r = figures_;
-    const CaseOutcome outcome = calculateStagedCase(
-        wellCase_, rod_, stroke_, speedStages_[speedIndex], rodSpeed(speedIndex), foSkrLimit_, r);
+    // The limits read a few of the figures; a design listed gets the whole
+    // case, calculated again when one is accepted.
+    CaseOutcome outcome = calculateStagedLimitFigures(
+        wellCase_, rod_, stroke_, speedStages_[speedIndex], rodSpeed(speedIndex), foSkrLimit_, r,
+        millsFactors_.empty() ? nullptr : &millsFactors_[strokeIndex_ * speeds_ + speedIndex]);
+    bool wholeCase = false;
     const std::uint64_t candidates = pending_.size();
     if (outcome.pumpAboveFluid || !outcome.combinationInTable || outcome.fault) {
       result_.pumpAboveFluid |= outcome.pumpAboveFluid;
       count(DesignLimit::calculation, candidates);
       return;
     }
-    const float production = production80(r.pumpDisplacement);
-    const float allowable = allowableStress(wellCase_.tensileStrength, r.minimumStress);
+    const float allowable = allowableStressOf(r.minimumStress);
     // The limits of the well, which every installation of the stroke shares.
     int wellBroken = 0;
     auto check = [&](bool holds, DesignLimit limit) {
@@ -381,7 +532,7 @@ class GridSearch {
       ++wellBroken;
       count(limit, candidates);
     };
-    const bool reachesTarget = production >= request_.targetProduction;
+    const bool reachesTarget = this->reachesTarget(r.pumpDisplacement);
     check(outcome.inRange || request_.allowMills, DesignLimit::charts);
     check(reachesTarget, DesignLimit::targetProduction);
     // A product of two floats is exact in double, so the bound is the true one.
@@ -391,17 +542,20 @@ class GridSearch {
     check(r.peakTorque <= request_.maxPeakTorque, DesignLimit::peakTorque);
 
     std::size_t kept = 0;
+    const float peakTorque = r.peakTorque, peakLoad = r.peakLoad;
+    std::uint64_t gearboxCut = 0, structureCut = 0;
     for (const std::size_t i : pending_) {
       int broken = wellBroken;
-      if (!gearboxCarries(i, r.peakTorque)) {
+      if (!gearboxCarries(i, peakTorque)) {
         ++broken;
-        count(DesignLimit::gearbox);
+        ++gearboxCut;
       }
-      if (!structureCarries(i, r.peakLoad)) {
+      if (!structureCarries(i, peakLoad)) {
         ++broken;
-        count(DesignLimit::structure);
+        ++structureCut;
       }
       if (broken == 1 && !reachesTarget) {
+        const float production = production80(r.pumpDisplacement);
         if (!result_.someShortOfTargetOnly || production > result_.bestProductionShortOfTarget)
           result_.bestProductionShortOfTarget = production;
         result_.someShortOfTargetOnly = true;
@@ -410,9 +564,16 @@ class GridSearch {
         pending_[kept++] = i;
         continue;
       }
+      if (!wholeCase) {
+        outcome = calculateStagedCase(wellCase_, rod_, stroke_, speedStages_[speedIndex],
+                                      rodSpeed(speedIndex), foSkrLimit_, r);
+        wholeCase = true;
+      }
       accept(pair, i, speedIndex, outcome);
     }
     pending_.resize(kept);
+    count(DesignLimit::gearbox, gearboxCut);
+    count(DesignLimit::structure, structureCut);
   }
 
   // The lowest speed of an installation that makes a design: its row.
@@ -469,13 +630,22 @@ class GridSearch {
   const TubingFitRow* const tubing_;
   const bool chooseUnit_;
   const float minimumDisplacement_ = smallestDisplacementReaching(request_.targetProduction);
+  struct CarryLimits {
+    float gearbox = 0, structure = 0;  // the largest peak torque and peak load carried
+  };
+  std::vector<CarryLimits> carryLimits_;  // by installation; empty: divide each time
   std::vector<SpeedStage> speedStages_;
   std::vector<RodSpeedStage> rodSpeeds_;
   std::vector<char> rodSpeedKnown_;   // of the pair visited
   std::vector<char> speedInRange_;    // N/No of each speed within the charts
+  std::vector<char> shortOfTarget_;   // of the row's speeds, previewed short of the target
   std::vector<std::size_t> pending_;  // the row's installations without a design yet
   RodStringStage rod_;
   StrokeStage stroke_;
+  std::size_t strokeIndex_ = 0;                 // of stroke_
+  std::vector<MillsFactorStage> millsFactors_;  // by stroke, then speed; empty: none
+  // The most entries of that table, 1 MB of them.
+  static constexpr std::size_t millsTableLimit = (std::size_t{1} << 20) / sizeof(MillsFactorStage);
   CouplingFit couplings_ = CouplingFit::fullSize;
   DesignResults figures_;
 };

@@ -141,6 +141,10 @@ inline DesignSearchResult searchDesigns(const DesignRequest& request, float foSk
 // `production80(displacement) >= target` says.
 float smallestDisplacementReaching(float target);
 
+// allowableStress(tensileStrength, minimumStress), the same float, in the
+// processor's SSE unit where the sum it floors is exact in double.
+float quickAllowableStress(float tensileStrength, float minimumStress);
+
 // Adds the search of other candidates of the same well to `into`.
 void mergeSearch(DesignSearchResult& into, DesignSearchResult&& part, std::size_t top);
 

@@ -47,6 +47,38 @@ std::vector<WellCase> sweepWells() {
   return wells;
 }
 
+// The limit figures of a case are those of its whole calculation `whole`
+// (outcome `expected`): the same verdict of a fault, and without one the same
+// range handling and, to the bit, every figure a search's limits read.
+void expectLimitFiguresOf(const CaseOutcome& expected, const DesignResults& whole,
+                          const WellCase& wellCase, const RodStringStage& rod,
+                          const StrokeStage& stroke, const SpeedStage& speed,
+                          const RodSpeedStage& rodSpeed, float limit) {
+  DesignResults lean;
+  const CaseOutcome outcome =
+      calculateStagedLimitFigures(wellCase, rod, stroke, speed, rodSpeed, limit, lean);
+  ASSERT_EQ(outcome.pumpAboveFluid, expected.pumpAboveFluid);
+  ASSERT_EQ(outcome.combinationInTable, expected.combinationInTable);
+  ASSERT_EQ(static_cast<bool>(outcome.fault), static_cast<bool>(expected.fault));
+  if (expected.fault || expected.pumpAboveFluid) return;
+  EXPECT_EQ(outcome.inRange, expected.inRange);
+  EXPECT_EQ(outcome.millsUsed, expected.millsUsed);
+  EXPECT_EQ(outcome.frontLeverApplied, expected.frontLeverApplied);
+  // The same with the Mills factor of the stroke and speed handed in.
+  const MillsFactorStage mills = millsFactorStage(wellCase);
+  DesignResults shared;
+  const CaseOutcome sharedOutcome =
+      calculateStagedLimitFigures(wellCase, rod, stroke, speed, rodSpeed, limit, shared, &mills);
+  EXPECT_FALSE(sharedOutcome.fault);
+  EXPECT_EQ(sharedOutcome.millsUsed, expected.millsUsed);
+  for (float DesignResults::*field :
+       {&DesignResults::pumpDisplacement, &DesignResults::peakLoad, &DesignResults::minimumLoad,
+        &DesignResults::peakTorque, &DesignResults::maximumStress, &DesignResults::minimumStress}) {
+    EXPECT_EQ(bitsOf(lean.*field), bitsOf(whole.*field));
+    EXPECT_EQ(bitsOf(shared.*field), bitsOf(whole.*field));
+  }
+}
+
 }  // namespace
 
 // Every candidate of a grid, through the stages and through calculateCase of
@@ -90,6 +122,8 @@ TEST(StagedCase, EveryFigureIsTheOneCaseCalculationBitForBit) {
               ASSERT_EQ(static_cast<bool>(a.fault), static_cast<bool>(b.fault));
               ++compared;
               if (b.fault) {
+                expectLimitFiguresOf(b, records.results, wellCase, rod, strokeStaged, speedStaged,
+                                     rodSpeed, limit);
                 EXPECT_EQ(a.fault.kind, b.fault.kind);
                 EXPECT_EQ(a.fault.quantity, b.fault.quantity);
                 EXPECT_STREQ(a.fault.message, b.fault.message);
@@ -110,6 +144,8 @@ TEST(StagedCase, EveryFigureIsTheOneCaseCalculationBitForBit) {
               EXPECT_EQ(bitsOf(rod.rodString.Er), bitsOf(records.rodString.Er));
               EXPECT_EQ(bitsOf(rod.rodString.Fc), bitsOf(records.rodString.Fc));
               EXPECT_EQ(rod.rodString.sizeFraction, records.rodString.sizeFraction);
+              expectLimitFiguresOf(b, records.results, wellCase, rod, strokeStaged, speedStaged,
+                                   rodSpeed, limit);
             }
           }
         }
@@ -137,6 +173,60 @@ TEST(StagedCase, PumpAboveTheFluidCalculatesNothing) {
   EXPECT_TRUE(outcome.pumpAboveFluid);
   EXPECT_FALSE(outcome.fault);
   EXPECT_EQ(staged.peakLoad, 0);
+}
+
+}  // namespace rodpump
+
+namespace rodpump {
+
+// Cases whose figures reach the ends of the float range, where a step whose
+// figure no limit reads (horsepower, motor sizes, counterbalance) may be the
+// one that faults: the limit figures still give the fault verdict of the whole
+// case, and its figures where it has none.
+TEST(StagedCase, LimitFiguresKeepTheWholeCasesFaultsAtTheEndsOfTheRange) {
+  struct Extreme {
+    const char* what;
+    float pumpDepth, fluidLevel, stroke, speed, gravity;
+  };
+  const Extreme extremes[] = {
+      {"a stroke of 1e30 in", 5000, 4500, 1e30f, 10, 1},
+      {"a stroke of 1e12 in at 1e9 spm", 5000, 4500, 1e12f, 1e9f, 1},
+      {"a speed of 1e15 spm", 5000, 4500, 64, 1e15f, 1},
+      {"a speed of 3e12 spm", 5000, 4500, 64, 3e12f, 1},
+      {"a depth of 1e19 ft", 1e19f, 1e19f, 64, 10, 1},
+      {"a fluid of gravity 1e33", 5000, 4500, 64, 10, 1e33f},
+      {"a fluid of gravity 1e7 on a long stroke", 5000, 4500, 1e7f, 1e3f, 1e7f},
+      {"a depth of 1e9 ft, fast", 1e9f, 1e9f, 1e6f, 1e4f, 1},
+      // Out of the charts, where only the RP 11L horsepower, which the Mills
+      // method replaces, leaves the float range.
+      {"a stroke of 1e11 in at 1e12 spm, 1e-6 ft deep", 1e-6f, 1e-6f, 1e11f, 1e12f, 1},
+  };
+  std::size_t faults = 0, whole = 0;
+  for (const Extreme& extreme : extremes) {
+    for (const float unitType : {1.0f, 2.0f}) {
+      WellCase wellCase = workedExampleCase(15, unitType);
+      wellCase.pumpDepth = extreme.pumpDepth;
+      wellCase.fluidLevel = extreme.fluidLevel;
+      wellCase.strokeLength = extreme.stroke;
+      wellCase.strokesPerMinute = extreme.speed;
+      wellCase.specificGravity = extreme.gravity;
+      SCOPED_TRACE(testing::Message() << extreme.what << ", unit type " << unitType);
+      const RodStringStage rod = rodStringStage(wellCase);
+      const StrokeStage stroke = strokeStage(wellCase, rod);
+      const SpeedStage speed = speedStage(wellCase);
+      const RodSpeedStage rodSpeed = rodSpeedStage(rod, speed);
+      CaseRecords records;
+      records.wellCase = wellCase;
+      const CaseOutcome expected = calculateCase(records, strictFoSkrLimit);
+      faults += static_cast<bool>(expected.fault);
+      whole += !expected.fault;
+      expectLimitFiguresOf(expected, records.results, wellCase, rod, stroke, speed, rodSpeed,
+                           strictFoSkrLimit);
+    }
+  }
+  // Both verdicts are among the cases.
+  EXPECT_GT(faults, 0u);
+  EXPECT_GT(whole, 0u);
 }
 
 }  // namespace rodpump

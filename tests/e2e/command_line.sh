@@ -70,17 +70,18 @@ check 2 - "rodpump: unknown mode \"\" \(rp11l or extended\)$see_help" --batch --
 check 2 - "rodpump: option \"--mode\" goes with --batch or --design only$see_help" --mode extended
 check 2 - "rodpump: option \"--mode\" goes with --batch or --design only$see_help" --mode=rp11l --version
 check 2 - "rodpump: option \"--wave\" goes with --batch or --design only$see_help" --wave
-check 2 - "rodpump: option \"--cards\" goes with --batch or --diagnose only$see_help" --design --wave --cards cards
+check 2 - "rodpump: option \"--cards\" goes with --batch, --design or --diagnose only$see_help" --units --cards cards
 check 2 - "rodpump: option \"--wave\" takes no value$see_help" --batch --wave=yes
 check 2 - "rodpump: option \"--wave\" given twice$see_help" --batch --wave --wave
 check 2 - "rodpump: option \"--cards\" needs --wave$see_help" --batch --cards cards
 check 2 - "rodpump: option \"--cards\" needs --wave$see_help" --cards=cards --batch -
-check 2 - "rodpump: option \"--cards\" goes with --batch or --diagnose only$see_help" --design --cards cards
+check 2 - "rodpump: option \"--cards\" needs --wave$see_help" --design --cards cards
 check 2 - "rodpump: option \"--cards\" needs a value: a folder that exists$see_help" --batch --wave --cards
 check 2 - "rodpump: option \"--cards\" needs a value: a folder that exists$see_help" --batch --wave --cards=
 check 2 - "rodpump: option \"--cards\" given twice$see_help" --batch --wave --cards a --cards=b
 # The card folder is checked before the input is read.
 check 2 - "rodpump: cannot write the cards into $work/missing: No such file or directory" --batch --wave --cards "$work/missing"
+check 2 - "rodpump: cannot write the cards into $work/missing: No such file or directory" --design --wave --cards "$work/missing"
 # "--" ends the options: what follows is the FILE even when it begins with "-".
 check 2 - "rodpump: cannot read -wells.csv: No such file or directory" --batch -- -wells.csv
 check 2 - "rodpump: standard input: no header line \(the input is empty\)" --batch --mode=extended -

@@ -252,6 +252,48 @@ TEST(DesignSearchUnits, DesignsNoUnitCarriesAreCutAndNamed) {
       << noDesignReason(result);
 }
 
+// A margin is met exactly as the loading the row writes compares with it: a
+// margin of the smallest float at or above a design's loading keeps that
+// candidate, the largest float below it cuts it, for the gearbox and the
+// structure of designs of several units, holes and rod strings.
+TEST(DesignSearchUnits, MarginsHoldToTheLastFloatOfTheLoading) {
+  DesignRequest request = shallowRequest();
+  request.units = someUnits();
+  request.top = 12;
+  std::string error;
+  ASSERT_TRUE(prepareDesignRequest(request, error)) << error;
+  const DesignSearchResult designs = searchDesigns(request, strictFoSkrLimit);
+  ASSERT_EQ(designs.designs.size(), 12u);
+  auto listed = [](const DesignSearchResult& result, const DesignChoice& choice) {
+    return std::any_of(result.designs.begin(), result.designs.end(), [&](const RankedDesign& d) {
+      return std::tie(d.choice.plungerDiameter, d.choice.rodNumber, d.choice.strokeLength,
+                      d.choice.strokesPerMinute, d.choice.unit, d.choice.crankHole) ==
+             std::tie(choice.plungerDiameter, choice.rodNumber, choice.strokeLength,
+                      choice.strokesPerMinute, choice.unit, choice.crankHole);
+    });
+  };
+  for (const RankedDesign& design : designs.designs) {
+    for (const bool gearbox : {true, false}) {
+      const double loading = gearbox ? design.unit.gearboxLoading : design.unit.structureLoading;
+      float atOrAbove = static_cast<float>(loading);
+      if (atOrAbove < loading) atOrAbove = std::nextafter(atOrAbove, 1e9f);
+      const float below = std::nextafter(atOrAbove, 0.0f);
+      ASSERT_LT(below, loading);
+      SCOPED_TRACE(testing::Message()
+                   << design.unit.designation << " hole " << design.unit.crankHole << ", rod "
+                   << design.choice.rodNumber << (gearbox ? ", gearbox " : ", structure ")
+                   << loading << " %");
+      for (const float margin : {atOrAbove, below}) {
+        DesignRequest limited = request;
+        limited.top = maximumTop;
+        (gearbox ? limited.maxGearboxLoading : limited.maxStructureLoading) = margin;
+        const DesignSearchResult result = searchDesigns(limited, strictFoSkrLimit);
+        EXPECT_EQ(listed(result, design.choice), margin >= loading) << "margin " << margin;
+      }
+    }
+  }
+}
+
 // The default order: the smallest gearbox, then the slowest, then the longest
 // stroke; and with no units given the search names none and cuts none.
 TEST(DesignSearchUnits, DefaultOrderIsTheSmallestUnitRunSlowly) {

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "design/case_calculation.h"
 #include "design/display_figures.h"
 #include "design/range_handling.h"
 #include "search/design_search.h"
@@ -197,6 +201,84 @@ TEST(SearchTally, PiecesSharingTheFlagOfADesignFoundListAndCountAsOneSearch) {
   }
 }
 
+// Where N'/No' passes from one line of the plunger stroke factor to the next
+// (0.2 or 0.35), Sp/S may fall as the speed grows, and with a fine speed step
+// so does the production: a search that turns speeds away on the
+// production of a faster one must not take such a fall for a speed short of
+// the target.  The fixture finds such a fall by whole cases, asks for the
+// speed before it and two after it that make less, with the target the
+// production of the first: that speed is the design.
+TEST(SearchTally, ASpeedBeforeAFallInProductionIsStillTheDesign) {
+  DesignRequest base = catalogRequest();
+  base.well.pumpDepth = 5000;
+  base.well.fluidLevel = 4500;
+  base.units.clear();
+  base.top = 10;
+  struct Fall {
+    float plunger = 0, rod = 0, stroke = 0;
+    float before = 0, after = 0, further = 0;  // speeds
+    float production = 0;                      // of `before`
+  };
+  std::optional<Fall> found;
+  auto caseAt = [&](const RodPlunger& pair, float stroke, float speed, CaseOutcome& outcome) {
+    CaseRecords records;
+    records.wellCase = base.well;
+    records.wellCase.plungerDiameter = pair.plungerDiameter;
+    records.wellCase.rodNumber = pair.rodNumber;
+    records.wellCase.strokeLength = stroke;
+    records.wellCase.strokesPerMinute = speed;
+    outcome = calculateCase(records, strictFoSkrLimit);
+    return records.results;
+  };
+  for (std::size_t p = 0; p < rodPlungerPairs.size() && !found; p += 7) {
+    const RodPlunger& pair = rodPlungerPairs[p];
+    for (float stroke = 64; stroke <= 240 && !found; stroke += 16) {
+      float lastProduction = -1, lastSpeed = 0;
+      for (int hundredths = 400; hundredths <= 2000 && !found; ++hundredths) {
+        const float speed = static_cast<float>(hundredths) / 100;
+        CaseOutcome outcome;
+        const DesignResults r = caseAt(pair, stroke, speed, outcome);
+        if (outcome.fault || !outcome.inRange) break;
+        const float production = production80(r.pumpDisplacement);
+        if (production > 0 && production < lastProduction) {
+          // Two speeds after the fall that still make less than before it.
+          const float further = static_cast<float>(hundredths + 1) / 100;
+          CaseOutcome next;
+          const DesignResults n = caseAt(pair, stroke, further, next);
+          if (!next.fault && next.inRange && production80(n.pumpDisplacement) < lastProduction)
+            found = Fall{pair.plungerDiameter, pair.rodNumber, stroke, lastSpeed, speed, further,
+                         lastProduction};
+        }
+        lastProduction = production;
+        lastSpeed = speed;
+      }
+    }
+  }
+  ASSERT_TRUE(found) << "no fall in production where Sp/S changes lines";
+  DesignRequest request = base;
+  request.plungerDiameters = {found->plunger};
+  request.rodNumbers = {found->rod};
+  request.strokeLengths = {found->stroke};
+  request.speeds = {found->before, found->after, found->further};
+  request.targetProduction = found->production;
+  std::string error;
+  ASSERT_TRUE(prepareDesignRequest(request, error)) << error;
+  SCOPED_TRACE(testing::Message() << "rod " << found->rod << " with " << found->plunger << ", "
+                                  << found->stroke << " in, " << found->before << " spm");
+  // As a piece of a well whose other pieces list designs: a design this
+  // search turns away is not found again by counting every candidate.
+  std::atomic<bool> otherPieceDesigned{true};
+  const DesignSearchResult stopping =
+      searchDesigns(request, strictFoSkrLimit, 0, request.rowCount(), SearchTally::untilListed,
+                    &otherPieceDesigned);
+  const DesignSearchResult every =
+      searchDesigns(request, strictFoSkrLimit, SearchTally::everyCandidate);
+  ASSERT_EQ(every.designs.size(), 1u);
+  EXPECT_EQ(every.designs[0].choice.strokesPerMinute, found->before);
+  ASSERT_EQ(stopping.designs.size(), 1u);
+  expectSameDesign(stopping.designs[0], every.designs[0]);
+}
+
 // The displacement threshold says what production80 says, at the threshold
 // and one float below it.
 TEST(SearchTally, DisplacementThresholdIsTheTargetsOwn) {
@@ -210,6 +292,37 @@ TEST(SearchTally, DisplacementThresholdIsTheTargetsOwn) {
   for (float target : {0.0f, -5.0f, std::numeric_limits<float>::infinity(),
                        std::numeric_limits<float>::quiet_NaN(), 3e38f})
     EXPECT_TRUE(std::isnan(smallestDisplacementReaching(target))) << target;
+}
+
+// The quick allowable stress is allowableStress's to the bit: on the grades'
+// strengths with stresses of every size and sign, on halves and quarters
+// where the floor decides, and where the sum is not exact in double (a
+// strength and a stress far apart in magnitude), which takes the extended
+// path.
+TEST(SearchTally, QuickAllowableStressIsTheAllowableStress) {
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  // 2^22 and -2^-36: a quarter of 2^20 less a stress too small for a double
+  // beside it but not for the extended sum, whose floor is 2^20 - 1.
+  for (const float strength : {90000.0f, 115000.0f, 105000.0f, 1.5e5f, 1e30f, 3.0f, 4194304.0f}) {
+    std::vector<float> stresses = {0.0f,   -0.0f,    1e-30f,    -1e-30f,    0.25f,
+                                   -0.25f, 1.0f / 3, 7.999999f, -7.999999f, 3e38f,
+                                   -3e38f, 1e20f,    -0x1p-36f, 0x1p-36f};
+    for (int i = 0; i < 20000; ++i) {
+      // Any bit pattern that is a number, and sixteenths up to 125000.
+      const float wide = std::bit_cast<float>(next());
+      if (std::isfinite(wide)) stresses.push_back(wide);
+      stresses.push_back(static_cast<float>(static_cast<std::int32_t>(next()) % 2000000) / 16);
+    }
+    for (const float stress : stresses) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(quickAllowableStress(strength, stress)),
+                std::bit_cast<std::uint32_t>(allowableStress(strength, stress)))
+          << strength << " " << stress;
+    }
+  }
 }
 
 }  // namespace rodpump
