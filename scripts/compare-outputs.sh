@@ -11,6 +11,8 @@
 #   - batch mode with the wave model (--batch --wave) on a few cases, good
 #     and bad, and the design search (--design) on small grids: wells with
 #     designs, without one, with a bad row, and in the extended mode;
+#   - the examples/ folder's well lists with their card sheets and points
+#     (--batch --wave --cards, --diagnose --cards) and --design --wave;
 #   - the command line's own answers (--help, --version, usage errors).
 # One line per compared output; for a difference, the first lines of a
 # unified diff follow it.
@@ -137,7 +139,7 @@ run_program() {
   shift 4
   mkdir -p "$(dirname "$keep")"
   rm -rf "$place"
-  mkdir "$place"
+  mkdir "$place" "$place/cards"
   local directory=$place printer_setting=$place/printer.txt
   if [ "$printer" = lost ]; then
     directory=$place/removed
@@ -153,6 +155,11 @@ run_program() {
   ) <"$input" >"$keep.stdout" 2>"$keep.stderr" || status=$?
   echo "$status" >"$keep.status"
   if [ -e "$place/printer.txt" ]; then cp "$place/printer.txt" "$keep.printer"; fi
+  # The folder "cards" (relative to the run's directory) is there for --cards; the files a
+  # run wrote into it are kept as KEEP.cards/.
+  if [ -d "$place/cards" ]; then
+    rmdir "$place/cards" 2>/dev/null || mv "$place/cards" "$keep.cards"
+  fi
   # A page saved as undelivered would mean the printer file failed.
   local left=() entry
   for entry in "$place"/* "$place"/.[!.]*; do
@@ -207,6 +214,13 @@ run_both() {
   compare "$name status" "$tmp/ref/$name.status" "$tmp/work/$name.status" status
   if [ -e "$tmp/ref/$name.printer" ] || [ -e "$tmp/work/$name.printer" ]; then
     compare "$name printed pages" "$tmp/ref/$name.printer" "$tmp/work/$name.printer"
+  fi
+  if [ -d "$tmp/ref/$name.cards" ] || [ -d "$tmp/work/$name.cards" ]; then
+    local card
+    while IFS= read -r card; do
+      compare "$name cards/$card" "$tmp/ref/$name.cards/$card" "$tmp/work/$name.cards/$card"
+    done < <(ls "$tmp/ref/$name.cards" "$tmp/work/$name.cards" 2>/dev/null | grep -v -e '^$' -e ':$' |
+      sort -u)
   fi
   local status
   status=$(cat "$tmp/work/$name.status")
@@ -372,6 +386,21 @@ run_both "design/small-grids" "$inputs/design.csv" file --design
 expect_status "design/small-grids" 1
 run_both "design/small-grids-extended" /dev/null file --mode extended --design "$inputs/design.csv"
 expect_status "design/small-grids-extended" 1
+
+# --- The examples, with their card sheets and points ------------------------
+# Card files of a well list are named relative to the list, so the examples are copied whole.
+
+cp -r "$worktree/examples" "$inputs/examples"
+ex=$inputs/examples
+run_both "examples/wave-cards" /dev/null file --batch --wave "$ex/wave-wells.csv" --cards cards
+expect_status "examples/wave-cards" 0
+run_both "examples/unit-wells-cards" /dev/null file --batch --wave --unit-file "$ex/units.csv" \
+  "$ex/unit-wells.csv" --cards cards
+run_both "examples/deviated-cards" /dev/null file --batch --wave "$ex/deviated-wells.csv" \
+  --cards cards
+run_both "examples/diagnose-cards" /dev/null file --diagnose "$ex/measured-wells.csv" --cards cards
+expect_status "examples/diagnose-cards" 1
+run_both "examples/design-wave" /dev/null file --design --wave "$ex/design-request.csv"
 
 # --- The command line -------------------------------------------------------
 
