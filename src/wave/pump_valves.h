@@ -73,13 +73,15 @@ struct PumpFlows {
 
 // A plunger pump at the bottom of the string, with liquid and gas between its valves.
 //
-// The standing valve lets in liquid and gas at intake pressure in the proportion of the fillage;
-// at the top of the stroke it shuts and the plunger, going down, squeezes the chamber's gas
-// (p V^n = const) and liquid (V changes by -V dp / K) until the pressure reaches discharge
-// pressure and the travelling valve opens.  Through it leave the chamber's contents, mixed as they
-// are, down to the dead volume at the bottom, which going up again lets its share of gas expand
-// back to intake pressure before the standing valve opens.  With no gas the chamber is all but
-// rigid, and the load passes between rods and tubing as the rods and the tubing stretch.
+// The standing valve lets in liquid and gas at intake pressure, the liquid the fillage's share of
+// the barrel the plunger sweeps in the stroke; at the top of the stroke it shuts and the plunger,
+// going down, squeezes the chamber's gas (p V^n = const) and liquid (V changes by -V dp / K) until
+// the pressure reaches discharge pressure and the travelling valve opens.  Through it leave the
+// chamber's contents, mixed as they are, down to the dead volume at the bottom, which going up
+// again lets its share of gas expand back to intake pressure before the standing valve opens.  With
+// no gas the chamber is all but rigid, and the load passes between rods and tubing as the rods and
+// the tubing stretch.  Worn valves leak across the pressure difference while shut; a stop in the
+// barrel holds the plunger back at the bottom.
 //
 // While both valves are shut the chamber's pressure, the plunger's load and the node's motion
 // are solved together within the step: the chamber and the tubing's compliance in series are
