@@ -56,6 +56,7 @@ Pump::Placement Pump::placement(double freePosition, double loadGain, double rel
 PumpStep Pump::placed(const Placement& at) {
   stopPush_ = at.push;
   deepest_ = std::max(deepest_, at.relative);
+  sinceTop_ = std::max(sinceTop_, at.relative);
   return kept(at.step);
 }
 
@@ -137,6 +138,12 @@ PumpStep Pump::closedStep(double freePosition, double loadGain, double position,
       intakeVolume_ = chamberVolume(relative);
       openLeak_ = 0;
       lastBottom_ = deepest_;
+      // A plunger that has come down more than half the travel counted so far has begun a new
+      // stroke, from the lowest point it came to; a bounce at the top has not.
+      if (sinceTop_ > (strokeBottom_ + countedTop_) / 2) {
+        strokeBottom_ = sinceTop_;
+        countedTop_ = sinceTop_;
+      }
     }
     // Going down with space left over: gas at no pressure, which holds nothing back.
     tallyLeak(pi);
@@ -211,6 +218,7 @@ PumpStep Pump::step(double freePosition, double loadGain, double position, doubl
         }
       }
       flows_.discharge += 12 * Ap * (relativeNow - openedAt_) - openLeak_;
+      sinceTop_ = std::max(sinceTop_, relativeNow);
       // The plunger turns up, or slows below what leaks past the standing valve: the
       // travelling valve shuts on the chamber, holding the contents as they were mixed when it
       // opened.  At a turn that is at the bottom, on the dead volume; a plunger still going
@@ -243,12 +251,21 @@ PumpStep Pump::step(double freePosition, double loadGain, double position, doubl
         }
       }
       // The plunger turns down, or slows below what leaks in past the travelling valve: the
-      // standing valve shuts.  What came in since it opened is the leak's liquid and, of what
-      // the standing valve let in, the fillage's share of liquid, the rest gas at intake
-      // pressure.
+      // standing valve shuts.  What came in since it opened is the leak's liquid and what the
+      // standing valve let in: all liquid in a full barrel; in one part filled, liquid as the
+      // fillage's share of the barrel the plunger has swept since the stroke's lowest point
+      // above what earlier openings of the stroke counted (a plunger that bounces at the top
+      // passes through no new liquid), and never more than the valve let in; the rest gas at
+      // intake pressure.
       const double top = chamberVolume(position + compliance * Fo);
       const double admitted = std::max(0.0, top - intakeVolume_ - openLeak_);
-      const double liquid = chamber_.fillage * admitted;
+      double liquid = admitted;
+      if (chamber_.fillage < 1) {
+        const double swept = 12 * Ap * std::max(0.0, countedTop_ - relativeNow);
+        liquid = std::min(admitted, chamber_.fillage * swept);
+      }
+      countedTop_ = std::min(countedTop_, relativeNow);
+      sinceTop_ = relativeNow;
       flows_.intake += admitted;
       flows_.liquidIntake += liquid;
       liquid_ += openLeak_ + liquid;

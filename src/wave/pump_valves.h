@@ -29,7 +29,10 @@ struct PumpChamber {
   double liquidBulkModulus = 0;  // K, psi
   double clearance = 0;          // dead volume between the valves at the bottom of the stroke, in^3
   double tubingCompliance = 0;   // tubing stretch per pound of fluid load it carries, ft/lb
-  double fillage = 1;            // share of the intake travel that fills with liquid, (0, 1]
+  // The liquid the barrel takes in a stroke, as a share of the barrel the plunger sweeps from
+  // its lowest point to its highest, counted once however it bounces; 1: a full barrel, the
+  // liquid following the plunger wherever it goes.  (0, 1]
+  double fillage = 1;
   // Worn valves: liquid flows past the shut valve from its high to its low pressure side in
   // proportion to the pressure across it, as past the plunger's fit, in^3/s per psi.  Past the
   // travelling valve from the tubing into the chamber (pd - p), past the standing valve from
@@ -70,13 +73,15 @@ struct PumpFlows {
 
 // A plunger pump at the bottom of the string, with liquid and gas between its valves.
 //
-// The standing valve lets in liquid and gas at intake pressure in the proportion of the fillage;
-// at the top of the stroke it shuts and the plunger, going down, squeezes the chamber's gas
-// (p V^n = const) and liquid (V changes by -V dp / K) until the pressure reaches discharge
-// pressure and the travelling valve opens.  Through it leave the chamber's contents, mixed as they
-// are, down to the dead volume at the bottom, which going up again lets its share of gas expand
-// back to intake pressure before the standing valve opens.  With no gas the chamber is all but
-// rigid, and the load passes between rods and tubing as the rods and the tubing stretch.
+// The standing valve lets in liquid and gas at intake pressure, the liquid the fillage's share of
+// the barrel the plunger sweeps in the stroke; at the top of the stroke it shuts and the plunger,
+// going down, squeezes the chamber's gas (p V^n = const) and liquid (V changes by -V dp / K) until
+// the pressure reaches discharge pressure and the travelling valve opens.  Through it leave the
+// chamber's contents, mixed as they are, down to the dead volume at the bottom, which going up
+// again lets its share of gas expand back to intake pressure before the standing valve opens.  With
+// no gas the chamber is all but rigid, and the load passes between rods and tubing as the rods and
+// the tubing stretch.  Worn valves leak across the pressure difference while shut; a stop in the
+// barrel holds the plunger back at the bottom.
 //
 // While both valves are shut the chamber's pressure, the plunger's load and the node's motion
 // are solved together within the step: the chamber and the tubing's compliance in series are
@@ -168,6 +173,12 @@ class Pump {
   // standing valve shuts the travelling valve before the plunger reaches the bottom.
   double deepest_ = -1e300;
   double lastBottom_ = -1e300;
+  // The liquid a part-filled barrel takes in: the stroke's lowest point in the barrel, the
+  // highest its intake has been counted up to, and the deepest the plunger has gone since the
+  // standing valve last shut (ft down).
+  double strokeBottom_ = -1e300;
+  double countedTop_ = -1e300;
+  double sinceTop_ = -1e300;
   // Where the travelling valve opened, and what has leaked past the other valve since one of
   // the two opened, in^3.
   double openedAt_ = 0;

@@ -27,7 +27,9 @@ struct WaveCase {
   float rodNumber = 0;         // API rod number of the rod string table
   float tubingConstant = 0;    // Et, in/lb-ft; 0 for anchored tubing
   float damping = 0.1f;        // nu, dimensionless: c = nu pi a / (2 L)
-  float pumpFillage = 1;       // share of the plunger's intake travel that fills with liquid
+  // The liquid the barrel takes in a stroke, as a share of the barrel the plunger sweeps from
+  // its lowest point to its highest, counted once however it bounces (wave/pump_valves.h).
+  float pumpFillage = 1;
   float tensileStrength = 0;  // T, the rod grade's minimum tensile strength, psi; 0: no rod loading
   float serviceFactor = 1;    // SF of the modified Goodman allowable stress, 1 for non-corrosive
   // The unit whose linkage moves the polished rod at N strokes a minute of constant crank

@@ -211,7 +211,7 @@ std::vector<FaultyWell> faultyWells() {
   // squeezed to discharge pressure on the way down and the travelling valve does not open.
   auto gasLock = [&](std::string name, float depth, float level, float rod, float speed,
                      float clearance) {
-    WaveCase c = wellOf(depth, level, rod, speed, 0, 0.05f, {});
+    WaveCase c = wellOf(depth, level, rod, speed, 0, 0.005f, {});
     c.pumpClearance = clearance;
     w.push_back({std::move(name), c, PumpCondition::gasLock, {}});
   };

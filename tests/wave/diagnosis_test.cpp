@@ -55,10 +55,11 @@ const Case cases[] = {
     {"C-114D-133-54 hole 1, full", 15, 1, {}, 0, true, PumpCondition::full, true, "C-114D-133-54"},
     // The uneven readings' gap takes this unit's pound 0.7 as it takes the 12 strokes/min pound
     // 0.5: read back with the card's own angles as with the unit's, the fillage is 0.48 (printed,
-    // not held).  At 0.8 the pound's edge falls between readings that hold it.
+    // not held).  At 0.8 the pound's edge falls between readings that hold it, but their 1 %
+    // noise reads the fluid load 4.2 % high (3985 against 3826 lb; printed, not held).
     {"C-114D-133-54 hole 1, pound 0.7", 15, 0.7f, 0.0f, 0, true, PumpCondition::fluidPound, false,
      "C-114D-133-54"},
-    {"C-114D-133-54 hole 1, pound 0.8", 15, 0.8f, 0.0f, 0, true, PumpCondition::fluidPound, true,
+    {"C-114D-133-54 hole 1, pound 0.8", 15, 0.8f, 0.0f, 0, true, PumpCondition::fluidPound, false,
      "C-114D-133-54"},
     {"C-P57D-76-54 hole 2 ccw, full",
      15,

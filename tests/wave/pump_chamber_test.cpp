@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "design/well_inputs.h"
 #include "wave/pump_valves.h"
 #include "wave_fixtures.h"
 
@@ -454,6 +455,69 @@ TEST(PumpFaults, APartedStringHangsByTheBuoyantWeightAboveThePart) {
     EXPECT_NEAR(r.minimumLoad, weight, row.spread * weight);
     EXPECT_LT(r.peakLoad, full.minimumLoad + 0.5 * (full.peakLoad - full.minimumLoad));
     EXPECT_NEAR(r.pumpWork, 0, 1e-3 * r.polishedRodWork + 1);
+  }
+}
+
+// The fillage is the liquid the barrel takes in a stroke as a share of the barrel the plunger
+// sweeps from its lowest point to its highest, counted once however the plunger bounces at the
+// top, and whether gas or nothing fills the rest.  The sweep is read off the card: the
+// plunger's height, less the tubing's stretch where it is free (a stop or a bounce moves the
+// plunger in the barrel, not on its own).  A full barrel takes in the same share of its own
+// sweep, all but the dead volume's expansion and the step in which the valve opens.
+//
+// Against a full barrel in the same well the liquid differs also by the two plungers' sweeps:
+// a pounding plunger that carries the fluid load past the top travels further on a bouncy
+// string (11 % on rods 97 at 20 strokes/min), a gassy one less.  That share is the table's
+// finding, printed; the law holds each stroke to its own sweep.
+TEST(PumpFillage, TheLiquidOfAStrokeIsTheFillagesShareOfItsSweepCountedOnce) {
+  const float free278 = tubingConstantOfSize("2.875").value();
+  struct Row {
+    const char* name;
+    float rodNumber, strokesPerMinute, tubingConstant, fillage;
+    std::optional<float> intakePressure;  // 0: a pound; none: gas at the annulus's head
+  };
+  const Row rows[] = {
+      {"rods 76 at 12, pound 0.8", 76, 12, 0, 0.8f, 0.0f},
+      {"rods 76 at 12, gas 0.6", 76, 12, 0, 0.6f, {}},
+      {"rods 97 at 20, pound 0.9", 97, 20, 0, 0.9f, 0.0f},
+      {"rods 97 at 20, pound 0.98", 97, 20, 0, 0.98f, 0.0f},
+      {"rods 86 at 26, pound 0.7", 86, 26, 0, 0.7f, 0.0f},
+      {"rods 86 at 26, gas 0.8", 86, 26, 0, 0.8f, {}},
+      {"free 2-7/8, rods 76 at 12, pound 0.7", 76, 12, free278, 0.7f, 0.0f},
+      {"free 2-7/8, rods 86 at 20, gas 0.8", 86, 20, free278, 0.8f, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WellCase c = workedExampleCase(row.strokesPerMinute);
+    c.rodNumber = row.rodNumber;
+    c.tubingConstant = row.tubingConstant;
+    WaveCase w = waveCaseOf(c, 0.1f, 1);
+    w.pumpIntakePressure = row.intakePressure;
+    const double area = std::numbers::pi / 4 * c.plungerDiameter * c.plungerDiameter;
+    const double stretch = c.tubingConstant * c.pumpDepth;  // in per lb the plunger carries
+    const auto sweep = [&](const WaveResult& r) {           // in^3
+      double high = -1e300, low = 1e300;
+      for (const CardPoint& p : r.card) {
+        const double inBarrel = p.plungerPosition - stretch * p.pumpLoad;
+        high = std::max(high, inBarrel);
+        low = std::min(low, inBarrel);
+      }
+      return area * (high - low);
+    };
+    const WaveResult full = solvedWave(w);
+    w.pumpFillage = row.fillage;
+    const WaveResult part = solvedWave(w);
+    ASSERT_FALSE(full.card.empty() || part.card.empty());
+    const double fullSweep = sweep(full), partSweep = sweep(part);
+    EXPECT_NEAR(full.pumpFlows.liquidIntake, fullSweep, 0.005 * fullSweep);
+    EXPECT_NEAR(part.pumpFlows.liquidIntake, row.fillage * partSweep, 0.005 * partSweep);
+    // The liquid is what the standing valve let in, never more.
+    EXPECT_LE(part.pumpFlows.liquidIntake, part.pumpFlows.intake * (1 + 1e-12));
+    const double ofFull = part.pumpFlows.liquidIntake / full.pumpFlows.liquidIntake;
+    const double sweeps = partSweep / fullSweep;
+    EXPECT_NEAR(ofFull, row.fillage * sweeps, 0.005 * sweeps);
+    std::printf("%-38s liquid %.3f of the full barrel's, sweep %.3f of its\n", row.name, ofFull,
+                sweeps);
   }
 }
 

@@ -186,9 +186,10 @@ TEST(WaveConvergence, HalvingTheCellsChangesLoadsAndTorqueByLessThanHalfAPercent
 // is let go along the gas's curve, which the default grid resolves; the lower the pressure, the
 // steeper the curve and the more the grid's halving moves the minimum load.  At no pressure the
 // plunger pounds on the liquid and the release is a step, whose passage up the string a grid
-// places to within a cell: its figures converge at first order, each halving of the cells moving
-// them about half as much as the one before (worked example at 15 strokes/min, minimum load
-// 3657, 3612, 3589 lb at 240, 480, 960 cells: -1.26 % then -0.62 %).
+// places to within a cell: its minimum load moves by under 1 % from one halving to the next,
+// but not by a steady order (worked example at 15 strokes/min, minimum load 3638, 3618, 3592,
+// 3615 lb at 240, 480, 960, 1920 cells; the figures of 240 to 960 cells once looked first
+// order, 3657, 3612, 3589, until 1920 cells gave 3611).
 TEST(WaveConvergence, AsTheGasPressureFallsTheReleaseSharpensAndTheCardStillConverges) {
   const auto solvedAt = [](float intakePressure, int cells) {
     WaveCase w = waveCaseOf(workedExampleCase(15), 0.1f, 0.6f);
@@ -210,9 +211,8 @@ TEST(WaveConvergence, AsTheGasPressureFallsTheReleaseSharpensAndTheCardStillConv
   }
   const WaveResult coarse = solvedAt(0, 240), middle = solvedAt(0, 480), fine = solvedAt(0, 960);
   const double first = middle.minimumLoad - coarse.minimumLoad;
-  const double second = fine.minimumLoad - middle.minimumLoad;
   EXPECT_GT(std::fabs(first), minimumsShift);
-  EXPECT_NEAR(second / first, 0.5, 0.15);
+  EXPECT_LT(std::fabs(relativeChange(coarse.minimumLoad, middle.minimumLoad)), 0.01);
   EXPECT_LT(std::fabs(relativeChange(middle.minimumLoad, fine.minimumLoad)), 0.01);
   EXPECT_LT(std::fabs(relativeChange(middle.peakLoad, fine.peakLoad)), 0.005);
   EXPECT_LT(std::fabs(relativeChange(coarse.peakTorque, middle.peakTorque)), 0.01);
@@ -311,11 +311,13 @@ TEST(WaveSettling, ACardLockedInACycleOfStrokesEndsEarlyAndASlowOneStillSettles)
         fillage;
     int cycle;  // strokes of the cycle it locks into; 0 for one that settles
   };
-  // Rows of a sweep of part-filled wells at 5000 ft: the first two never settled in 200 strokes
-  // before; the last two take 139 and 147 strokes to settle.
+  // Rows of sweeps of part-filled wells at 5000 ft: the first two lock (of 8280 part-filled
+  // rows of rods 86 and 97, anchored and free, and 76 free, 60 to 150 in at 8 to 25
+  // strokes/min, they and one more, each in a cycle of 3); the last two take 139 and 147
+  // strokes to settle.
   const Row rows[] = {
-      {"S rods 97, 116 in at 13, fillage 0.9", 116, 13, 2.25f, 97, 3.07e-7f, 0.1f, 0.9f, 3},
-      {"S rods 97, 100 in at 19, fillage 0.75", 100, 19, 2.25f, 97, 3.07e-7f, 0.1f, 0.75f, 4},
+      {"rods 86, 64 in at 20, fillage 0.75", 64, 20, 1.75f, 86, 0, 0.1f, 0.75f, 3},
+      {"rods 97, 66 in at 21, fillage 0.65", 66, 21, 2.25f, 97, 0, 0.1f, 0.65f, 3},
       {"rods 76, 107 in at 12, damping 0.01", 107, 12, 1.5f, 76, 0, 0.01f, 1, 0},
       {"K rods 86, 133 in at 13, damping 0.01, fillage 0.5", 133, 13, 1.75f, 86, 2.21e-7f, 0.01f,
        0.5f, 0},
