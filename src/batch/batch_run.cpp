@@ -275,26 +275,41 @@ class CaseRows {
     }
     std::string sheet = composeCardSheet(name, cardCaptionOf(records_.wellCase, waveCase_),
                                          waveCase_, wave, records_.results);
-    std::string points =
-        waveCase_.rodString.empty() ? composeCardCsv(wave) : composeCardCsvWithTapers(wave);
     // When every row before this one is written, the writer has nothing to do but wait for
-    // this row: it takes the files' writing too, just before it writes the row, and this
-    // thread goes on to its next row.  A row that others are still ahead of (as on many
-    // threads) has its files written here, so the writer, whose work is the run's only
-    // serial part, is never handed more than the one row it waits for.
+    // this row: it takes the files' writing too, just before it writes the row, and the
+    // points' text, from a copy of the card, and this thread goes on to its next row.  A row
+    // that others are still ahead of (as on many threads) has its files written here, so the
+    // writer, whose work is the run's only serial part, is never handed more than the one
+    // row it waits for.
     const bool hand = firstUnwritten_.load(std::memory_order_acquire) == id.rowNumber;
-    const std::pair<std::string_view, std::string&> files[] = {{".svg", sheet}, {".csv", points}};
+    const bool tapers = !waveCase_.rodString.empty();
     bool staged = true;
-    for (const auto& [extension, content] : files) {
-      StagedCard card;
-      const std::string fileName = stem + std::string(extension);
-      if (hand ? settings_.cards->hold(fileName, std::move(content), id.rowNumber, card, problem)
-               : settings_.cards->stage(fileName, content, id.rowNumber, card, problem)) {
-        cards.staged.push_back(std::move(card));
+    auto put = [&](bool done, StagedCard& file) {
+      if (done) {
+        cards.staged.push_back(std::move(file));
       } else {
         cards.fail(problem, id.rowNumber);
         staged = false;
       }
+    };
+    StagedCard file;
+    const std::string sheetName = stem + ".svg", pointsName = stem + ".csv";
+    if (hand) {
+      put(settings_.cards->hold(sheetName, std::move(sheet), id.rowNumber, file, problem), file);
+      WaveResult card;  // what the points are made of
+      card.card = wave.card;
+      card.tapers = wave.tapers;
+      put(settings_.cards->hold(
+              pointsName,
+              [points = std::move(card), tapers] {
+                return tapers ? composeCardCsvWithTapers(points) : composeCardCsv(points);
+              },
+              id.rowNumber, file, problem),
+          file);
+    } else {
+      put(settings_.cards->stage(sheetName, sheet, id.rowNumber, file, problem), file);
+      const std::string points = tapers ? composeCardCsvWithTapers(wave) : composeCardCsv(wave);
+      put(settings_.cards->stage(pointsName, points, id.rowNumber, file, problem), file);
     }
     if (!staged) return;
     cardFile_ = stem;

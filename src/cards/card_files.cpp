@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -112,7 +113,8 @@ StagedCard::StagedCard(StagedCard&& other) noexcept
       temporaryName(std::move(other.temporaryName)),
       unnamed_(std::exchange(other.unnamed_, -1)),
       held_(std::exchange(other.held_, false)),
-      content_(std::move(other.content_)) {}
+      content_(std::move(other.content_)),
+      compose_(std::move(other.compose_)) {}
 
 StagedCard& StagedCard::operator=(StagedCard&& other) noexcept {
   if (this != &other) {
@@ -123,6 +125,7 @@ StagedCard& StagedCard::operator=(StagedCard&& other) noexcept {
     unnamed_ = std::exchange(other.unnamed_, -1);
     held_ = std::exchange(other.held_, false);
     content_ = std::move(other.content_);
+    compose_ = std::move(other.compose_);
   }
   return *this;
 }
@@ -206,11 +209,31 @@ bool CardFolder::hold(std::string_view name, std::string content, std::uint64_t 
   return true;
 }
 
+bool CardFolder::hold(std::string_view name, std::function<std::string()> compose,
+                      std::uint64_t row, StagedCard& staged, std::string& problem) const {
+  if (!hold(name, std::string(), row, staged, problem)) return false;
+  staged.compose_ = std::move(compose);
+  return true;
+}
+
+// The content a held card makes when it is written; false when there is no memory for it.
+bool CardFolder::compose(const StagedCard& card, std::string& content, std::string& problem) const {
+  try {
+    content = card.compose_();
+  } catch (const std::bad_alloc&) {
+    describe(problem, card.name, ENOMEM);
+    return false;
+  }
+  return true;
+}
+
 bool CardFolder::writeHeld(StagedCard& card, std::string& problem) const {
   if (!card.held_) return true;
   card.held_ = false;
-  const std::string content = std::move(card.content_);  // let go once written
-  return write(content, card, problem);
+  std::string content = std::move(card.content_);  // let go once written
+  const bool made = !card.compose_ || compose(card, content, problem);
+  card.compose_ = nullptr;
+  return made && write(content, card, problem);
 }
 
 // Writes the card's file, unnamed where the filesystem allows, else under a
@@ -297,7 +320,9 @@ bool CardFolder::commitHeld(const StagedCard& held, std::string& problem) const 
   StagedCard staged;
   staged.row = held.row;
   staged.name = held.name;
-  return write(held.content_, staged, problem) && settle(staged, problem);
+  std::string made;
+  if (held.compose_ && !compose(held, made, problem)) return false;
+  return write(held.compose_ ? made : held.content_, staged, problem) && settle(staged, problem);
 }
 
 // Puts a staged card under its name and notes it as the run's own.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -68,7 +69,8 @@ class StagedCard {
   friend class CardFolder;
   int unnamed_ = -1;  // the unnamed file's descriptor
   bool held_ = false;
-  std::string content_;  // a held card's content
+  std::string content_;                   // a held card's content
+  std::function<std::string()> compose_;  // or what makes it, when it is written
 };
 
 // The folder that a batch run writes its card files into, opened once.
@@ -114,6 +116,11 @@ class CardFolder {
   // cards this way.  writeHeld() or commit() writes the file.
   bool hold(std::string_view name, std::string content, std::uint64_t row, StagedCard& staged,
             std::string& problem) const;
+  // The same with the content made by `compose` only when the file is
+  // written, on the thread that writes it; running out of memory there is a
+  // file that cannot be written.
+  bool hold(std::string_view name, std::function<std::string()> compose, std::uint64_t row,
+            StagedCard& staged, std::string& problem) const;
   // Writes a held card's file as stage() would have, after which the card is
   // staged, to be committed or discarded; false with the reason when it
   // cannot be written, in which case no file is left and the card is
@@ -151,6 +158,7 @@ class CardFolder {
   bool stageNamed(std::string_view content, StagedCard& staged, int& error) const;
   bool linkUnnamed(const StagedCard& staged, const std::string& to) const;
   bool write(std::string_view content, StagedCard& staged, std::string& problem) const;
+  bool compose(const StagedCard& card, std::string& content, std::string& problem) const;
   bool putInPlace(const StagedCard& staged, std::string& problem) const;
   bool settle(const StagedCard& staged, std::string& problem) const;
   bool commitHeld(const StagedCard& held, std::string& problem) const;

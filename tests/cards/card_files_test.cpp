@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -242,6 +243,47 @@ TEST(CardFolder, AHeldCardHasNoFileUntilWrittenThenGoesInPlaceAsAStagedOne) {
     for (const char* name : {"kept.csv", "direct.csv"})
       EXPECT_TRUE(cards.wrote(*identityOfPath((folder / name).string()))) << name;
   }
+}
+
+// A held card may be made only as its file is written: by the thread that
+// writes it, once, and not at all for a card that is dropped.  No memory to
+// make it is a card that cannot be written.
+TEST(CardFolder, AHeldCardIsMadeOnlyAsItsFileIsWritten) {
+  TemporaryDirectory folder;
+  CardFolder cards;
+  std::string problem;
+  ASSERT_TRUE(cards.open(folder.path().string(), problem)) << problem;
+  int made = 0;
+  auto make = [&made](std::string text) {
+    return [&made, text] {
+      ++made;
+      return text;
+    };
+  };
+  StagedCard written, committed, dropped, starved;
+  ASSERT_TRUE(cards.hold("written.csv", make("one"), 1, written, problem)) << problem;
+  ASSERT_TRUE(cards.hold("committed.csv", make("two"), 2, committed, problem)) << problem;
+  ASSERT_TRUE(cards.hold("dropped.csv", make("three"), 3, dropped, problem)) << problem;
+  ASSERT_TRUE(cards.hold(
+      "starved.csv", []() -> std::string { throw std::bad_alloc(); }, 4, starved, problem));
+  EXPECT_EQ(made, 0);
+  EXPECT_TRUE(filesIn(folder.path()).empty());
+
+  ASSERT_TRUE(cards.writeHeld(written, problem)) << problem;
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(cards.commit(written, problem)) << problem;
+  EXPECT_TRUE(cards.commit(committed, problem)) << problem;
+  cards.discard(dropped);
+  dropped = StagedCard();
+  EXPECT_EQ(made, 2) << "each card made once, the dropped one never";
+  EXPECT_EQ(fileContent(folder.path() / "written.csv"), "one");
+  EXPECT_EQ(fileContent(folder.path() / "committed.csv"), "two");
+
+  EXPECT_FALSE(cards.writeHeld(starved, problem));
+  EXPECT_EQ(problem, "cannot write the card file " + folder.path().string() +
+                         "/starved.csv: Cannot allocate memory");
+  EXPECT_FALSE(starved.isHeld() || starved.isUnnamed());
+  EXPECT_EQ(filesIn(folder.path()).size(), 2u);
 }
 
 // A held card's file that cannot be written (here beyond a file-size limit,
