@@ -97,13 +97,12 @@ bool overRating(const SurfaceUnit& unit, const WaveResult& wave) {
          (unit.structureRating && double{wave.peakLoad} > *unit.structureRating);
 }
 
-// The card files of a block's rows: written under temporary names by the
-// calculating thread, renamed over their names when the block is written,
-// in input order, so that of two rows with the same id the later one's card
-// is the one kept.
-// The cards of a row may also be held, their files written by the writer
-// just before the row goes out; where one cannot be written, the row's
-// card_file column, its last, is emptied then, as it is for a card that
+// The card files of a block's rows: staged (written unnamed or under
+// temporary names) by the calculating thread, or held for the writer to
+// write just before the rows go out, and put under their names when the
+// block is written, in input order, so that of two rows with the same id the
+// later one's card is the one kept.  A row whose held card cannot be written
+// has its card_file column, its last, emptied then, as a row's whose card
 // could not be staged.
 struct BlockCards {
   std::vector<StagedCard> staged;
@@ -257,8 +256,8 @@ class CaseRows {
   }
 
   // The caption of the row's card sheet: its case, and its unit when it names one.
-  // Writes the row's card sheet and card points under temporary names, and
-  // names them in cardFile_ when both are staged.  A row without an id, or
+  // Stages or holds the row's card sheet and card points, and names them in
+  // cardFile_ when both are.  A row without an id, or
   // with a blank one, is named by its row number.
   void stageCards(const BatchRowId& id, const WaveResult& wave, BlockCards& cards) {
     const std::string name = id.hasText && !trimBlanks(id.text).empty()
