@@ -122,11 +122,10 @@ class CardFolder {
   bool hold(std::string_view name, std::function<std::string()> compose, std::uint64_t row,
             StagedCard& staged, std::string& problem) const;
   // Writes a held card's file (made first, for one held with what makes it)
-  // as stage() would have, after which the card is
-  // staged, to be committed or discarded; false with the reason when it
-  // cannot be written, in which case no file is left and the card is
-  // neither held nor staged any more (nothing to commit).  A card that is
-  // not held is left as it is.
+  // as stage() would have, after which the card is staged, to be committed
+  // or discarded; false with the reason when it cannot be written, in which
+  // case no file is left and the card is neither held nor staged any more
+  // (nothing to commit).  A card that is not held is left as it is.
   bool writeHeld(StagedCard& card, std::string& problem) const;
 
   // Puts a staged card under its name; false with the reason, the file
