@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -96,23 +97,47 @@ bool overRating(const SurfaceUnit& unit, const WaveResult& wave) {
          (unit.structureRating && double{wave.peakLoad} > *unit.structureRating);
 }
 
-// The card files of a block's rows: written under temporary names by the
-// calculating thread, renamed over their names when the block is written,
-// in input order, so that of two rows with the same id the later one's card
-// is the one kept.
+// The card files of a block's rows: staged (written unnamed or under
+// temporary names) by the calculating thread, or held for the writer to
+// write just before the rows go out, and put under their names when the
+// block is written, in input order, so that of two rows with the same id the
+// later one's card is the one kept.  A row whose held card cannot be written
+// has its card_file column, its last, emptied then, as a row's whose card
+// could not be staged.
 struct BlockCards {
   std::vector<StagedCard> staged;
   std::uint64_t failures = 0;
   std::string firstFailure;
+  std::uint64_t firstFailureRow = 0;  // the input row of firstFailure
+  // A row whose card_file column names held cards: where the name ends in
+  // the output (at the row's line break) and how long it is.
+  struct HeldName {
+    std::uint64_t row = 0;
+    std::size_t end = unplaced;
+    std::size_t length = 0;
+  };
+  static constexpr std::size_t unplaced = static_cast<std::size_t>(-1);
+  std::vector<HeldName> heldNames;
 
-  void fail(const std::string& reason, std::uint64_t files = 1) {
-    if (failures == 0) firstFailure = reason;
+  // Notes that `files` of the row's card files were not written; the reason
+  // of the earliest row is kept.
+  void fail(const std::string& reason, std::uint64_t row, std::uint64_t files = 1) {
+    if (failures == 0 || row < firstFailureRow) {
+      firstFailure = reason;
+      firstFailureRow = row;
+    }
     failures += files;
+  }
+  // The row just written ends at `end` of the output.
+  void placeNames(std::size_t end) {
+    for (HeldName& name : heldNames)
+      if (name.end == unplaced) name.end = end - 1;
   }
   void clear() {
     staged.clear();
     failures = 0;
     firstFailure.clear();
+    heldNames.clear();
   }
 };
 
@@ -122,8 +147,10 @@ constexpr std::string_view waveErrorLead = "wave model: ";
 // starts from zero records: nothing carries over from the row before.
 class CaseRows {
  public:
-  CaseRows(const BatchLayout& layout, const RowSettings& settings)
-      : layout_(layout), settings_(settings) {}
+  // `firstUnwritten` is the first input row the writer has not written yet.
+  CaseRows(const BatchLayout& layout, const RowSettings& settings,
+           const std::atomic<std::uint64_t>& firstUnwritten)
+      : layout_(layout), settings_(settings), firstUnwritten_(firstUnwritten) {}
 
   // Writes the output record of one input record; false when it has an error.
   bool write(const CsvRecord& record, std::uint64_t rowNumber, CsvWriter& writer,
@@ -161,6 +188,8 @@ class CaseRows {
       settings_.cards->discard(card);
       return true;
     });
+    std::erase_if(cards.heldNames,
+                  [&](const BlockCards::HeldName& name) { return name.row == rowNumber; });
   }
 
  private:
@@ -227,8 +256,8 @@ class CaseRows {
   }
 
   // The caption of the row's card sheet: its case, and its unit when it names one.
-  // Writes the row's card sheet and card points under temporary names, and
-  // names them in cardFile_ when both are staged.  A row without an id, or
+  // Stages or holds the row's card sheet and card points, and names them in
+  // cardFile_ when both are.  A row without an id, or
   // with a blank one, is named by its row number.
   void stageCards(const BatchRowId& id, const WaveResult& wave, BlockCards& cards) {
     const std::string name = id.hasText && !trimBlanks(id.text).empty()
@@ -240,27 +269,50 @@ class CaseRows {
     std::string problem;
     for (const std::string_view extension : {".svg", ".csv"}) {
       if (!settings_.cards->refusal(stem + std::string(extension), problem)) continue;
-      cards.fail(problem, 2);
+      cards.fail(problem, id.rowNumber, 2);
       return;
     }
-    const std::string sheet = composeCardSheet(name, cardCaptionOf(records_.wellCase, waveCase_),
-                                               waveCase_, wave, records_.results);
-    const std::string points =
-        waveCase_.rodString.empty() ? composeCardCsv(wave) : composeCardCsvWithTapers(wave);
-    const std::pair<std::string_view, const std::string&> files[] = {{".svg", sheet},
-                                                                     {".csv", points}};
+    std::string sheet = composeCardSheet(name, cardCaptionOf(records_.wellCase, waveCase_),
+                                         waveCase_, wave, records_.results);
+    // When every row before this one is written, the writer has nothing to do but wait for
+    // this row: it takes the files' writing too, just before it writes the row, and the
+    // points' text, from a copy of the card, and this thread goes on to its next row.  A row
+    // that others are still ahead of (as on many threads) has its files written here, so the
+    // writer, whose work is the run's only serial part, is never handed more than the one
+    // row it waits for.
+    const bool hand = firstUnwritten_.load(std::memory_order_acquire) == id.rowNumber;
+    const bool tapers = !waveCase_.rodString.empty();
     bool staged = true;
-    for (const auto& [extension, content] : files) {
-      StagedCard card;
-      if (settings_.cards->stage(stem + std::string(extension), content, id.rowNumber, card,
-                                 problem)) {
-        cards.staged.push_back(std::move(card));
+    auto put = [&](bool done, StagedCard& file) {
+      if (done) {
+        cards.staged.push_back(std::move(file));
       } else {
-        cards.fail(problem);
+        cards.fail(problem, id.rowNumber);
         staged = false;
       }
+    };
+    StagedCard file;
+    const std::string sheetName = stem + ".svg", pointsName = stem + ".csv";
+    if (hand) {
+      put(settings_.cards->hold(sheetName, std::move(sheet), id.rowNumber, file, problem), file);
+      WaveResult card;  // what the points are made of
+      card.card = wave.card;
+      card.tapers = wave.tapers;
+      put(settings_.cards->hold(
+              pointsName,
+              [points = std::move(card), tapers] {
+                return tapers ? composeCardCsvWithTapers(points) : composeCardCsv(points);
+              },
+              id.rowNumber, file, problem),
+          file);
+    } else {
+      put(settings_.cards->stage(sheetName, sheet, id.rowNumber, file, problem), file);
+      const std::string points = tapers ? composeCardCsvWithTapers(wave) : composeCardCsv(wave);
+      put(settings_.cards->stage(pointsName, points, id.rowNumber, file, problem), file);
     }
-    if (staged) cardFile_ = stem;
+    if (!staged) return;
+    cardFile_ = stem;
+    if (hand) cards.heldNames.push_back({id.rowNumber, BlockCards::unplaced, stem.size()});
   }
 
   bool calculate(const CsvRecord& record) {
@@ -300,6 +352,7 @@ class CaseRows {
 
   const BatchLayout& layout_;
   const RowSettings settings_;
+  const std::atomic<std::uint64_t>& firstUnwritten_;
   CaseRecords records_;
   CaseOutcome outcome_;
   std::optional<SurfaceUnit> unit_;  // the row's pumping unit, in a run with the wave model
@@ -342,9 +395,13 @@ struct BlockPart {
       nextRow = other.nextRow;
       if (failedRows == 0) firstFailedLine = other.firstFailedLine;
       failedRows += other.failedRows;
-      if (cards.failures == 0) cards.firstFailure = other.cards.firstFailure;
-      cards.failures += other.cards.failures;
+      if (other.cards.failures != 0)
+        cards.fail(other.cards.firstFailure, other.cards.firstFailureRow, other.cards.failures);
       for (StagedCard& card : other.cards.staged) cards.staged.push_back(std::move(card));
+      for (BlockCards::HeldName name : other.cards.heldNames) {
+        if (name.end != BlockCards::unplaced) name.end += output.size() - other.output.size();
+        cards.heldNames.push_back(name);
+      }
     }
     other.clear();
   }
@@ -402,6 +459,7 @@ void calculateBlock(Block& block, CsvRecord& record, CaseRows& rows, AfterRow af
         rows.writeError(record, row, writer, done.cards, rowOutOfMemory);
         noteFailedRow(done, record);
       }
+      done.cards.placeNames(done.output.size());
       ++done.rows;
       done.nextRow = row + 1;
       // The writer holds every record whole, so the output may change hands here.
@@ -489,7 +547,8 @@ class BatchRows final : public RowPipeline::Stages {
  private:
   class Worker final : public RowPipeline::Worker {
    public:
-    explicit Worker(BatchRows& rows) : owner_(rows), rows_(rows.layout_, rows.settings_) {
+    explicit Worker(BatchRows& rows)
+        : owner_(rows), rows_(rows.layout_, rows.settings_, rows.firstUnwritten_) {
       // Splitting an ordinary row then takes no memory of its own.
       record_.reserveStorage();
     }
@@ -565,13 +624,37 @@ class BatchRows final : public RowPipeline::Stages {
   // their names; after a gap the rows are dropped and their cards removed.
   void writeRows(BlockPart& part) {
     if (!gap_) {
+      writeHeldCards(part);
       output_.write(part.output);
       tally_.written += part.rows;
+      if (part.rows != 0) firstUnwritten_.store(part.nextRow, std::memory_order_release);
       if (tally_.failed == 0) tally_.firstFailedLine = part.firstFailedLine;
       tally_.failed += part.failedRows;
     }
     settleCards(part.cards, !gap_, part.nextRow);
     part.clear();
+  }
+
+  // Writes the files of the held cards of the part's whole rows, before the
+  // rows go out: a row whose card could not be written has its card_file
+  // column emptied, as a row's whose card could not be staged.
+  void writeHeldCards(BlockPart& part) {
+    BlockCards& cards = part.cards;
+    if (cardFolder_ == nullptr) return;
+    std::vector<std::uint64_t> unwritten;  // rows in input order
+    std::erase_if(cards.staged, [&](StagedCard& card) {
+      if (!card.isHeld() || card.row >= part.nextRow) return false;
+      std::string problem;
+      if (cardFolder_->writeHeld(card, problem)) return false;
+      cards.fail(problem, card.row);
+      if (unwritten.empty() || unwritten.back() != card.row) unwritten.push_back(card.row);
+      return true;
+    });
+    // From the last row back, so that the places of the rows before stay as they were.
+    for (auto name = cards.heldNames.rbegin(); name != cards.heldNames.rend(); ++name)
+      if (std::binary_search(unwritten.begin(), unwritten.end(), name->row))
+        part.output.erase(name->end - name->length, name->length);
+    cards.heldNames.clear();
   }
 
   // Renames the cards of written rows (those before `end`) over their names,
@@ -600,6 +683,9 @@ class BatchRows final : public RowPipeline::Stages {
   const BatchLayout& layout_;
   const RowSettings settings_;
   const CardFolder* cardFolder_;
+  // The first input row not written yet: the calculating thread of that row
+  // hands its card files to the writer.
+  std::atomic<std::uint64_t> firstUnwritten_{1};
   const std::size_t rowsPerBlock_;
   std::vector<Block> blocks_;
   Block* current_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -110,7 +111,10 @@ StagedCard::StagedCard(StagedCard&& other) noexcept
     : row(other.row),
       name(std::move(other.name)),
       temporaryName(std::move(other.temporaryName)),
-      unnamed_(std::exchange(other.unnamed_, -1)) {}
+      unnamed_(std::exchange(other.unnamed_, -1)),
+      held_(std::exchange(other.held_, false)),
+      content_(std::move(other.content_)),
+      compose_(std::move(other.compose_)) {}
 
 StagedCard& StagedCard::operator=(StagedCard&& other) noexcept {
   if (this != &other) {
@@ -119,6 +123,9 @@ StagedCard& StagedCard::operator=(StagedCard&& other) noexcept {
     name = std::move(other.name);
     temporaryName = std::move(other.temporaryName);
     unnamed_ = std::exchange(other.unnamed_, -1);
+    held_ = std::exchange(other.held_, false);
+    content_ = std::move(other.content_);
+    compose_ = std::move(other.compose_);
   }
   return *this;
 }
@@ -171,22 +178,71 @@ void CardFolder::forget(const std::string& temporaryName) const {
   pending_.erase(temporaryName);
 }
 
-bool CardFolder::stage(std::string_view name, std::string_view content, std::uint64_t row,
-                       StagedCard& staged, std::string& problem) const {
-  // Only a plain name in the folder itself: the callers' names come from safeFileName.
+// Whether the card `name` may be written: a plain name in the folder itself (the callers' names
+// come from safeFileName) that leads to no protected file; false with the reason otherwise.
+bool CardFolder::takes(std::string_view name, std::string& problem) const {
   if (name.empty() || name.front() == '.' || name.find('/') != std::string_view::npos ||
       name.find('\0') != std::string_view::npos) {
     describe(problem, name, EINVAL);
     return false;
   }
-  if (refusal(name, problem)) return false;
+  return !refusal(name, problem);
+}
+
+bool CardFolder::stage(std::string_view name, std::string_view content, std::uint64_t row,
+                       StagedCard& staged, std::string& problem) const {
+  if (!takes(name, problem)) return false;
   staged = StagedCard();
   staged.row = row;
   staged.name.assign(name);
+  return write(content, staged, problem);
+}
+
+bool CardFolder::hold(std::string_view name, std::string content, std::uint64_t row,
+                      StagedCard& staged, std::string& problem) const {
+  if (!takes(name, problem)) return false;
+  staged = StagedCard();
+  staged.row = row;
+  staged.name.assign(name);
+  staged.held_ = true;
+  staged.content_ = std::move(content);
+  return true;
+}
+
+bool CardFolder::hold(std::string_view name, std::function<std::string()> compose,
+                      std::uint64_t row, StagedCard& staged, std::string& problem) const {
+  if (!hold(name, std::string(), row, staged, problem)) return false;
+  staged.compose_ = std::move(compose);
+  return true;
+}
+
+// The content a held card makes when it is written; false when there is no memory for it.
+bool CardFolder::compose(const StagedCard& card, std::string& content, std::string& problem) const {
+  try {
+    content = card.compose_();
+  } catch (const std::bad_alloc&) {
+    describe(problem, card.name, ENOMEM);
+    return false;
+  }
+  return true;
+}
+
+bool CardFolder::writeHeld(StagedCard& card, std::string& problem) const {
+  if (!card.held_) return true;
+  card.held_ = false;
+  std::string content = std::move(card.content_);  // let go once written
+  const bool made = !card.compose_ || compose(card, content, problem);
+  card.compose_ = nullptr;
+  return made && write(content, card, problem);
+}
+
+// Writes the card's file, unnamed where the filesystem allows, else under a
+// temporary name; false with the reason, and no file left, when it cannot.
+bool CardFolder::write(std::string_view content, StagedCard& staged, std::string& problem) const {
   int error = 0;
   if (stageUnnamed(content, staged, error) || (error == 0 && stageNamed(content, staged, error)))
     return true;
-  describe(problem, name, error);
+  describe(problem, staged.name, error);
   return false;
 }
 
@@ -233,24 +289,51 @@ bool CardFolder::stageNamed(std::string_view content, StagedCard& staged, int& e
 
 // Links the unnamed file in under `to`.  Linking a descriptor itself
 // (AT_EMPTY_PATH) takes a privilege that most users lack; its /proc path
-// takes none.
+// takes none.  Once the descriptor's way is refused, the run takes the /proc
+// path straight away.
 bool CardFolder::linkUnnamed(const StagedCard& staged, const std::string& to) const {
-  if (::linkat(staged.unnamed_, "", fd_, to.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno == EEXIST) return false;
+  if (linkByDescriptor_.load(std::memory_order_relaxed)) {
+    if (::linkat(staged.unnamed_, "", fd_, to.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno == ENOENT || errno == EPERM)
+      linkByDescriptor_.store(false, std::memory_order_relaxed);
+  }
   const std::string self = "/proc/self/fd/" + std::to_string(staged.unnamed_);
   return ::linkat(AT_FDCWD, self.c_str(), fd_, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool CardFolder::commit(const StagedCard& staged, std::string& problem) const {
+  if (staged.isHeld()) return commitHeld(staged, problem);
   // Checked again as it is put in place: the run may have read the file
   // under that name since the card was staged.
   if (refusal(staged.name, problem)) {
     discard(staged);
     return false;
   }
+  return settle(staged, problem);
+}
+
+// A held card is checked as it is written, which is as it is put in place:
+// once is enough.
+bool CardFolder::commitHeld(const StagedCard& held, std::string& problem) const {
+  if (refusal(held.name, problem)) return false;
+  StagedCard staged;
+  staged.row = held.row;
+  staged.name = held.name;
+  std::string made;
+  if (held.compose_ && !compose(held, made, problem)) return false;
+  return write(held.compose_ ? made : held.content_, staged, problem) && settle(staged, problem);
+}
+
+// Puts a staged card under its name and notes it as the run's own.
+bool CardFolder::settle(const StagedCard& staged, std::string& problem) const {
   if (!putInPlace(staged, problem)) return false;
+  // An unnamed card is still open: the file now under its name is that one.
   struct stat status {};
-  if (::fstatat(fd_, staged.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+  const bool known = staged.isUnnamed()
+                         ? ::fstat(staged.unnamed_, &status) == 0
+                         : ::fstatat(fd_, staged.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  if (known)
     if (const std::optional<FileIdentity> card = identityOf(status)) {
       const std::lock_guard lock(filesMutex_);
       written_.insert(*card);
@@ -266,22 +349,25 @@ void CardFolder::protect(const ProtectedFile& file) const {
 bool CardFolder::refusal(std::string_view name, std::string& problem) const {
   const std::string path(name);
   // The name itself (a file, or a hard link to one) and, through a symbolic
-  // link, the file it leads to.
-  for (const int flags : {AT_SYMLINK_NOFOLLOW, 0}) {
-    struct stat status {};
-    if (::fstatat(fd_, path.c_str(), &status, flags) != 0) continue;
-    const std::optional<FileIdentity> file = identityOf(status);
-    if (!file) continue;
-    const std::lock_guard lock(filesMutex_);
-    const auto found = protected_.find(*file);
-    if (found == protected_.end()) continue;
-    problem.assign("not writing the card file ").append(shownPath_).append("/");
-    appendVisible(problem, name);
-    problem.append(flags == 0 ? ": it leads to " : ": it is ");
-    problem.append(found->second);
-    return true;
+  // link, the file it leads to.  A name that is not there, or not a symbolic
+  // link, leads nowhere else: one look at it is all.
+  struct stat status {};
+  if (::fstatat(fd_, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  bool followed = false;
+  if (S_ISLNK(status.st_mode)) {
+    if (::fstatat(fd_, path.c_str(), &status, 0) != 0) return false;
+    followed = true;
   }
-  return false;
+  const std::optional<FileIdentity> file = identityOf(status);
+  if (!file) return false;
+  const std::lock_guard lock(filesMutex_);
+  const auto found = protected_.find(*file);
+  if (found == protected_.end()) return false;
+  problem.assign("not writing the card file ").append(shownPath_).append("/");
+  appendVisible(problem, name);
+  problem.append(followed ? ": it leads to " : ": it is ");
+  problem.append(found->second);
+  return true;
 }
 
 bool CardFolder::wrote(const FileIdentity& file) const {
@@ -316,7 +402,7 @@ bool CardFolder::putInPlace(const StagedCard& staged, std::string& problem) cons
 }
 
 void CardFolder::discard(const StagedCard& staged) const {
-  if (staged.isUnnamed() || staged.temporaryName.empty()) return;
+  if (staged.isHeld() || staged.isUnnamed() || staged.temporaryName.empty()) return;
   ::unlinkat(fd_, staged.temporaryName.c_str(), 0);
   forget(staged.temporaryName);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -44,7 +46,8 @@ std::vector<ProtectedFile> unitFilesOf(std::string_view path);
 // held by an open descriptor, so a run that ends by a signal or an error
 // leaves nothing behind.  Elsewhere it is a file under a temporary name.
 // Moving it hands the file on; destroying a card that was not committed
-// closes it, which removes an unnamed one.
+// closes it, which removes an unnamed one.  A held card has no file yet, only
+// its content, to be written by whichever thread settles it.
 class StagedCard {
  public:
   StagedCard() = default;
@@ -59,10 +62,15 @@ class StagedCard {
   // The named temporary file on the folder; empty for an unnamed one.
   std::string temporaryName;
   bool isUnnamed() const { return unnamed_ >= 0; }
+  // Whether the card is only held, its file not written until it is committed.
+  bool isHeld() const { return held_; }
 
  private:
   friend class CardFolder;
   int unnamed_ = -1;  // the unnamed file's descriptor
+  bool held_ = false;
+  std::string content_;                   // a held card's content
+  std::function<std::string()> compose_;  // or what makes it, when it is written
 };
 
 // The folder that a batch run writes its card files into, opened once.
@@ -102,17 +110,36 @@ class CardFolder {
   // which case no file is left.
   bool stage(std::string_view name, std::string_view content, std::uint64_t row, StagedCard& staged,
              std::string& problem) const;
+  // Takes `content` for the card `name` of input row `row` as stage() does
+  // (the same names and the same files refused) but writes nothing yet: a
+  // thread that calculates hands the file work to the one that settles the
+  // cards this way.  writeHeld() or commit() writes the file.
+  bool hold(std::string_view name, std::string content, std::uint64_t row, StagedCard& staged,
+            std::string& problem) const;
+  // The same with the content made by `compose` only when the file is
+  // written, on the thread that writes it; running out of memory there is a
+  // file that cannot be written.
+  bool hold(std::string_view name, std::function<std::string()> compose, std::uint64_t row,
+            StagedCard& staged, std::string& problem) const;
+  // Writes a held card's file (made first, for one held with what makes it)
+  // as stage() would have, after which the card is staged, to be committed
+  // or discarded; false with the reason when it cannot be written, in which
+  // case no file is left and the card is neither held nor staged any more
+  // (nothing to commit).  A card that is not held is left as it is.
+  bool writeHeld(StagedCard& card, std::string& problem) const;
+
   // Puts a staged card under its name; false with the reason, the file
-  // removed, when that fails.
+  // removed, when that fails.  A held card is written first; false with the
+  // reason, and no file left, when that fails.
   bool commit(const StagedCard& staged, std::string& problem) const;
   // Removes a staged card that is not to be kept (an unnamed one goes when
-  // the StagedCard is destroyed).
+  // the StagedCard is destroyed), or lets a held one go.
   void discard(const StagedCard& staged) const;
 
   // A card never replaces a file the run reads: once `file` is protected, a
   // name of the folder that leads to it (as the file itself, a hard link or a
-  // symbolic link) takes no card.  stage() and commit() refuse such a name
-  // with the file's description.
+  // symbolic link) takes no card.  stage(), hold() and commit() refuse such
+  // a name with the file's description.
   void protect(const ProtectedFile& file) const;
   // Why the card `name` may not be written, or false when it may: the name
   // leads to a protected file.
@@ -126,15 +153,23 @@ class CardFolder {
 
  private:
   void describe(std::string& problem, std::string_view name, int error) const;
+  bool takes(std::string_view name, std::string& problem) const;
   bool stageUnnamed(std::string_view content, StagedCard& staged, int& error) const;
   bool stageNamed(std::string_view content, StagedCard& staged, int& error) const;
   bool linkUnnamed(const StagedCard& staged, const std::string& to) const;
+  bool write(std::string_view content, StagedCard& staged, std::string& problem) const;
+  bool compose(const StagedCard& card, std::string& content, std::string& problem) const;
   bool putInPlace(const StagedCard& staged, std::string& problem) const;
+  bool settle(const StagedCard& staged, std::string& problem) const;
+  bool commitHeld(const StagedCard& held, std::string& problem) const;
   std::string temporaryStem(const StagedCard& staged) const;
   void forget(const std::string& temporaryName) const;
 
   int fd_ = -1;
   bool unnamedAllowed_ = true;
+  // Whether an unnamed card may still be linked by its descriptor: false once
+  // the kernel has refused this user that way.
+  mutable std::atomic<bool> linkByDescriptor_{true};
   std::string shownPath_;  // the folder as messages show it
   // The named temporary files on the folder now, removed if the run ends
   // before they are settled.

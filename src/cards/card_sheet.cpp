@@ -404,64 +404,6 @@ std::vector<CardPoint> cardAtWholeDegrees(const std::vector<CardPoint>& card) {
   return out;
 }
 
-std::string composeCardCsv(const WaveResult& r) {
-  constexpr std::string_view header =
-      "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load,"
-      "torque_factor,net_torque\n";
-  const std::vector<CardPoint> points = cardAtWholeDegrees(r.card);
-  // The figures are written straight into one buffer with room for the longest text of each and
-  // its separator, and for the last one's wide stores, then copied out once: appending some
-  // 2,500 short texts to a string one by one cost a third as much again as writing them.
-  constexpr std::size_t figures = 7;
-  const std::size_t room = header.size() +
-                           points.size() * figures * (shortestFloatLongestText + 1) +
-                           shortestFloatMaxLength;
-  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(room);
-  char* at = std::copy(header.begin(), header.end(), buffer.get());
-  for (const CardPoint& p : points) {
-    for (const float figure : {p.crankAngle, p.polishedRodPosition, p.polishedRodLoad,
-                               p.plungerPosition, p.pumpLoad, p.torqueFactor}) {
-      at = writeShortestFloat(at, figure);
-      *at++ = ',';
-    }
-    at = writeShortestFloat(at, p.netTorque);
-    *at++ = '\n';
-  }
-  return std::string(buffer.get(), at);
-}
-
-std::string composeCardCsvWithTapers(const WaveResult& r) {
-  std::string csv =
-      "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load,"
-      "torque_factor,net_torque,taper,taper_top_depth,taper_length,taper_diameter,"
-      "taper_material,taper_maximum_stress,taper_minimum_stress,taper_loading\n";
-  const std::vector<CardPoint> points = cardAtWholeDegrees(r.card);
-  for (std::size_t i = 0; i < std::max(points.size(), r.tapers.size()); ++i) {
-    if (i < points.size()) {
-      const CardPoint& p = points[i];
-      csv += shortest(p.crankAngle) + "," + shortest(p.polishedRodPosition) + "," +
-             shortest(p.polishedRodLoad) + "," + shortest(p.plungerPosition) + "," +
-             shortest(p.pumpLoad) + "," + shortest(p.torqueFactor) + "," + shortest(p.netTorque);
-    } else {
-      csv += ",,,,,,";
-    }
-    if (i < r.tapers.size()) {
-      const TaperStress& t = r.tapers[i];
-      const char* material = t.kind == RodKind::fiberglass  ? "fiberglass"
-                             : t.kind == RodKind::sinkerBar ? "sinker"
-                                                            : "steel";
-      csv += "," + std::to_string(i + 1) + "," + shortest(t.topDepth) + "," + shortest(t.length) +
-             "," + shortest(static_cast<float>(t.sizeEighths / 8.0)) + "," + material + "," +
-             shortest(t.maximumStress) + "," + shortest(t.minimumStress) + "," +
-             (t.loading ? shortest(*t.loading) : std::string());
-    } else {
-      csv += ",,,,,,,,";
-    }
-    csv += "\n";
-  }
-  return csv;
-}
-
 std::string safeFileName(std::string_view id) {
   std::string name;
   for (char c : id) name += isNameCharacter(c) ? c : '_';

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,8 +31,11 @@ TEST(CardFolder, WritesOnlyPlainNamesOfTheFolderItself) {
   const std::string refused[] = {"",         ".",       "..",     ".hidden.svg",
                                  "../x.svg", "a/b.svg", "/tmp/x", std::string("a\0b", 3)};
   for (const std::string& name : refused) {
-    StagedCard staged;
+    StagedCard staged, held;
     EXPECT_FALSE(cards.stage(name, "card", 1, staged, problem)) << name;
+    EXPECT_NE(problem.find("Invalid argument"), std::string::npos) << problem;
+    problem.clear();
+    EXPECT_FALSE(cards.hold(name, "card", 1, held, problem)) << name;
     EXPECT_NE(problem.find("Invalid argument"), std::string::npos) << problem;
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder));
@@ -189,6 +194,143 @@ TEST(CardFolder, AKilledRunLeavesNoTemporaryFile) {
   EXPECT_GT(cardsSeen, 0u);
 }
 
+// A held card is only its content until its file is written, by the thread
+// that settles it; from then on it is a staged card of the folder's way, put
+// in place as one.  Committed while still held, it is written and put in
+// place at once; discarded, it leaves nothing.
+TEST(CardFolder, AHeldCardHasNoFileUntilWrittenThenGoesInPlaceAsAStagedOne) {
+  for (const StagingWay& way : stagingWays) {
+    SCOPED_TRACE(way.name);
+    TemporaryDirectory root;
+    const std::filesystem::path folder = root.path() / "cards";
+    std::filesystem::create_directory(folder);
+    if (way.unnamed && !takesUnnamedFiles(folder)) continue;
+    writeFile(root.path() / "outside", "keep");
+    std::filesystem::create_symlink(root.path() / "outside", folder / "linked.svg");
+
+    CardFolder cards;
+    cards.allowUnnamed(way.unnamed);
+    std::string problem;
+    ASSERT_TRUE(cards.open(folder.string(), problem)) << problem;
+    StagedCard kept, direct, dropped, linked;
+    ASSERT_TRUE(cards.hold("kept.csv", "first", 7, kept, problem)) << problem;
+    ASSERT_TRUE(cards.hold("direct.csv", "second", 8, direct, problem)) << problem;
+    ASSERT_TRUE(cards.hold("dropped.csv", "third", 9, dropped, problem)) << problem;
+    ASSERT_TRUE(cards.hold("linked.svg", "fourth", 10, linked, problem)) << problem;
+    EXPECT_TRUE(kept.isHeld());
+    EXPECT_EQ(kept.row, 7u);
+    EXPECT_EQ(filesIn(folder).size(), 1u) << "holding writes no file, not even a temporary one";
+
+    ASSERT_TRUE(cards.writeHeld(kept, problem)) << problem;
+    EXPECT_FALSE(kept.isHeld());
+    EXPECT_EQ(kept.isUnnamed(), way.unnamed);
+    EXPECT_FALSE(std::filesystem::exists(folder / "kept.csv"));
+    if (!way.unnamed) {
+      EXPECT_EQ(fileContent(folder / kept.temporaryName), "first");
+    }
+    EXPECT_TRUE(cards.writeHeld(kept, problem)) << "a staged card is left as it is";
+
+    EXPECT_TRUE(cards.commit(kept, problem)) << problem;
+    EXPECT_TRUE(cards.commit(direct, problem)) << problem;
+    EXPECT_TRUE(cards.commit(linked, problem)) << problem;
+    cards.discard(dropped);
+    EXPECT_EQ(fileContent(folder / "kept.csv"), "first");
+    EXPECT_EQ(fileContent(folder / "direct.csv"), "second");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "linked.svg"));
+    EXPECT_EQ(fileContent(folder / "linked.svg"), "fourth");
+    EXPECT_EQ(fileContent(root.path() / "outside"), "keep");
+    EXPECT_EQ(filesIn(folder).size(), 3u) << "no temporary file is left, the dropped card none";
+    for (const char* name : {"kept.csv", "direct.csv"})
+      EXPECT_TRUE(cards.wrote(*identityOfPath((folder / name).string()))) << name;
+  }
+}
+
+// A held card may be made only as its file is written: by the thread that
+// writes it, once, and not at all for a card that is dropped.  No memory to
+// make it is a card that cannot be written.
+TEST(CardFolder, AHeldCardIsMadeOnlyAsItsFileIsWritten) {
+  TemporaryDirectory folder;
+  CardFolder cards;
+  std::string problem;
+  ASSERT_TRUE(cards.open(folder.path().string(), problem)) << problem;
+  int made = 0;
+  auto make = [&made](std::string text) {
+    return [&made, text] {
+      ++made;
+      return text;
+    };
+  };
+  StagedCard written, committed, dropped, starved;
+  ASSERT_TRUE(cards.hold("written.csv", make("one"), 1, written, problem)) << problem;
+  ASSERT_TRUE(cards.hold("committed.csv", make("two"), 2, committed, problem)) << problem;
+  ASSERT_TRUE(cards.hold("dropped.csv", make("three"), 3, dropped, problem)) << problem;
+  ASSERT_TRUE(cards.hold(
+      "starved.csv", []() -> std::string { throw std::bad_alloc(); }, 4, starved, problem));
+  EXPECT_EQ(made, 0);
+  EXPECT_TRUE(filesIn(folder.path()).empty());
+
+  ASSERT_TRUE(cards.writeHeld(written, problem)) << problem;
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(cards.commit(written, problem)) << problem;
+  EXPECT_TRUE(cards.commit(committed, problem)) << problem;
+  cards.discard(dropped);
+  dropped = StagedCard();
+  EXPECT_EQ(made, 2) << "each card made once, the dropped one never";
+  EXPECT_EQ(fileContent(folder.path() / "written.csv"), "one");
+  EXPECT_EQ(fileContent(folder.path() / "committed.csv"), "two");
+
+  EXPECT_FALSE(cards.writeHeld(starved, problem));
+  EXPECT_EQ(problem, "cannot write the card file " + folder.path().string() +
+                         "/starved.csv: Cannot allocate memory");
+  EXPECT_FALSE(starved.isHeld() || starved.isUnnamed());
+  EXPECT_EQ(filesIn(folder.path()).size(), 2u);
+}
+
+// A held card's file that cannot be written (here beyond a file-size limit,
+// in a process of its own) is told with the reason and leaves no file and
+// nothing to commit.
+TEST(CardFolder, AHeldCardThatCannotBeWrittenLeavesNoFile) {
+  for (const StagingWay& way : stagingWays) {
+    SCOPED_TRACE(way.name);
+    TemporaryDirectory folder;
+    if (way.unnamed && !takesUnnamedFiles(folder.path())) continue;
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      std::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {16, 16};
+      CardFolder cards;
+      cards.allowUnnamed(way.unnamed);
+      std::string problem;
+      StagedCard held;
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || !cards.open(folder.path().string(), problem) ||
+          !cards.hold("big.svg", std::string(100, 'x'), 1, held, problem))
+        ::_exit(2);
+      const bool written = cards.writeHeld(held, problem);
+      const std::string told = std::string(written ? "written" : "refused") + "|" +
+                               (held.isHeld() || held.isUnnamed() ? "left" : "gone") + "|" +
+                               held.temporaryName + "|" + problem;
+      if (::write(report[1], told.data(), told.size()) != static_cast<ssize_t>(told.size()))
+        ::_exit(3);
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string told;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) told.append(buffer, n);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(told, "refused|gone||cannot write the card file " + folder.path().string() +
+                        "/big.svg: File too large");
+    EXPECT_TRUE(filesIn(folder.path()).empty());
+  }
+}
+
 // A protected file (one the run reads) takes no card under any name that
 // leads to it: itself, a hard link, a symbolic link.  Other names still take
 // cards, and a card the run has put in place is known as its own.
@@ -226,8 +368,12 @@ TEST(CardFolder, ACardNeverReplacesAFileTheRunReads) {
     };
     for (const auto& r : refused) {
       SCOPED_TRACE(r.name);
-      StagedCard staged;
+      StagedCard staged, held;
       EXPECT_FALSE(cards.stage(r.name, "a sheet's points", 2, staged, problem));
+      EXPECT_EQ(problem,
+                "not writing the card file " + folder.string() + "/" + r.name + ": " + r.reason);
+      problem.clear();
+      EXPECT_FALSE(cards.hold(r.name, "a sheet's points", 2, held, problem));
       EXPECT_EQ(problem,
                 "not writing the card file " + folder.string() + "/" + r.name + ": " + r.reason);
     }
@@ -244,6 +390,20 @@ TEST(CardFolder, ACardNeverReplacesAFileTheRunReads) {
     EXPECT_EQ(problem,
               "not writing the card file " + folder.string() + "/late.csv: it is read late");
     EXPECT_EQ(fileContent(folder / "late.csv"), "read after staging");
+    // So is a held one, whether it is written first or committed as it is.
+    writeFile(folder / "later.csv", "read after holding");
+    StagedCard written, held;
+    ASSERT_TRUE(cards.hold("later.csv", "a sheet's points", 3, written, problem)) << problem;
+    ASSERT_TRUE(cards.hold("later.csv", "a sheet's points", 4, held, problem)) << problem;
+    cards.protect({*identityOfPath((folder / "later.csv").string()), "read later"});
+    ASSERT_TRUE(cards.writeHeld(written, problem)) << problem;
+    for (const StagedCard* laterCard : {&written, &held}) {
+      problem.clear();
+      EXPECT_FALSE(cards.commit(*laterCard, problem));
+      EXPECT_EQ(problem,
+                "not writing the card file " + folder.string() + "/later.csv: it is read later");
+    }
+    EXPECT_EQ(fileContent(folder / "later.csv"), "read after holding");
 
     StagedCard other;
     ASSERT_TRUE(cards.stage("other.csv", "new card", 4, other, problem)) << problem;

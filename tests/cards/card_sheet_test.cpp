@@ -159,6 +159,56 @@ TEST(CardSheet, PointsFileHoldsTheLongestFigures) {
   EXPECT_EQ(row, 360u);
 }
 
+// The same with the tapers beside the card, more of them than the card has rows: each taper's
+// fields are its place, its figures' shortest texts, its material and its loading (empty where
+// it is not rated), and the rows past the card's have its seven fields empty.
+TEST(CardSheet, TapersFileHoldsTheLongestFiguresBesideAndBelowTheCard) {
+  WaveResult r;
+  r.card = {{0, -1.17549435e-38f, -3.40282347e+38f, 1.5e-7f, 123456792, -0.0f, 1e-45f},
+            {180, 99999.99f, 3.40282347e+38f, -2.3456789e-5f, -98765.43f, 0.1f, -1e-45f}};
+  constexpr RodKind kinds[] = {RodKind::steel, RodKind::sinkerBar, RodKind::fiberglass};
+  for (int i = 0; i < 400; ++i)
+    r.tapers.push_back({7 + i % 9, -1.17549435e-38f * static_cast<float>(i + 1),
+                        -3.40282347e+38f / static_cast<float>(i + 1), -2.3456789e-5f,
+                        i % 2 == 0 ? -1.17549435e-38f : 123456792.0f, kinds[i % 3],
+                        i % 4 == 0 ? std::optional<float>() : -1.23456789e-30f});
+  const std::vector<CardPoint> points = cardAtWholeDegrees(r.card);
+  auto text = [](float figure) {
+    char buffer[64];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, figure).ptr);
+  };
+  std::istringstream csv(composeCardCsvWithTapers(r));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line,
+            "crank_angle,polished_rod_position,polished_rod_load,plunger_position,pump_load,"
+            "torque_factor,net_torque,taper,taper_top_depth,taper_length,taper_diameter,"
+            "taper_material,taper_maximum_stress,taper_minimum_stress,taper_loading");
+  std::size_t row = 0;
+  while (std::getline(csv, line)) {
+    ASSERT_LT(row, r.tapers.size());
+    std::string expected = ",,,,,,";
+    if (row < points.size()) {
+      const CardPoint& p = points[row];
+      expected = text(p.crankAngle);
+      for (const float figure : {p.polishedRodPosition, p.polishedRodLoad, p.plungerPosition,
+                                 p.pumpLoad, p.torqueFactor, p.netTorque})
+        expected += "," + text(figure);
+    }
+    const TaperStress& t = r.tapers[row];
+    expected += "," + std::to_string(row + 1) + "," + text(t.topDepth) + "," + text(t.length) +
+                "," + text(static_cast<float>(t.sizeEighths / 8.0)) + "," +
+                (t.kind == RodKind::steel       ? "steel"
+                 : t.kind == RodKind::sinkerBar ? "sinker"
+                                                : "fiberglass") +
+                "," + text(t.maximumStress) + "," + text(t.minimumStress) + "," +
+                (t.loading ? text(*t.loading) : "");
+    EXPECT_EQ(line, expected) << "row " << row;
+    ++row;
+  }
+  EXPECT_EQ(row, r.tapers.size());
+}
+
 // The torque columns are what the gearbox sees: each row's net torque is its torque factor times
 // its load less the structural unbalance, less the counterbalance's torque at that crank angle,
 // the torque factor is the unit's at the row's angle, and the largest net torque over the rows
