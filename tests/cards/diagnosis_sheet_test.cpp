@@ -116,28 +116,6 @@ std::vector<Diagnosed> tableOfCards() {
   return cards;
 }
 
-std::unique_ptr<XmlElement> parsed(const std::string& svg) {
-  std::string problem;
-  std::unique_ptr<XmlElement> root = XmlReader(svg).read(problem);
-  EXPECT_TRUE(root) << problem;
-  return root;
-}
-
-std::vector<const XmlElement*> withClass(const XmlElement& root, const std::string& role) {
-  std::vector<const XmlElement*> found;
-  root.findAll("class", role, found);
-  return found;
-}
-
-std::vector<std::pair<double, double>> pointsOf(const XmlElement& polygon) {
-  std::vector<std::pair<double, double>> points;
-  std::istringstream in(polygon.attribute("points"));
-  double x, y;
-  char comma;
-  while (in >> x >> comma >> y) points.emplace_back(x, y);
-  return points;
-}
-
 bool overlap(const SheetBox& a, const SheetBox& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }

@@ -240,15 +240,6 @@ TEST(Plot, LabelsGoWhereTheCurvesLeaveRoom) {
   }
 }
 
-std::vector<std::pair<double, double>> polygonPoints(const XmlElement& polygon) {
-  std::vector<std::pair<double, double>> points;
-  std::istringstream in(polygon.attribute("points"));
-  double x, y;
-  char comma;
-  while (in >> x >> comma >> y) points.emplace_back(x, y);
-  return points;
-}
-
 // Closed curves travelled either way round and of different shapes and sample counts: each
 // arrowhead lies on the curve and points the way it is travelled there, two going right and
 // then two going left, as a card's upstroke and downstroke.
@@ -288,7 +279,7 @@ TEST(Arrows, PointAlongTheCurveInItsDirectionOfTravel) {
     EXPECT_EQ(space.boxes.size(), 4u) << "each arrowhead is kept clear of labels";
     for (std::size_t k = 0; k < 4; ++k) {
       SCOPED_TRACE("arrow " + std::to_string(k));
-      const auto points = polygonPoints(*root->children[k]);
+      const auto points = pointsOf(*root->children[k]);
       ASSERT_EQ(points.size(), 3u);
       const double baseX = (points[1].first + points[2].first) / 2;
       const double baseY = (points[1].second + points[2].second) / 2;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rodpump {
@@ -221,5 +225,29 @@ class XmlReader {
   std::string_view text_;
   std::size_t at_ = 0;
 };
+
+// Test helpers over a parsed sheet: the document itself (a parse failure fails the test), the
+// elements of one class, and a polygon's or polyline's points as numbers.
+inline std::unique_ptr<XmlElement> parsed(const std::string& svg) {
+  std::string problem;
+  std::unique_ptr<XmlElement> root = XmlReader(svg).read(problem);
+  EXPECT_TRUE(root) << problem;
+  return root;
+}
+
+inline std::vector<const XmlElement*> withClass(const XmlElement& root, const std::string& role) {
+  std::vector<const XmlElement*> found;
+  root.findAll("class", role, found);
+  return found;
+}
+
+inline std::vector<std::pair<double, double>> pointsOf(const XmlElement& polygon) {
+  std::vector<std::pair<double, double>> points;
+  std::istringstream in(polygon.attribute("points"));
+  double x, y;
+  char comma;
+  while (in >> x >> comma >> y) points.emplace_back(x, y);
+  return points;
+}
 
 }  // namespace rodpump
