@@ -208,14 +208,35 @@ Axis niceAxis(double low, double high) {
   return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
 }
 
+namespace {
+
+// The grid's cell along one axis of a point there, the edge cells holding all beyond them.
+int cellOf(double at, double cellSize, int count) {
+  // Clamped first, the quotient is truncated as it would be floored.
+  return static_cast<int>(std::clamp(at / cellSize, 0.0, count - 1.0));
+}
+
+bool isFinite(const SheetBox& b) {
+  return std::isfinite(b.left) && std::isfinite(b.top) && std::isfinite(b.right) &&
+         std::isfinite(b.bottom);
+}
+
+}  // namespace
+
+bool LabelSpace::runCrosses(const Run& run, const SheetBox& box) const {
+  // Edges included, as a segment touching the box crosses it.
+  if (run.extent.left > box.right || box.left > run.extent.right || run.extent.top > box.bottom ||
+      box.top > run.extent.bottom)
+    return false;
+  for (std::size_t i = run.first; i < run.last; ++i)
+    if (crosses(segments_[i], box)) return true;
+  return false;
+}
+
 bool LabelSpace::clear(const SheetBox& box) const {
   const SheetBox room = grown(box, margin);
   for (const SheetBox& b : boxes)
     if (overlaps(b, room)) return false;
-  const auto isFinite = [](const SheetBox& b) {
-    return std::isfinite(b.left) && std::isfinite(b.top) && std::isfinite(b.right) &&
-           std::isfinite(b.bottom);
-  };
   if (!isFinite(room)) {
     for (const Segment& s : segments_)
       if (crosses(s, room)) return false;
@@ -223,18 +244,16 @@ bool LabelSpace::clear(const SheetBox& box) const {
   }
   if (cellStart_.empty() || indexed_ != segments_.size()) index();
   for (const int i : anywhere_)
-    if (crosses(segments_[i], room)) return false;
-  const auto cellIndex = [](double at, int count) {
-    return static_cast<int>(std::clamp(std::floor(at / cellSize), 0.0, count - 1.0));
-  };
-  const int firstColumn = cellIndex(room.left, columns),
-            lastColumn = cellIndex(room.right, columns);
-  const int firstRow = cellIndex(room.top, rows), lastRow = cellIndex(room.bottom, rows);
+    if (runCrosses(runs_[i], room)) return false;
+  const int firstColumn = cellOf(room.left, cellSize, columns),
+            lastColumn = cellOf(room.right, cellSize, columns);
+  const int firstRow = cellOf(room.top, cellSize, rows),
+            lastRow = cellOf(room.bottom, cellSize, rows);
   for (int r = firstRow; r <= lastRow; ++r)
     for (int c = firstColumn; c <= lastColumn; ++c) {
       const std::size_t cell = static_cast<std::size_t>(r) * columns + c;
       for (int k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k)
-        if (crosses(segments_[cellSegments_[k]], room)) return false;
+        if (runCrosses(runs_[cellRuns_[k]], room)) return false;
     }
   return true;
 }
@@ -254,44 +273,62 @@ void LabelSpace::addOpenCurve(const Curve& curve) {
     addSegment({{curve[0].first, curve[0].second}, {curve[0].first, curve[0].second}});
 }
 
-// Every segment under each cell its extent reaches, the cells' lists one after the other:
-// counted, then filled.  Each segment's cells are worked out once, for both passes.
+// Every run under each cell its extent reaches, the cells' lists one after the other: counted,
+// then filled.  Each run's cells are worked out once, for both passes.
 void LabelSpace::index() const {
   struct CellSpan {
     int firstColumn, lastColumn, firstRow, lastRow;
   };
-  const auto cellIndex = [](double at, int count) {
-    return static_cast<int>(std::clamp(std::floor(at / cellSize), 0.0, count - 1.0));
-  };
   cellStart_.assign(static_cast<std::size_t>(columns) * rows + 1, 0);
   anywhere_.clear();
-  std::vector<CellSpan> spans(segments_.size());
+  runs_.clear();
+  const std::size_t n = segments_.size();
+  runs_.reserve((n + runLength - 1) / runLength);
+  for (std::size_t first = 0; first < n; first += runLength) {
+    const std::size_t last = std::min(n, first + runLength);
+    SheetBox e{segments_[first].first.x, segments_[first].first.y, segments_[first].first.x,
+               segments_[first].first.y};
+    for (std::size_t i = first; i < last; ++i)
+      for (const Point& p : {segments_[i].first, segments_[i].second}) {
+        e.left = std::min(e.left, p.x);
+        e.top = std::min(e.top, p.y);
+        e.right = std::max(e.right, p.x);
+        e.bottom = std::max(e.bottom, p.y);
+      }
+    runs_.push_back({e, first, last});
+  }
+  std::vector<CellSpan> spans(runs_.size());
   auto eachCell = [](const CellSpan& span, auto&& visit) {
     for (int r = span.firstRow; r <= span.lastRow; ++r)
       for (int c = span.firstColumn; c <= span.lastColumn; ++c)
         visit(static_cast<std::size_t>(r) * columns + c);
   };
-  for (std::size_t i = 0; i < segments_.size(); ++i) {
-    const Segment& s = segments_[i];
-    const SheetBox e{std::min(s.first.x, s.second.x), std::min(s.first.y, s.second.y),
-                     std::max(s.first.x, s.second.x), std::max(s.first.y, s.second.y)};
-    if (!(std::isfinite(e.left) && std::isfinite(e.top) && std::isfinite(e.right) &&
-          std::isfinite(e.bottom))) {
-      // No cell: such a segment is tested against every box.
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    const SheetBox& e = runs_[i].extent;
+    // A NaN end is lost by min and max; such a run is tested against every box, its segments
+    // one by one, as is one with an end off the sheet's plane.
+    bool finite = true;
+    for (std::size_t k = runs_[i].first; k < runs_[i].last; ++k) {
+      const Segment& s = segments_[k];
+      finite = finite && std::isfinite(s.first.x) && std::isfinite(s.first.y) &&
+               std::isfinite(s.second.x) && std::isfinite(s.second.y);
+    }
+    if (!finite) {
       spans[i] = {0, -1, 0, -1};
       anywhere_.push_back(static_cast<int>(i));
+      runs_[i].extent = {-INFINITY, -INFINITY, INFINITY, INFINITY};
       continue;
     }
-    spans[i] = {cellIndex(e.left, columns), cellIndex(e.right, columns), cellIndex(e.top, rows),
-                cellIndex(e.bottom, rows)};
+    spans[i] = {cellOf(e.left, cellSize, columns), cellOf(e.right, cellSize, columns),
+                cellOf(e.top, cellSize, rows), cellOf(e.bottom, cellSize, rows)};
     eachCell(spans[i], [&](std::size_t k) { ++cellStart_[k + 1]; });
   }
   for (std::size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
-  cellSegments_.resize(static_cast<std::size_t>(cellStart_.back()));
+  cellRuns_.resize(static_cast<std::size_t>(cellStart_.back()));
   std::vector<int> filled(cellStart_.begin(), cellStart_.end() - 1);
-  for (std::size_t i = 0; i < segments_.size(); ++i)
-    eachCell(spans[i], [&](std::size_t k) { cellSegments_[filled[k]++] = static_cast<int>(i); });
-  indexed_ = segments_.size();
+  for (std::size_t i = 0; i < runs_.size(); ++i)
+    eachCell(spans[i], [&](std::size_t k) { cellRuns_[filled[k]++] = static_cast<int>(i); });
+  indexed_ = n;
 }
 
 // The points are written into a block on the stack, with room for the longest pair, and the
