@@ -479,66 +479,79 @@ void Plot::zeroLine(std::string& svg) const {
          fixed(left_ + width_, 1) + "' y2='" + at + "' stroke='#444' stroke-width='1'/>\n";
 }
 
+template <class Candidates>
+SheetLabel Plot::placeInside(std::string text, Candidates&& candidates, const char* anchor,
+                             const char* role, const LabelSpace& space,
+                             std::string attributes) const {
+  const SheetBox frame = grown(inside(), -2);
+  const double width = textWidth(text);
+  bool any = false, inFrame = false;
+  double x = 0, y = 0;  // the very first candidate, then the first inside the frame
+  candidates([&](double cx, double cy) {
+    if (!any) {
+      any = true;
+      x = cx;
+      y = cy;
+    }
+    const SheetBox b = boxOfText(cx, cy, width, anchor);
+    if (b.left < frame.left || b.right > frame.right || b.top < frame.top ||
+        b.bottom > frame.bottom)
+      return true;
+    const bool clear = space.clear(b);
+    if (clear || !inFrame) {
+      inFrame = true;
+      x = cx;
+      y = cy;
+    }
+    return !clear;
+  });
+  SheetLabel label = makeLabel(std::move(text), x, y, anchor, role, std::move(attributes));
+  label.inPlot = true;
+  return label;
+}
+
 SheetLabel Plot::levelLabel(double y, std::string text, const LabelSpace& space,
                             const char* colour) const {
   const double at = py(y);
-  std::vector<std::pair<double, double>> candidates;
   // Right at the line first, then a line of text or more away from it when the curves leave
   // no room there.
-  for (const double away : {0.0, 16.0, 32.0, 48.0, 64.0})
-    for (const double baseline : {at - 5 - away, at + 5 + ascent * fontSize + away})
-      for (double right = left_ + width_ - 4; right > left_; right -= 8)
-        candidates.emplace_back(right, baseline);
+  const auto candidates = [&](auto&& offer) {
+    for (const double away : {0.0, 16.0, 32.0, 48.0, 64.0})
+      for (const double baseline : {at - 5 - away, at + 5 + ascent * fontSize + away})
+        for (double right = left_ + width_ - 4; right > left_; right -= 8)
+          if (!offer(right, baseline)) return;
+  };
   return placeInside(std::move(text), candidates, "end", "level", space,
                      std::string("fill='") + colour + "'");
 }
 
 SheetLabel Plot::markerLabel(Point marker, std::string text, const LabelSpace& space,
                              const char* role, const char* colour) const {
-  std::vector<std::pair<double, double>> candidates;
   const double width = static_cast<double>(text.size()) * characterWidth * fontSize;
   constexpr int directions = 32;
+  // The directions' cosines and sines, worked out on the first ring, the nearest, and only as
+  // far round it as the search goes.
   std::array<double, directions> cosine, sine;
-  for (int k = 0; k < directions; ++k) {
-    const double angle = k * 2 * M_PI / directions;
-    cosine[k] = std::cos(angle);
-    sine[k] = std::sin(angle);
-  }
+  int known = 0;
   const std::array distances = {10.0, 15.0, 20.0, 25.0, 30.0,  35.0,  40.0,  50.0,
                                 60.0, 70.0, 80.0, 95.0, 110.0, 130.0, 150.0, 175.0};
-  candidates.reserve(distances.size() * directions);
-  for (const double distance : distances)
-    for (int k = 0; k < directions; ++k) {
-      // The box's middle at the given distance and direction from the marker.
-      const double cx = marker.x + cosine[k] * (distance + width / 2);
-      const double cy = marker.y - sine[k] * (distance + fontSize / 2);
-      candidates.emplace_back(cx - width / 2, cy + (ascent - descent) * fontSize / 2);
-    }
+  const auto candidates = [&](auto&& offer) {
+    for (const double distance : distances)
+      for (int k = 0; k < directions; ++k) {
+        if (k == known) {
+          const double angle = k * 2 * M_PI / directions;
+          cosine[k] = std::cos(angle);
+          sine[k] = std::sin(angle);
+          ++known;
+        }
+        // The box's middle at the given distance and direction from the marker.
+        const double cx = marker.x + cosine[k] * (distance + width / 2);
+        const double cy = marker.y - sine[k] * (distance + fontSize / 2);
+        if (!offer(cx - width / 2, cy + (ascent - descent) * fontSize / 2)) return;
+      }
+  };
   return placeInside(std::move(text), candidates, "start", role, space,
                      std::string("fill='") + colour + "'");
-}
-
-SheetLabel Plot::placeInside(std::string text, const std::vector<std::pair<double, double>>& at,
-                             const char* anchor, const char* role, const LabelSpace& space,
-                             std::string attributes) const {
-  const SheetBox frame = grown(inside(), -2);
-  std::size_t chosen = at.size();  // the first candidate inside the frame, for want of a clear one
-  const double width = textWidth(text);
-  for (std::size_t i = 0; i < at.size(); ++i) {
-    const SheetBox b = boxOfText(at[i].first, at[i].second, width, anchor);
-    if (b.left < frame.left || b.right > frame.right || b.top < frame.top ||
-        b.bottom > frame.bottom)
-      continue;
-    if (space.clear(b)) {
-      chosen = i;
-      break;
-    }
-    if (chosen == at.size()) chosen = i;
-  }
-  const auto [x, y] = at[chosen == at.size() ? 0 : chosen];
-  SheetLabel label = makeLabel(std::move(text), x, y, anchor, role, std::move(attributes));
-  label.inPlot = true;
-  return label;
 }
 
 std::array<std::size_t, 4> travelSamples(const Curve& curve) {
@@ -553,9 +566,12 @@ std::array<std::size_t, 4> travelSamples(const Curve& curve) {
   const double span = curve[highest].first - low;
   // The first sample after `start` whose x has passed the given share of the travel.
   auto passing = [&](std::size_t start, double share, bool up) {
+    const double mark = low + share * span;
+    std::size_t i = start;
     for (std::size_t away = 1; away < n; ++away) {
-      const double x = curve[(start + away) % n].first;
-      if (up ? x >= low + share * span : x <= low + share * span) return (start + away) % n;
+      i = i + 1 == n ? 0 : i + 1;  // start + away, round the curve
+      const double x = curve[i].first;
+      if (up ? x >= mark : x <= mark) return i;
     }
     return start;
   };

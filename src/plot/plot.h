@@ -210,10 +210,12 @@ class Plot {
 
  private:
   // The first candidate whose box is inside the frame and clear of everything; the first one
-  // inside the frame when none is.
-  SheetLabel placeInside(std::string text, const std::vector<std::pair<double, double>>& at,
-                         const char* anchor, const char* role, const LabelSpace& space,
-                         std::string attributes) const;
+  // inside the frame when none is, or the very first.  The candidates are made one at a time,
+  // in the order they are tried: `candidates(offer)` calls `offer(x, y)` with each anchor and
+  // stops as soon as it returns false, so that the spots after the one taken cost nothing.
+  template <class Candidates>
+  SheetLabel placeInside(std::string text, Candidates&& candidates, const char* anchor,
+                         const char* role, const LabelSpace& space, std::string attributes) const;
 
   double left_, top_, width_, height_;
   Axis x_, y_;
