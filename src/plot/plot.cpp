@@ -125,11 +125,15 @@ SheetBox grown(const SheetBox& b, double by) {
 }
 
 std::string grouped(double value) {
-  const std::string digits = fixed(std::fabs(value), 0);
-  std::string text = value < 0 && digits != "0" ? "-" : "";
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
+  char digits[sheet_text::fixedRoom];
+  const std::string_view whole(digits,
+                               sheet_text::writeFixed(digits, std::fabs(value), 0) - digits);
+  std::string text;
+  text.reserve(whole.size() + whole.size() / 3 + 1);
+  if (value < 0 && whole != "0") text += '-';
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) text += ',';
+    text += whole[i];
   }
   return text;
 }
@@ -268,7 +272,8 @@ void LabelSpace::addClosedCurve(const Curve& curve) {
 void LabelSpace::addOpenCurve(const Curve& curve) {
   segments_.reserve(segments_.size() + curve.size() + 1);
   for (std::size_t i = 0; i + 1 < curve.size(); ++i)
-    addSegment({{curve[i].first, curve[i].second}, {curve[i + 1].first, curve[i + 1].second}});
+    segments_.emplace_back(Point{curve[i].first, curve[i].second},
+                           Point{curve[i + 1].first, curve[i + 1].second});
   if (curve.size() == 1)
     addSegment({{curve[0].first, curve[0].second}, {curve[0].first, curve[0].second}});
 }
@@ -351,11 +356,18 @@ void appendPoints(std::string& svg, const Curve& points) {
 }
 
 void writeLabel(std::string& svg, const SheetLabel& label, double size) {
-  svg += "<text class='" + std::string(label.role) + "' x='" + fixed(label.x, 1) + "' y='" +
-         fixed(label.y, 1) + "' text-anchor='" + label.anchor + "'";
-  if (size != fontSize) svg += " font-size='" + fixed(size, 0) + "'";
-  if (!label.attributes.empty()) svg += " " + label.attributes;
-  svg += ">" + label.text + "</text>\n";
+  svg.append("<text class='").append(label.role).append("' x='");
+  sheet_text::appendFixed(svg, label.x, 1);
+  svg.append("' y='");
+  sheet_text::appendFixed(svg, label.y, 1);
+  svg.append("' text-anchor='").append(label.anchor).append("'");
+  if (size != fontSize) {
+    svg.append(" font-size='");
+    sheet_text::appendFixed(svg, size, 0);
+    svg.append("'");
+  }
+  if (!label.attributes.empty()) svg.append(" ").append(label.attributes);
+  svg.append(">").append(label.text).append("</text>\n");
 }
 
 std::vector<std::string> wrapped(const std::vector<std::string>& pieces, std::string_view separator,
@@ -425,31 +437,43 @@ void figuresLine(std::string& svg, std::string_view cssClass, double x, double y
       .append("</text>\n");
 }
 
-namespace {
-
-void line(std::string& svg, std::string_view x1, std::string_view y1, std::string_view x2,
-          std::string_view y2, std::string_view stroke) {
-  svg.append("<line x1='").append(x1).append("' y1='").append(y1).append("' x2='").append(x2);
-  svg.append("' y2='").append(y2).append("' stroke='").append(stroke).append("'/>\n");
-}
-
-}  // namespace
-
 void Plot::frame(std::string& svg, std::vector<SheetLabel>& labels, std::string_view title,
                  std::string_view xLabel, std::string_view yLabel) const {
-  svg += "<rect x='" + fixed(left_, 1) + "' y='" + fixed(top_, 1) + "' width='" + fixed(width_, 1) +
-         "' height='" + fixed(height_, 1) + "' fill='none' stroke='#444' stroke-width='1'/>\n";
-  for (const double x : x_.ticks()) {
-    const std::string at = fixed(px(x), 1);
-    line(svg, at, fixed(top_ + height_, 1), at, fixed(top_ + height_ + 5, 1), "#444");
-    line(svg, at, fixed(top_, 1), at, fixed(top_ + height_, 1), "#ddd");
-    labels.push_back(makeLabel(x_.text(x), px(x), top_ + height_ + 20, "middle", "tick"));
+  // Some four dozen lines of a few numbers each: the numbers go straight into the sheet.
+  const auto number = [&svg](double value) { sheet_text::appendFixed(svg, value, 1); };
+  const auto line = [&](double x1, double y1, double x2, double y2, std::string_view stroke) {
+    svg.append("<line x1='");
+    number(x1);
+    svg.append("' y1='");
+    number(y1);
+    svg.append("' x2='");
+    number(x2);
+    svg.append("' y2='");
+    number(y2);
+    svg.append("' stroke='").append(stroke).append("'/>\n");
+  };
+  svg.append("<rect x='");
+  number(left_);
+  svg.append("' y='");
+  number(top_);
+  svg.append("' width='");
+  number(width_);
+  svg.append("' height='");
+  number(height_);
+  svg.append("' fill='none' stroke='#444' stroke-width='1'/>\n");
+  const Ticks xTicks = x_.ticks(), yTicks = y_.ticks();
+  labels.reserve(labels.size() + xTicks.size() + yTicks.size() + 3);
+  for (const double x : xTicks) {
+    const double at = px(x);
+    line(at, top_ + height_, at, top_ + height_ + 5, "#444");
+    line(at, top_, at, top_ + height_, "#ddd");
+    labels.push_back(makeLabel(x_.text(x), at, top_ + height_ + 20, "middle", "tick"));
   }
-  for (const double y : y_.ticks()) {
-    const std::string at = fixed(py(y), 1);
-    line(svg, fixed(left_ - 5, 1), at, fixed(left_, 1), at, "#444");
-    line(svg, fixed(left_, 1), at, fixed(left_ + width_, 1), at, "#ddd");
-    labels.push_back(makeLabel(y_.text(y), left_ - 8, py(y) + 4, "end", "tick"));
+  for (const double y : yTicks) {
+    const double at = py(y);
+    line(left_ - 5, at, left_, at, "#444");
+    line(left_, at, left_ + width_, at, "#ddd");
+    labels.push_back(makeLabel(y_.text(y), left_ - 8, at + 4, "end", "tick"));
   }
   labels.push_back(makeLabel(std::string(title), left_ + width_ / 2, top_ - 10, "middle",
                              "plot-title", "font-weight='bold'"));
