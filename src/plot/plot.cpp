@@ -293,13 +293,22 @@ void LabelSpace::index() const {
     const std::size_t last = std::min(n, first + runLength);
     SheetBox e{segments_[first].first.x, segments_[first].first.y, segments_[first].first.x,
                segments_[first].first.y};
+    // x - x is 0 for every finite x and NaN for an infinite one or NaN, which the sum keeps.
+    double offPlane = 0;
     for (std::size_t i = first; i < last; ++i)
       for (const Point& p : {segments_[i].first, segments_[i].second}) {
         e.left = std::min(e.left, p.x);
         e.top = std::min(e.top, p.y);
         e.right = std::max(e.right, p.x);
         e.bottom = std::max(e.bottom, p.y);
+        offPlane += (p.x - p.x) + (p.y - p.y);
       }
+    if (offPlane != 0) {
+      // Lost to min and max, a NaN end: such a run is tested against every box, its segments
+      // one by one, as is one with an end off the sheet's plane.
+      e = {-INFINITY, -INFINITY, INFINITY, INFINITY};
+      anywhere_.push_back(static_cast<int>(runs_.size()));
+    }
     runs_.push_back({e, first, last});
   }
   std::vector<CellSpan> spans(runs_.size());
@@ -310,18 +319,8 @@ void LabelSpace::index() const {
   };
   for (std::size_t i = 0; i < runs_.size(); ++i) {
     const SheetBox& e = runs_[i].extent;
-    // A NaN end is lost by min and max; such a run is tested against every box, its segments
-    // one by one, as is one with an end off the sheet's plane.
-    bool finite = true;
-    for (std::size_t k = runs_[i].first; k < runs_[i].last; ++k) {
-      const Segment& s = segments_[k];
-      finite = finite && std::isfinite(s.first.x) && std::isfinite(s.first.y) &&
-               std::isfinite(s.second.x) && std::isfinite(s.second.y);
-    }
-    if (!finite) {
+    if (!isFinite(e)) {
       spans[i] = {0, -1, 0, -1};
-      anywhere_.push_back(static_cast<int>(i));
-      runs_[i].extent = {-INFINITY, -INFINITY, INFINITY, INFINITY};
       continue;
     }
     spans[i] = {cellOf(e.left, cellSize, columns), cellOf(e.right, cellSize, columns),

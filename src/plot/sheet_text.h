@@ -23,11 +23,12 @@ constexpr int fixedRoom = 400;
 inline char* writeFixed(char* out, double value, int decimals) {
   // A sheet's coordinates take one decimal, some thousands of them to a sheet:
   // those of a sensible size are rounded here, to nearest with ties to even on
-  // the double's exact value, as std::to_chars rounds them.  Below 10^14 the
+  // the double's exact value, as std::to_chars rounds them, and whole numbers
+  // likewise.  Below 10^14 the
   // double is m 2^-k with an integer m below 2^53 and k >= 6; its tenths are 10 m 2^-k, and
   // 10 m, below 2^57, is a whole number exactly: shifted right by k, the bits
   // shifted out against a half decide the rounding, in integers alone.
-  if (decimals == 1 && std::fabs(value) < 1e14) {
+  if ((decimals == 1 || decimals == 0) && std::fabs(value) < 1e14) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
     constexpr std::uint64_t fractionBits = (std::uint64_t{1} << 52) - 1;
@@ -35,7 +36,7 @@ inline char* writeFixed(char* out, double value, int decimals) {
     const std::uint64_t mantissa =
         (bits & fractionBits) | (biased != 0 ? std::uint64_t{1} << 52 : 0);
     const int shift = biased != 0 ? 1075 - biased : 1074;  // >= 6 below 10^14
-    const std::uint64_t scaled = mantissa * 10;
+    const std::uint64_t scaled = decimals == 1 ? mantissa * 10 : mantissa;
     std::uint64_t tenths = 0;
     if (shift < 64 && mantissa != 0) {
       tenths = scaled >> shift;
@@ -45,6 +46,8 @@ inline char* writeFixed(char* out, double value, int decimals) {
     }
     char* at = out;
     if (std::signbit(value)) *at++ = '-';
+    // Whole numbers, as the sheets' grouped figures and sizes are, end there.
+    if (decimals == 0) return std::to_chars(at, out + fixedRoom, tenths).ptr;
     if (tenths < 100000) {
       // Below 10,000, as a sheet's pixels are: the whole part's digits by hand, a pair at a
       // time, without the library's general loop.

@@ -96,11 +96,15 @@ TEST(SheetText, FixedPointAsTheStandardLibraryWritesIt) {
   std::size_t wrong = 0;
   std::string first;
   for (const double x : values) {
-    const std::string ours = sheet_text::fixed(x, 1), theirs = libraryFixed(x, 1);
-    std::string appended = "x=";
-    sheet_text::appendFixed(appended, x, 1);
-    if (ours != theirs || appended != "x=" + theirs) {
-      if (wrong++ == 0) first = libraryFixed(x, 20) + ": " + ours + " against " + theirs;
+    for (const int decimals : {1, 0}) {
+      const std::string ours = sheet_text::fixed(x, decimals), theirs = libraryFixed(x, decimals);
+      std::string appended = "x=";
+      sheet_text::appendFixed(appended, x, decimals);
+      if (ours != theirs || appended != "x=" + theirs) {
+        if (wrong++ == 0)
+          first = libraryFixed(x, 20) + " to " + std::to_string(decimals) + " decimals: " + ours +
+                  " against " + theirs;
+      }
     }
   }
   EXPECT_EQ(wrong, 0u) << "first: " << first;
