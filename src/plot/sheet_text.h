@@ -42,7 +42,10 @@ inline char* writeFixed(char* out, double value, int decimals) {
       tenths = scaled >> shift;
       const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
       const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-      if (rest > half || (rest == half && (tenths & 1) != 0)) ++tenths;
+      // Without a branch: the bits shifted out are as good as random, and a branch on them
+      // would be guessed wrong every other time.
+      tenths += static_cast<std::uint64_t>(rest > half) |
+                (static_cast<std::uint64_t>(rest == half) & tenths);
     }
     char* at = out;
     if (std::signbit(value)) *at++ = '-';
