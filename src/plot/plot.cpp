@@ -232,8 +232,15 @@ bool LabelSpace::runCrosses(const Run& run, const SheetBox& box) const {
   if (run.extent.left > box.right || box.left > run.extent.right || run.extent.top > box.bottom ||
       box.top > run.extent.bottom)
     return false;
-  for (std::size_t i = run.first; i < run.last; ++i)
-    if (crosses(segments_[i], box)) return true;
+  for (std::size_t i = run.first; i < run.last; ++i) {
+    const Segment& s = segments_[i];
+    if (run.slack > 0 && (std::max(s.first.x, s.second.x) + run.slack < box.left ||
+                          std::min(s.first.x, s.second.x) - run.slack > box.right ||
+                          std::max(s.first.y, s.second.y) + run.slack < box.top ||
+                          std::min(s.first.y, s.second.y) - run.slack > box.bottom))
+      continue;
+    if (crosses(s, box)) return true;
+  }
   return false;
 }
 
@@ -303,13 +310,21 @@ void LabelSpace::index() const {
         e.bottom = std::max(e.bottom, p.y);
         offPlane += (p.x - p.x) + (p.y - p.y);
       }
+    double slack = 0;
     if (offPlane != 0) {
       // Lost to min and max, a NaN end: such a run is tested against every box, its segments
       // one by one, as is one with an end off the sheet's plane.
       e = {-INFINITY, -INFINITY, INFINITY, INFINITY};
       anywhere_.push_back(static_cast<int>(runs_.size()));
+    } else {
+      // The exact test's quotients are off by a few parts in 10^16 at most: a segment ending
+      // short of a box's edge by a billionth of its coordinates' size is found clear of it by
+      // the exact test as well.
+      slack = 1e-9 * (1 + std::max({std::fabs(e.left), std::fabs(e.top), std::fabs(e.right),
+                                    std::fabs(e.bottom)}));
+      e = grown(e, slack);
     }
-    runs_.push_back({e, first, last});
+    runs_.push_back({e, slack, first, last});
   }
   std::vector<CellSpan> spans(runs_.size());
   auto eachCell = [](const CellSpan& span, auto&& visit) {

@@ -133,7 +133,11 @@ class LabelSpace {
   // Segments to a run: a curve's 8 consecutive segments span some 30 px.
   static constexpr std::size_t runLength = 8;
   struct Run {
-    SheetBox extent;  // of all its segments' ends
+    // Of all its segments' ends, grown by the slack: a segment whose extent misses a box by
+    // more than a rounding's worth can never be found crossing it, and the exact test, which
+    // divides, is spared it; one that misses by less is left to the exact test.
+    SheetBox extent;
+    double slack;
     std::size_t first, last;
   };
   void index() const;
