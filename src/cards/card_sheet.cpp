@@ -164,6 +164,7 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   const std::vector<CardPoint> wholeDegrees = cardAtWholeDegrees(r.card);
   const std::vector<std::pair<double, double>> torqueValues =
       torqueOverStroke(r.card, wholeDegrees);
+  layout.torqueCurve.reserve(torqueValues.size());
   for (const auto& [angle, value] : torqueValues)
     layout.torqueCurve.emplace_back(torque.px(angle), torque.py(value));
   LabelSpace surfaceObstacles, pumpObstacles, torqueObstacles;
@@ -178,23 +179,28 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   if (hasRating) torqueObstacles.addSegment(torque.levelSegment(rating / 1000));
   if (reverseRating) torqueObstacles.addSegment(torque.levelSegment(-rating / 1000));
 
+  // Each card at whole degrees, for its arrows and its marker and the marker's label.
+  const plot::Curve surfaceDegrees = cardCurve(surface, wholeDegrees, true);
+  const plot::Curve pumpDegrees = cardCurve(pump, wholeDegrees, false);
   auto drawCard = [&](const Plot& plot, const std::vector<std::pair<double, double>>& points,
-                      LabelSpace& obstacles, bool isSurface) {
-    svg += "<g class='" + std::string(plot.role_) + "'>\n";
-    svg += "<polygon class='card' fill='none' stroke='" + std::string(cardColour) +
-           "' stroke-width='2' stroke-linejoin='round' points='";
+                      LabelSpace& obstacles, const plot::Curve& degrees) {
+    svg.append("<g class='").append(plot.role_).append("'>\n");
+    svg.append("<polygon class='card' fill='none' stroke='")
+        .append(cardColour)
+        .append("' stroke-width='2' stroke-linejoin='round' points='");
     plot::appendPoints(svg, points);
     svg += "'/>\n";
-    drawTravel(svg, layout, obstacles, cardCurve(plot, wholeDegrees, isSurface));
+    drawTravel(svg, layout, obstacles, degrees);
     svg += "</g>\n";
   };
-  drawCard(surface, layout.surfaceCurve, surfaceObstacles, true);
-  drawCard(pump, layout.pumpCurve, pumpObstacles, false);
+  drawCard(surface, layout.surfaceCurve, surfaceObstacles, surfaceDegrees);
+  drawCard(pump, layout.pumpCurve, pumpObstacles, pumpDegrees);
 
   // The torque curve, and a marker where its magnitude is largest.
-  svg += "<g class='" + std::string(torque.role_) + "'>\n";
-  svg += "<polyline class='torque' fill='none' stroke='" + std::string(cardColour) +
-         "' stroke-width='2' stroke-linejoin='round' points='";
+  svg.append("<g class='").append(torque.role_).append("'>\n");
+  svg.append("<polyline class='torque' fill='none' stroke='")
+      .append(cardColour)
+      .append("' stroke-width='2' stroke-linejoin='round' points='");
   plot::appendPoints(svg, layout.torqueCurve);
   svg += "'/>\n";
   std::optional<Point> peak;
@@ -231,12 +237,9 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
                               torqueObstacles, ratingColour));
   }
   if (!wholeDegrees.empty()) {
-    const std::vector<std::pair<double, double>> surfaceStart =
-        cardCurve(surface, wholeDegrees, true);
-    const std::vector<std::pair<double, double>> pumpStart = cardCurve(pump, wholeDegrees, false);
-    place(surfaceObstacles, surface.markerLabel({surfaceStart[0].first, surfaceStart[0].second},
+    place(surfaceObstacles, surface.markerLabel({surfaceDegrees[0].first, surfaceDegrees[0].second},
                                                 "upstroke starts", surfaceObstacles));
-    place(pumpObstacles, pump.markerLabel({pumpStart[0].first, pumpStart[0].second},
+    place(pumpObstacles, pump.markerLabel({pumpDegrees[0].first, pumpDegrees[0].second},
                                           "upstroke starts", pumpObstacles));
   }
   if (peak)
@@ -287,13 +290,18 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
     };
     svg += "<g class='side-load'>\n<polyline class='side-load' fill='none' stroke='" +
            std::string(cardColour) + "' stroke-width='2' stroke-linejoin='round' points='";
+    const auto appendPoint = [&svg](double x, double y) {
+      sheet_text::appendFixed(svg, x, 1);
+      svg += ',';
+      sheet_text::appendFixed(svg, y, 1);
+      svg += ' ';
+    };
     for (const SideLoadPoint& p : r.sideLoads)
-      svg += fixed(side.px(p.measuredDepth), 1) + "," + fixed(side.py(p.sideLoad), 1) + " ";
+      appendPoint(side.px(p.measuredDepth), side.py(p.sideLoad));
     svg += "'/>\n<polyline class='inclination' fill='none' stroke='" + std::string(levelColour) +
            "' stroke-width='1.5' stroke-dasharray='6 4' points='";
     for (const SideLoadPoint& p : r.sideLoads)
-      svg += fixed(side.px(p.measuredDepth), 1) + "," + fixed(side.py(angleAt(p.inclination)), 1) +
-             " ";
+      appendPoint(side.px(p.measuredDepth), side.py(angleAt(p.inclination)));
     svg += "'/>\n</g>\n";
     for (const double a : angles.ticks())
       layout.labels.push_back(

@@ -125,11 +125,15 @@ SheetBox grown(const SheetBox& b, double by) {
 }
 
 std::string grouped(double value) {
-  const std::string digits = fixed(std::fabs(value), 0);
-  std::string text = value < 0 && digits != "0" ? "-" : "";
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
+  char digits[sheet_text::fixedRoom];
+  const std::string_view whole(digits,
+                               sheet_text::writeFixed(digits, std::fabs(value), 0) - digits);
+  std::string text;
+  text.reserve(whole.size() + whole.size() / 3 + 1);
+  if (value < 0 && whole != "0") text += '-';
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0) text += ',';
+    text += whole[i];
   }
   return text;
 }
@@ -208,14 +212,42 @@ Axis niceAxis(double low, double high) {
   return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
 }
 
+namespace {
+
+// The grid's cell along one axis of a point there, the edge cells holding all beyond them.
+int cellOf(double at, double cellSize, int count) {
+  // Clamped first, the quotient is truncated as it would be floored.
+  return static_cast<int>(std::clamp(at / cellSize, 0.0, count - 1.0));
+}
+
+bool isFinite(const SheetBox& b) {
+  return std::isfinite(b.left) && std::isfinite(b.top) && std::isfinite(b.right) &&
+         std::isfinite(b.bottom);
+}
+
+}  // namespace
+
+bool LabelSpace::runCrosses(const Run& run, const SheetBox& box) const {
+  // Edges included, as a segment touching the box crosses it.
+  if (run.extent.left > box.right || box.left > run.extent.right || run.extent.top > box.bottom ||
+      box.top > run.extent.bottom)
+    return false;
+  for (std::size_t i = run.first; i < run.last; ++i) {
+    const Segment& s = segments_[i];
+    if (run.slack > 0 && (std::max(s.first.x, s.second.x) + run.slack < box.left ||
+                          std::min(s.first.x, s.second.x) - run.slack > box.right ||
+                          std::max(s.first.y, s.second.y) + run.slack < box.top ||
+                          std::min(s.first.y, s.second.y) - run.slack > box.bottom))
+      continue;
+    if (crosses(s, box)) return true;
+  }
+  return false;
+}
+
 bool LabelSpace::clear(const SheetBox& box) const {
   const SheetBox room = grown(box, margin);
   for (const SheetBox& b : boxes)
     if (overlaps(b, room)) return false;
-  const auto isFinite = [](const SheetBox& b) {
-    return std::isfinite(b.left) && std::isfinite(b.top) && std::isfinite(b.right) &&
-           std::isfinite(b.bottom);
-  };
   if (!isFinite(room)) {
     for (const Segment& s : segments_)
       if (crosses(s, room)) return false;
@@ -223,18 +255,16 @@ bool LabelSpace::clear(const SheetBox& box) const {
   }
   if (cellStart_.empty() || indexed_ != segments_.size()) index();
   for (const int i : anywhere_)
-    if (crosses(segments_[i], room)) return false;
-  const auto cellIndex = [](double at, int count) {
-    return static_cast<int>(std::clamp(std::floor(at / cellSize), 0.0, count - 1.0));
-  };
-  const int firstColumn = cellIndex(room.left, columns),
-            lastColumn = cellIndex(room.right, columns);
-  const int firstRow = cellIndex(room.top, rows), lastRow = cellIndex(room.bottom, rows);
+    if (runCrosses(runs_[i], room)) return false;
+  const int firstColumn = cellOf(room.left, cellSize, columns),
+            lastColumn = cellOf(room.right, cellSize, columns);
+  const int firstRow = cellOf(room.top, cellSize, rows),
+            lastRow = cellOf(room.bottom, cellSize, rows);
   for (int r = firstRow; r <= lastRow; ++r)
     for (int c = firstColumn; c <= lastColumn; ++c) {
       const std::size_t cell = static_cast<std::size_t>(r) * columns + c;
       for (int k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k)
-        if (crosses(segments_[cellSegments_[k]], room)) return false;
+        if (runCrosses(runs_[cellRuns_[k]], room)) return false;
     }
   return true;
 }
@@ -249,49 +279,75 @@ void LabelSpace::addClosedCurve(const Curve& curve) {
 void LabelSpace::addOpenCurve(const Curve& curve) {
   segments_.reserve(segments_.size() + curve.size() + 1);
   for (std::size_t i = 0; i + 1 < curve.size(); ++i)
-    addSegment({{curve[i].first, curve[i].second}, {curve[i + 1].first, curve[i + 1].second}});
+    segments_.emplace_back(Point{curve[i].first, curve[i].second},
+                           Point{curve[i + 1].first, curve[i + 1].second});
   if (curve.size() == 1)
     addSegment({{curve[0].first, curve[0].second}, {curve[0].first, curve[0].second}});
 }
 
-// Every segment under each cell its extent reaches, the cells' lists one after the other:
-// counted, then filled.  Each segment's cells are worked out once, for both passes.
+// Every run under each cell its extent reaches, the cells' lists one after the other: counted,
+// then filled.  Each run's cells are worked out once, for both passes.
 void LabelSpace::index() const {
   struct CellSpan {
     int firstColumn, lastColumn, firstRow, lastRow;
   };
-  const auto cellIndex = [](double at, int count) {
-    return static_cast<int>(std::clamp(std::floor(at / cellSize), 0.0, count - 1.0));
-  };
   cellStart_.assign(static_cast<std::size_t>(columns) * rows + 1, 0);
   anywhere_.clear();
-  std::vector<CellSpan> spans(segments_.size());
+  runs_.clear();
+  const std::size_t n = segments_.size();
+  runs_.reserve((n + runLength - 1) / runLength);
+  for (std::size_t first = 0; first < n; first += runLength) {
+    const std::size_t last = std::min(n, first + runLength);
+    SheetBox e{segments_[first].first.x, segments_[first].first.y, segments_[first].first.x,
+               segments_[first].first.y};
+    // x - x is 0 for every finite x and NaN for an infinite one or NaN, which the sum keeps.
+    double offPlane = 0;
+    for (std::size_t i = first; i < last; ++i)
+      for (const Point& p : {segments_[i].first, segments_[i].second}) {
+        e.left = std::min(e.left, p.x);
+        e.top = std::min(e.top, p.y);
+        e.right = std::max(e.right, p.x);
+        e.bottom = std::max(e.bottom, p.y);
+        offPlane += (p.x - p.x) + (p.y - p.y);
+      }
+    double slack = 0;
+    if (offPlane != 0) {
+      // Lost to min and max, a NaN end: such a run is tested against every box, its segments
+      // one by one, as is one with an end off the sheet's plane.
+      e = {-INFINITY, -INFINITY, INFINITY, INFINITY};
+      anywhere_.push_back(static_cast<int>(runs_.size()));
+    } else {
+      // The exact test's quotients are off by a few parts in 10^16 at most: a segment ending
+      // short of a box's edge by a billionth of its coordinates' size is found clear of it by
+      // the exact test as well.
+      slack = 1e-9 * (1 + std::max({std::fabs(e.left), std::fabs(e.top), std::fabs(e.right),
+                                    std::fabs(e.bottom)}));
+      e = grown(e, slack);
+    }
+    runs_.push_back({e, slack, first, last});
+  }
+  std::vector<CellSpan> spans(runs_.size());
   auto eachCell = [](const CellSpan& span, auto&& visit) {
     for (int r = span.firstRow; r <= span.lastRow; ++r)
       for (int c = span.firstColumn; c <= span.lastColumn; ++c)
         visit(static_cast<std::size_t>(r) * columns + c);
   };
-  for (std::size_t i = 0; i < segments_.size(); ++i) {
-    const Segment& s = segments_[i];
-    const SheetBox e{std::min(s.first.x, s.second.x), std::min(s.first.y, s.second.y),
-                     std::max(s.first.x, s.second.x), std::max(s.first.y, s.second.y)};
-    if (!(std::isfinite(e.left) && std::isfinite(e.top) && std::isfinite(e.right) &&
-          std::isfinite(e.bottom))) {
-      // No cell: such a segment is tested against every box.
+  for (std::size_t i = 0; i < runs_.size(); ++i) {
+    const SheetBox& e = runs_[i].extent;
+    if (!isFinite(e)) {
       spans[i] = {0, -1, 0, -1};
-      anywhere_.push_back(static_cast<int>(i));
       continue;
     }
-    spans[i] = {cellIndex(e.left, columns), cellIndex(e.right, columns), cellIndex(e.top, rows),
-                cellIndex(e.bottom, rows)};
+    spans[i] = {cellOf(e.left, cellSize, columns), cellOf(e.right, cellSize, columns),
+                cellOf(e.top, cellSize, rows), cellOf(e.bottom, cellSize, rows)};
     eachCell(spans[i], [&](std::size_t k) { ++cellStart_[k + 1]; });
   }
   for (std::size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
-  cellSegments_.resize(static_cast<std::size_t>(cellStart_.back()));
+  cellRuns_.resize(static_cast<std::size_t>(cellStart_.back()));
   std::vector<int> filled(cellStart_.begin(), cellStart_.end() - 1);
-  for (std::size_t i = 0; i < segments_.size(); ++i)
-    eachCell(spans[i], [&](std::size_t k) { cellSegments_[filled[k]++] = static_cast<int>(i); });
-  indexed_ = segments_.size();
+  for (std::size_t i = 0; i < runs_.size(); ++i)
+    eachCell(spans[i], [&](std::size_t k) { cellRuns_[filled[k]++] = static_cast<int>(i); });
+  indexed_ = n;
 }
 
 // The points are written into a block on the stack, with room for the longest pair, and the
@@ -314,11 +370,18 @@ void appendPoints(std::string& svg, const Curve& points) {
 }
 
 void writeLabel(std::string& svg, const SheetLabel& label, double size) {
-  svg += "<text class='" + std::string(label.role) + "' x='" + fixed(label.x, 1) + "' y='" +
-         fixed(label.y, 1) + "' text-anchor='" + label.anchor + "'";
-  if (size != fontSize) svg += " font-size='" + fixed(size, 0) + "'";
-  if (!label.attributes.empty()) svg += " " + label.attributes;
-  svg += ">" + label.text + "</text>\n";
+  svg.append("<text class='").append(label.role).append("' x='");
+  sheet_text::appendFixed(svg, label.x, 1);
+  svg.append("' y='");
+  sheet_text::appendFixed(svg, label.y, 1);
+  svg.append("' text-anchor='").append(label.anchor).append("'");
+  if (size != fontSize) {
+    svg.append(" font-size='");
+    sheet_text::appendFixed(svg, size, 0);
+    svg.append("'");
+  }
+  if (!label.attributes.empty()) svg.append(" ").append(label.attributes);
+  svg.append(">").append(label.text).append("</text>\n");
 }
 
 std::vector<std::string> wrapped(const std::vector<std::string>& pieces, std::string_view separator,
@@ -388,31 +451,43 @@ void figuresLine(std::string& svg, std::string_view cssClass, double x, double y
       .append("</text>\n");
 }
 
-namespace {
-
-void line(std::string& svg, std::string_view x1, std::string_view y1, std::string_view x2,
-          std::string_view y2, std::string_view stroke) {
-  svg.append("<line x1='").append(x1).append("' y1='").append(y1).append("' x2='").append(x2);
-  svg.append("' y2='").append(y2).append("' stroke='").append(stroke).append("'/>\n");
-}
-
-}  // namespace
-
 void Plot::frame(std::string& svg, std::vector<SheetLabel>& labels, std::string_view title,
                  std::string_view xLabel, std::string_view yLabel) const {
-  svg += "<rect x='" + fixed(left_, 1) + "' y='" + fixed(top_, 1) + "' width='" + fixed(width_, 1) +
-         "' height='" + fixed(height_, 1) + "' fill='none' stroke='#444' stroke-width='1'/>\n";
-  for (const double x : x_.ticks()) {
-    const std::string at = fixed(px(x), 1);
-    line(svg, at, fixed(top_ + height_, 1), at, fixed(top_ + height_ + 5, 1), "#444");
-    line(svg, at, fixed(top_, 1), at, fixed(top_ + height_, 1), "#ddd");
-    labels.push_back(makeLabel(x_.text(x), px(x), top_ + height_ + 20, "middle", "tick"));
+  // Some four dozen lines of a few numbers each: the numbers go straight into the sheet.
+  const auto number = [&svg](double value) { sheet_text::appendFixed(svg, value, 1); };
+  const auto line = [&](double x1, double y1, double x2, double y2, std::string_view stroke) {
+    svg.append("<line x1='");
+    number(x1);
+    svg.append("' y1='");
+    number(y1);
+    svg.append("' x2='");
+    number(x2);
+    svg.append("' y2='");
+    number(y2);
+    svg.append("' stroke='").append(stroke).append("'/>\n");
+  };
+  svg.append("<rect x='");
+  number(left_);
+  svg.append("' y='");
+  number(top_);
+  svg.append("' width='");
+  number(width_);
+  svg.append("' height='");
+  number(height_);
+  svg.append("' fill='none' stroke='#444' stroke-width='1'/>\n");
+  const Ticks xTicks = x_.ticks(), yTicks = y_.ticks();
+  labels.reserve(labels.size() + xTicks.size() + yTicks.size() + 3);
+  for (const double x : xTicks) {
+    const double at = px(x);
+    line(at, top_ + height_, at, top_ + height_ + 5, "#444");
+    line(at, top_, at, top_ + height_, "#ddd");
+    labels.push_back(makeLabel(x_.text(x), at, top_ + height_ + 20, "middle", "tick"));
   }
-  for (const double y : y_.ticks()) {
-    const std::string at = fixed(py(y), 1);
-    line(svg, fixed(left_ - 5, 1), at, fixed(left_, 1), at, "#444");
-    line(svg, fixed(left_, 1), at, fixed(left_ + width_, 1), at, "#ddd");
-    labels.push_back(makeLabel(y_.text(y), left_ - 8, py(y) + 4, "end", "tick"));
+  for (const double y : yTicks) {
+    const double at = py(y);
+    line(left_ - 5, at, left_, at, "#444");
+    line(left_, at, left_ + width_, at, "#ddd");
+    labels.push_back(makeLabel(y_.text(y), left_ - 8, at + 4, "end", "tick"));
   }
   labels.push_back(makeLabel(std::string(title), left_ + width_ / 2, top_ - 10, "middle",
                              "plot-title", "font-weight='bold'"));
@@ -442,66 +517,79 @@ void Plot::zeroLine(std::string& svg) const {
          fixed(left_ + width_, 1) + "' y2='" + at + "' stroke='#444' stroke-width='1'/>\n";
 }
 
+template <class Candidates>
+SheetLabel Plot::placeInside(std::string text, Candidates&& candidates, const char* anchor,
+                             const char* role, const LabelSpace& space,
+                             std::string attributes) const {
+  const SheetBox frame = grown(inside(), -2);
+  const double width = textWidth(text);
+  bool any = false, inFrame = false;
+  double x = 0, y = 0;  // the very first candidate, then the first inside the frame
+  candidates([&](double cx, double cy) {
+    if (!any) {
+      any = true;
+      x = cx;
+      y = cy;
+    }
+    const SheetBox b = boxOfText(cx, cy, width, anchor);
+    if (b.left < frame.left || b.right > frame.right || b.top < frame.top ||
+        b.bottom > frame.bottom)
+      return true;
+    const bool clear = space.clear(b);
+    if (clear || !inFrame) {
+      inFrame = true;
+      x = cx;
+      y = cy;
+    }
+    return !clear;
+  });
+  SheetLabel label = makeLabel(std::move(text), x, y, anchor, role, std::move(attributes));
+  label.inPlot = true;
+  return label;
+}
+
 SheetLabel Plot::levelLabel(double y, std::string text, const LabelSpace& space,
                             const char* colour) const {
   const double at = py(y);
-  std::vector<std::pair<double, double>> candidates;
   // Right at the line first, then a line of text or more away from it when the curves leave
   // no room there.
-  for (const double away : {0.0, 16.0, 32.0, 48.0, 64.0})
-    for (const double baseline : {at - 5 - away, at + 5 + ascent * fontSize + away})
-      for (double right = left_ + width_ - 4; right > left_; right -= 8)
-        candidates.emplace_back(right, baseline);
+  const auto candidates = [&](auto&& offer) {
+    for (const double away : {0.0, 16.0, 32.0, 48.0, 64.0})
+      for (const double baseline : {at - 5 - away, at + 5 + ascent * fontSize + away})
+        for (double right = left_ + width_ - 4; right > left_; right -= 8)
+          if (!offer(right, baseline)) return;
+  };
   return placeInside(std::move(text), candidates, "end", "level", space,
                      std::string("fill='") + colour + "'");
 }
 
 SheetLabel Plot::markerLabel(Point marker, std::string text, const LabelSpace& space,
                              const char* role, const char* colour) const {
-  std::vector<std::pair<double, double>> candidates;
   const double width = static_cast<double>(text.size()) * characterWidth * fontSize;
   constexpr int directions = 32;
+  // The directions' cosines and sines, worked out on the first ring, the nearest, and only as
+  // far round it as the search goes.
   std::array<double, directions> cosine, sine;
-  for (int k = 0; k < directions; ++k) {
-    const double angle = k * 2 * M_PI / directions;
-    cosine[k] = std::cos(angle);
-    sine[k] = std::sin(angle);
-  }
+  int known = 0;
   const std::array distances = {10.0, 15.0, 20.0, 25.0, 30.0,  35.0,  40.0,  50.0,
                                 60.0, 70.0, 80.0, 95.0, 110.0, 130.0, 150.0, 175.0};
-  candidates.reserve(distances.size() * directions);
-  for (const double distance : distances)
-    for (int k = 0; k < directions; ++k) {
-      // The box's middle at the given distance and direction from the marker.
-      const double cx = marker.x + cosine[k] * (distance + width / 2);
-      const double cy = marker.y - sine[k] * (distance + fontSize / 2);
-      candidates.emplace_back(cx - width / 2, cy + (ascent - descent) * fontSize / 2);
-    }
+  const auto candidates = [&](auto&& offer) {
+    for (const double distance : distances)
+      for (int k = 0; k < directions; ++k) {
+        if (k == known) {
+          const double angle = k * 2 * M_PI / directions;
+          cosine[k] = std::cos(angle);
+          sine[k] = std::sin(angle);
+          ++known;
+        }
+        // The box's middle at the given distance and direction from the marker.
+        const double cx = marker.x + cosine[k] * (distance + width / 2);
+        const double cy = marker.y - sine[k] * (distance + fontSize / 2);
+        if (!offer(cx - width / 2, cy + (ascent - descent) * fontSize / 2)) return;
+      }
+  };
   return placeInside(std::move(text), candidates, "start", role, space,
                      std::string("fill='") + colour + "'");
-}
-
-SheetLabel Plot::placeInside(std::string text, const std::vector<std::pair<double, double>>& at,
-                             const char* anchor, const char* role, const LabelSpace& space,
-                             std::string attributes) const {
-  const SheetBox frame = grown(inside(), -2);
-  std::size_t chosen = at.size();  // the first candidate inside the frame, for want of a clear one
-  const double width = textWidth(text);
-  for (std::size_t i = 0; i < at.size(); ++i) {
-    const SheetBox b = boxOfText(at[i].first, at[i].second, width, anchor);
-    if (b.left < frame.left || b.right > frame.right || b.top < frame.top ||
-        b.bottom > frame.bottom)
-      continue;
-    if (space.clear(b)) {
-      chosen = i;
-      break;
-    }
-    if (chosen == at.size()) chosen = i;
-  }
-  const auto [x, y] = at[chosen == at.size() ? 0 : chosen];
-  SheetLabel label = makeLabel(std::move(text), x, y, anchor, role, std::move(attributes));
-  label.inPlot = true;
-  return label;
 }
 
 std::array<std::size_t, 4> travelSamples(const Curve& curve) {
@@ -516,9 +604,12 @@ std::array<std::size_t, 4> travelSamples(const Curve& curve) {
   const double span = curve[highest].first - low;
   // The first sample after `start` whose x has passed the given share of the travel.
   auto passing = [&](std::size_t start, double share, bool up) {
+    const double mark = low + share * span;
+    std::size_t i = start;
     for (std::size_t away = 1; away < n; ++away) {
-      const double x = curve[(start + away) % n].first;
-      if (up ? x >= low + share * span : x <= low + share * span) return (start + away) % n;
+      i = i + 1 == n ? 0 : i + 1;  // start + away, round the curve
+      const double x = curve[i].first;
+      if (up ? x >= mark : x <= mark) return i;
     }
     return start;
   };

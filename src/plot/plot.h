@@ -106,9 +106,12 @@ Axis niceAxis(double low, double high);
 // What a label inside a plot must keep clear of: segments (curves, dashed lines) and boxes
 // (arrows, markers and the labels already placed).  A plot's curves are hundreds of short
 // segments, and a label tries hundreds of spots before one is clear, so the segments are also
-// kept by the cells of a coarse grid over the sheet that their extents reach: a segment that
-// passes through a box shares a point with it, and that point's cell holds both, so only the
-// segments of the cells the box reaches need the exact test.
+// kept in runs of a few consecutive ones, each run by the cells of a coarse grid over the sheet
+// that its extent reaches: a segment that passes through a box shares a point with it, and that
+// point's cell holds the box and the segment's run, so only the runs of the cells the box
+// reaches, and of those only the runs whose extent meets the box, need the exact test.  A
+// curve's consecutive segments lie close together: a run of them reaches hardly more cells
+// than one, and the grid holds a fraction of the entries it would for each segment.
 class LabelSpace {
  public:
   std::vector<SheetBox> boxes;  // arrows, markers and the labels already placed
@@ -127,13 +130,26 @@ class LabelSpace {
   // cells.
   static constexpr double cellSize = 40;
   static constexpr int columns = 30, rows = 25;
+  // Segments to a run: a curve's 8 consecutive segments span some 30 px.
+  static constexpr std::size_t runLength = 8;
+  struct Run {
+    // Of all its segments' ends, grown by the slack: a segment whose extent misses a box by
+    // more than a rounding's worth can never be found crossing it, and the exact test, which
+    // divides, is spared it; one that misses by less is left to the exact test.
+    SheetBox extent;
+    double slack;
+    std::size_t first, last;
+  };
   void index() const;
+  // Whether a segment of the run passes through the box.
+  bool runCrosses(const Run& run, const SheetBox& box) const;
 
   std::vector<Segment> segments_;
   // The index, built when a box is first tested after segments were added.
   mutable std::size_t indexed_ = 0;
-  mutable std::vector<int> cellStart_, cellSegments_;
-  mutable std::vector<int> anywhere_;  // segments with an end not on the sheet's plane
+  mutable std::vector<Run> runs_;
+  mutable std::vector<int> cellStart_, cellRuns_;
+  mutable std::vector<int> anywhere_;  // runs with an end not on the sheet's plane
 };
 
 // Points of a curve as SVG writes them, "x,y " each, one decimal.
@@ -198,10 +214,12 @@ class Plot {
 
  private:
   // The first candidate whose box is inside the frame and clear of everything; the first one
-  // inside the frame when none is.
-  SheetLabel placeInside(std::string text, const std::vector<std::pair<double, double>>& at,
-                         const char* anchor, const char* role, const LabelSpace& space,
-                         std::string attributes) const;
+  // inside the frame when none is, or the very first.  The candidates are made one at a time,
+  // in the order they are tried: `candidates(offer)` calls `offer(x, y)` with each anchor and
+  // stops as soon as it returns false, so that the spots after the one taken cost nothing.
+  template <class Candidates>
+  SheetLabel placeInside(std::string text, Candidates&& candidates, const char* anchor,
+                         const char* role, const LabelSpace& space, std::string attributes) const;
 
   double left_, top_, width_, height_;
   Axis x_, y_;

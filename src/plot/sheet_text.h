@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -22,20 +23,34 @@ constexpr int fixedRoom = 400;
 inline char* writeFixed(char* out, double value, int decimals) {
   // A sheet's coordinates take one decimal, some thousands of them to a sheet:
   // those of a sensible size are rounded here, to nearest with ties to even on
-  // the double's exact value, as std::to_chars rounds them.  The tenths 10 x
-  // are exact in a long double (53 bits and 4 more, of 64), and rounding them
-  // to a whole number in the default mode is that rounding.
-  if (std::numeric_limits<long double>::digits >= 64 && decimals == 1 && std::fabs(value) < 1e14) {
-    const long double exactTenths = static_cast<long double>(std::fabs(value)) * 10;
-    // Below 2^63, adding 2^63 leaves no bits for a fraction: the sum is rounded to a whole number
-    // in the default mode, and taking 2^63 away again is exact.
-    constexpr long double wholeNumbers = 9223372036854775808.0L;  // 2^63
-    // The whole number, below 10^15, is a double exactly, which converts to an integer without
-    // the x87 unit's change of rounding mode.
-    const double rounded = static_cast<double>((exactTenths + wholeNumbers) - wholeNumbers);
-    const auto tenths = static_cast<std::uint64_t>(rounded);
+  // the double's exact value, as std::to_chars rounds them, and whole numbers
+  // likewise.  Below 10^14 the
+  // double is m 2^-k with an integer m below 2^53 and k >= 6; its tenths are 10 m 2^-k, and
+  // 10 m, below 2^57, is a whole number exactly: shifted right by k, the bits
+  // shifted out against a half decide the rounding, in integers alone.
+  if ((decimals == 1 || decimals == 0) && std::fabs(value) < 1e14) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+    constexpr std::uint64_t fractionBits = (std::uint64_t{1} << 52) - 1;
+    // A subnormal double has no leading bit and the smallest exponent.
+    const std::uint64_t mantissa =
+        (bits & fractionBits) | (biased != 0 ? std::uint64_t{1} << 52 : 0);
+    const int shift = biased != 0 ? 1075 - biased : 1074;  // >= 6 below 10^14
+    const std::uint64_t scaled = decimals == 1 ? mantissa * 10 : mantissa;
+    std::uint64_t tenths = 0;
+    if (shift < 64 && mantissa != 0) {
+      tenths = scaled >> shift;
+      const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+      // Without a branch: the bits shifted out are as good as random, and a branch on them
+      // would be guessed wrong every other time.
+      tenths += static_cast<std::uint64_t>(rest > half) |
+                (static_cast<std::uint64_t>(rest == half) & tenths);
+    }
     char* at = out;
     if (std::signbit(value)) *at++ = '-';
+    // Whole numbers, as the sheets' grouped figures and sizes are, end there.
+    if (decimals == 0) return std::to_chars(at, out + fixedRoom, tenths).ptr;
     if (tenths < 100000) {
       // Below 10,000, as a sheet's pixels are: the whole part's digits by hand, a pair at a
       // time, without the library's general loop.

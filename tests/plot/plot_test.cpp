@@ -133,26 +133,64 @@ bool walkedInto(const Segment& s, const SheetBox& b) {
 
 // The label space's answer against every segment and box tested one by one, on random boxes
 // over random segments of every length, some reaching beyond the sheet's grid, some with an end
-// far off it: the grid must never lose a segment.
+// far off it or not a number, and over curves of short steps, as a card's are, whose segments
+// are kept in runs: the grid must never lose a segment, nor one added after a box was tested.
 TEST(LabelSpace, ClearIsTheExactTestOfEverySegmentAndBox) {
   std::mt19937 random(29);
-  std::uniform_real_distribution<double> across(-200, 1500), step(-300, 300), size(1, 120);
-  for (int trial = 0; trial < 40; ++trial) {
+  std::uniform_real_distribution<double> across(-200, 1500), step(-300, 300), size(1, 120),
+      stride(-12, 12);
+  for (int trial = 0; trial < 80; ++trial) {
     LabelSpace space;
     std::vector<Segment> segments;
-    for (int i = 0; i < 30; ++i) {
-      const Point a{across(random), across(random)};
-      const Point b =
-          i % 10 == 9 ? Point{a.x + 1e9, a.y - 1e9} : Point{a.x + step(random), a.y + step(random)};
-      segments.push_back({a, b});
-      space.addSegment(segments.back());
+    const auto addScattered = [&](int count) {
+      for (int i = 0; i < count; ++i) {
+        const Point a{across(random), across(random)};
+        const Point b = i % 10 == 9    ? Point{a.x + 1e9, a.y - 1e9}
+                        : i % 17 == 16 ? Point{NAN, a.y}
+                                       : Point{a.x + step(random), a.y + step(random)};
+        segments.push_back({a, b});
+        space.addSegment(segments.back());
+      }
+    };
+    // A curve of short steps, of a length that leaves a short run at its end.
+    const auto addWalk = [&](std::size_t count, bool closed) {
+      Curve walk{{across(random), across(random)}};
+      while (walk.size() < count)
+        walk.emplace_back(walk.back().first + stride(random), walk.back().second + stride(random));
+      for (std::size_t i = 0; i + 1 < walk.size(); ++i)
+        segments.push_back(
+            {{walk[i].first, walk[i].second}, {walk[i + 1].first, walk[i + 1].second}});
+      if (closed)
+        segments.push_back(
+            {{walk.back().first, walk.back().second}, {walk[0].first, walk[0].second}});
+      if (closed)
+        space.addClosedCurve(walk);
+      else
+        space.addOpenCurve(walk);
+    };
+    if (trial % 2 == 0) {
+      addScattered(30);
+    } else {
+      addWalk(static_cast<std::size_t>(150 + trial), trial % 4 == 1);
+      addScattered(trial % 3);
     }
     for (int i = 0; i < 3; ++i) {
       const double x = across(random), y = across(random);
       space.boxes.push_back({x, y, x + size(random), y + size(random)});
     }
-    for (int k = 0; k < 200; ++k) {
-      const double x = across(random), y = across(random);
+    for (int k = 0; k < 400; ++k) {
+      // Halfway, more segments come after boxes were tested.
+      if (k == 200) {
+        if (trial % 2 == 0)
+          addScattered(7);
+        else
+          addWalk(45, false);
+      }
+      // Boxes over the walks' neighbourhood as often as anywhere.
+      const bool nearLast = k % 2 == 1 && !segments.empty();
+      const Point& near = segments.back().first;
+      const double x = nearLast ? near.x + step(random) / 4 : across(random);
+      const double y = nearLast ? near.y + step(random) / 4 : across(random);
       const SheetBox box{x, y, x + size(random), y + size(random) / 4};
       const SheetBox room = grown(box, LabelSpace::margin);
       bool free = true;

@@ -25,14 +25,46 @@ std::string libraryFixed(double value, int decimals) {
 // and zeros, the edge of the fast range), and on every neighbour of a rounding boundary and a
 // sweep of coordinates across the sheet and beyond.
 TEST(SheetText, FixedPointAsTheStandardLibraryWritesIt) {
-  const double table[] = {
-      0,       -0.0,     0.05,       0.15,    0.25,
-      0.35,    0.75,     1.25,       2.5,     -0.04,
-      -0.05,   -0.25,    -1.25,      599.95,  600.05,
-      1e-300,  -1e-300,  123456.789, 1e13,    99999999999999.9,
-      1e14,    1.5e14,   -2e15,      1e300,   std::numeric_limits<double>::denorm_min(),
-      9.95,    99.95,    999.95,     9999.95, -9999.95,
-      9999.96, 10000.04, 100000.05};
+  const double table[] = {0,
+                          -0.0,
+                          0.05,
+                          0.15,
+                          0.25,
+                          0.35,
+                          0.75,
+                          1.25,
+                          2.5,
+                          -0.04,
+                          -0.05,
+                          -0.25,
+                          -1.25,
+                          599.95,
+                          600.05,
+                          1e-300,
+                          -1e-300,
+                          123456.789,
+                          1e13,
+                          99999999999999.9,
+                          1e14,
+                          1.5e14,
+                          -2e15,
+                          1e300,
+                          std::numeric_limits<double>::denorm_min(),
+                          9.95,
+                          99.95,
+                          999.95,
+                          9999.95,
+                          -9999.95,
+                          9999.96,
+                          10000.04,
+                          100000.05,
+                          0x1p-5,
+                          0x1p-60,
+                          0x1.fffffffffffffp45,
+                          70368744177663.95,
+                          0x1.8p-3,
+                          0x1.9p-4,
+                          4.9406564584124654e-320};
   for (const double x : table)
     for (const int decimals : {0, 1, 2}) {
       SCOPED_TRACE(libraryFixed(x, 17) + " to " + std::to_string(decimals) + " decimals");
@@ -64,11 +96,15 @@ TEST(SheetText, FixedPointAsTheStandardLibraryWritesIt) {
   std::size_t wrong = 0;
   std::string first;
   for (const double x : values) {
-    const std::string ours = sheet_text::fixed(x, 1), theirs = libraryFixed(x, 1);
-    std::string appended = "x=";
-    sheet_text::appendFixed(appended, x, 1);
-    if (ours != theirs || appended != "x=" + theirs) {
-      if (wrong++ == 0) first = libraryFixed(x, 20) + ": " + ours + " against " + theirs;
+    for (const int decimals : {1, 0}) {
+      const std::string ours = sheet_text::fixed(x, decimals), theirs = libraryFixed(x, decimals);
+      std::string appended = "x=";
+      sheet_text::appendFixed(appended, x, decimals);
+      if (ours != theirs || appended != "x=" + theirs) {
+        if (wrong++ == 0)
+          first = libraryFixed(x, 20) + " to " + std::to_string(decimals) + " decimals: " + ours +
+                  " against " + theirs;
+      }
     }
   }
   EXPECT_EQ(wrong, 0u) << "first: " << first;
