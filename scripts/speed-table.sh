@@ -2,7 +2,9 @@
 # Measures the speed figures docs/performance.md quotes and prints them as its
 # table: one RP 11L case (in range, and front lever out of range), batch mode
 # on one calculating thread, one wave card (full and part-filled barrel) and
-# one design well on one core.  With --update, the table between the
+# one design well on one core (with designs, and without one), a measured card
+# diagnosed, and what --cards adds to --batch --wave on one calculating thread
+# (a ratio of two runs side by side).  With --update, the table between the
 # speed-table markers of docs/performance.md is replaced by the new one.
 #
 # Usage: scripts/speed-table.sh [--update] [BUILD]   (BUILD: default build/)
@@ -16,7 +18,7 @@ build=${1:-$root/build}
 bench=$build/bench/rodpump_bench
 [ -x "$bench" ] || { echo "speed-table: no $bench; run ./test first" >&2; exit 2; }
 
-filter='^BM_(ConventionalInRange|FrontLeverOutOfRange|BatchRunOneWorker/100000|WaveWorkedExample/(100|60)|DesignSearchOneWellOneCore)(/real_time)?$'
+filter='^BM_(ConventionalInRange|FrontLeverOutOfRange|BatchRunOneWorker/100000|WaveWorkedExample/(100|60)|DesignSearchOneWellOneCore|DesignSearchNoDesignOneWellOneCore/every_candidate:0|DiagnoseCard/100|BatchRunWave(Cards)?OneWorker/340)(/real_time)?$'
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 "$bench" --benchmark_filter="$filter" --benchmark_repetitions=5 \
@@ -38,6 +40,10 @@ rows = [
     ("wave card, worked example, full barrel", f'{seconds("BM_WaveWorkedExample/100") * 1e3:.2f} ms', "≤ 0.5 ms"),
     ("wave card, worked example, 60 % filled", f'{seconds("BM_WaveWorkedExample/60") * 1e3:.1f} ms', "≤ 5 ms"),
     ("design search, one well, one core", f'{seconds("BM_DesignSearchOneWellOneCore") * 1e3:.1f} ms', "≤ 10 ms"),
+    ("design search, a well without a design, one core", f'{seconds("BM_DesignSearchNoDesignOneWellOneCore/every_candidate:0") * 1e3:.1f} ms', "≤ 50 ms"),
+    ("a measured card diagnosed (400 readings), one core", f'{seconds("BM_DiagnoseCard/100") * 1e3:.3f} ms', "≤ 0.3 ms"),
+    ("`--batch --wave --cards` against `--batch --wave`, one calculating thread",
+     f'{seconds("BM_BatchRunWaveCardsOneWorker/340") / seconds("BM_BatchRunWaveOneWorker/340"):.2f} ×', "≤ 1.3 ×"),
 ]
 print("| figure | median of 5 | aim |")
 print("|---|---|---|")
