@@ -185,11 +185,7 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
   auto drawCard = [&](const Plot& plot, const std::vector<std::pair<double, double>>& points,
                       LabelSpace& obstacles, const plot::Curve& degrees) {
     svg.append("<g class='").append(plot.role_).append("'>\n");
-    svg.append("<polygon class='card' fill='none' stroke='")
-        .append(cardColour)
-        .append("' stroke-width='2' stroke-linejoin='round' points='");
-    plot::appendPoints(svg, points);
-    svg += "'/>\n";
+    plot::drawCurve(svg, points, "card", cardColour, true);
     drawTravel(svg, layout, obstacles, degrees);
     svg += "</g>\n";
   };
@@ -198,11 +194,7 @@ CardSheetLayout buildSheet(std::string_view id, const CardCaption& caption, cons
 
   // The torque curve, and a marker where its magnitude is largest.
   svg.append("<g class='").append(torque.role_).append("'>\n");
-  svg.append("<polyline class='torque' fill='none' stroke='")
-      .append(cardColour)
-      .append("' stroke-width='2' stroke-linejoin='round' points='");
-  plot::appendPoints(svg, layout.torqueCurve);
-  svg += "'/>\n";
+  plot::drawCurve(svg, layout.torqueCurve, "torque", cardColour, false);
   std::optional<Point> peak;
   if (!torqueValues.empty()) {
     const auto highest = std::max_element(

@@ -216,11 +216,7 @@ CardSheetLayout buildDiagnosisSheet(std::string_view id, const CardCaption& capt
 
   const auto drawCard = [&](const Plot& plot, const plot::Curve& points, LabelSpace& space) {
     svg.append("<g class='").append(plot.role_).append("'>\n");
-    svg.append("<polygon class='card' fill='none' stroke='")
-        .append(cardColour)
-        .append("' stroke-width='2' stroke-linejoin='round' points='");
-    plot::appendPoints(svg, points);
-    svg += "'/>\n";
+    plot::drawCurve(svg, points, "card", cardColour, true);
     plot::drawArrows(svg, points, layout.arrows, space, cardColour);
   };
   drawCard(surface, layout.surfaceCurve, surfaceSpace);

@@ -369,6 +369,17 @@ void appendPoints(std::string& svg, const Curve& points) {
   svg.append(block, at);
 }
 
+void drawCurve(std::string& svg, const Curve& points, std::string_view role,
+               std::string_view colour, bool closed) {
+  svg.append(closed ? "<polygon class='" : "<polyline class='")
+      .append(role)
+      .append("' fill='none' stroke='")
+      .append(colour)
+      .append("' stroke-width='2' stroke-linejoin='round' points='");
+  appendPoints(svg, points);
+  svg += "'/>\n";
+}
+
 void writeLabel(std::string& svg, const SheetLabel& label, double size) {
   svg.append("<text class='").append(label.role).append("' x='");
   sheet_text::appendFixed(svg, label.x, 1);

@@ -154,6 +154,10 @@ class LabelSpace {
 
 // Points of a curve as SVG writes them, "x,y " each, one decimal.
 void appendPoints(std::string& svg, const Curve& points);
+// A curve drawn as an SVG polygon (closed) or polyline (open) of class `role`: unfilled, in
+// `colour`, 2 px wide with round joins.
+void drawCurve(std::string& svg, const Curve& points, std::string_view role,
+               std::string_view colour, bool closed);
 
 // A label as an SVG text element; a size other than the sheet's font's is written with it.
 void writeLabel(std::string& svg, const SheetLabel& label, double size = fontSize);
