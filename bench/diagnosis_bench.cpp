@@ -31,13 +31,9 @@ MeasuredCard cardOfReadings(const WaveResult& r, int readings) {
   return m;
 }
 
-// The worked example's predicted card, full (100) or part-filled (the argument, in percent),
-// read as a dynamometer's 400 readings and diagnosed back to its pump card.
-void BM_DiagnoseCard(benchmark::State& state) {
-  CaseRecords records{workedExampleCase(15), {}, 0, {}};
-  calculateCase(records, strictFoSkrLimit);
-  const WaveCase w =
-      waveCaseOf(records.wellCase, 0.1f, static_cast<float>(state.range(0)) / 100.0f);
+// The case's predicted card, read as a dynamometer's 400 readings, diagnosed back to its pump
+// card on every iteration.
+void predictAndDiagnose(benchmark::State& state, const WaveCase& w) {
   const WaveOutcome predicted = solveWave(w);
   if (!predicted.solved()) {
     state.SkipWithError(predicted.error().message.c_str());
@@ -53,6 +49,16 @@ void BM_DiagnoseCard(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
 }
+
+// The worked example's predicted card, full (100) or part-filled (the argument, in percent),
+// read as a dynamometer's 400 readings and diagnosed back to its pump card.
+void BM_DiagnoseCard(benchmark::State& state) {
+  CaseRecords records{workedExampleCase(15), {}, 0, {}};
+  calculateCase(records, strictFoSkrLimit);
+  const WaveCase w =
+      waveCaseOf(records.wellCase, 0.1f, static_cast<float>(state.range(0)) / 100.0f);
+  predictAndDiagnose(state, w);
+}
 BENCHMARK(BM_DiagnoseCard)->Arg(100)->Arg(60)->Unit(benchmark::kMillisecond);
 
 // The worked example in an S-shaped hole (kick-off at 1500 ft, 30 degrees held, back to 8 at the
@@ -63,20 +69,7 @@ void BM_DiagnoseCardInAHole(benchmark::State& state) {
   w.hole =
       Hole({{0, 0, 0}, {1500, 0, 0}, {2100, 30, 60}, {3300, 30, 60}, {4100, 8, 60}, {5200, 8, 60}});
   w.rodFriction = static_cast<float>(state.range(0)) / 100.0f;
-  const WaveOutcome predicted = solveWave(w);
-  if (!predicted.solved()) {
-    state.SkipWithError(predicted.error().message.c_str());
-    return;
-  }
-  const MeasuredCard card = cardOfReadings(predicted.result(), 400);
-  for (auto _ : state) {
-    DiagnosisOutcome out = diagnosePump(w, card);
-    if (!out.solved()) {
-      state.SkipWithError(out.error().message.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(out);
-  }
+  predictAndDiagnose(state, w);
 }
 BENCHMARK(BM_DiagnoseCardInAHole)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
 
