@@ -9,14 +9,8 @@
 namespace rodpump {
 namespace {
 
-// The worked example (rod 76, 1.50 in plunger at 5000 ft, 64 in at 15 strokes a minute) solved
-// until its card repeats, with a full barrel and (the argument, in percent) a part-filled one,
-// whose pound takes a grid four times as fine.
-void BM_WaveWorkedExample(benchmark::State& state) {
-  CaseRecords records{workedExampleCase(15), {}, 0, {}};
-  calculateCase(records, strictFoSkrLimit);
-  const WaveCase w =
-      waveCaseOf(records.wellCase, 0.1f, static_cast<float>(state.range(0)) / 100.0f);
+// The case solved on every iteration, the strokes it took to settle kept as a counter.
+void solveRepeatedly(benchmark::State& state, const WaveCase& w) {
   int strokes = 0;
   for (auto _ : state) {
     WaveOutcome out = solveWave(w);
@@ -28,6 +22,17 @@ void BM_WaveWorkedExample(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
   }
   state.counters["strokes"] = strokes;
+}
+
+// The worked example (rod 76, 1.50 in plunger at 5000 ft, 64 in at 15 strokes a minute) solved
+// until its card repeats, with a full barrel and (the argument, in percent) a part-filled one,
+// whose pound takes a grid four times as fine.
+void BM_WaveWorkedExample(benchmark::State& state) {
+  CaseRecords records{workedExampleCase(15), {}, 0, {}};
+  calculateCase(records, strictFoSkrLimit);
+  const WaveCase w =
+      waveCaseOf(records.wellCase, 0.1f, static_cast<float>(state.range(0)) / 100.0f);
+  solveRepeatedly(state, w);
 }
 BENCHMARK(BM_WaveWorkedExample)->Arg(100)->Arg(60)->Unit(benchmark::kMillisecond);
 
@@ -38,17 +43,7 @@ void BM_WaveInAHole(benchmark::State& state) {
   w.hole =
       Hole({{0, 0, 0}, {1500, 0, 0}, {2100, 30, 60}, {3300, 30, 60}, {4100, 8, 60}, {5200, 8, 60}});
   w.rodFriction = static_cast<float>(state.range(0)) / 100.0f;
-  int strokes = 0;
-  for (auto _ : state) {
-    WaveOutcome out = solveWave(w);
-    if (!out.solved()) {
-      state.SkipWithError(out.error().message.c_str());
-      break;
-    }
-    strokes = out.result().cycles;
-    benchmark::DoNotOptimize(out);
-  }
-  state.counters["strokes"] = strokes;
+  solveRepeatedly(state, w);
 }
 BENCHMARK(BM_WaveInAHole)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
 
@@ -58,11 +53,7 @@ BENCHMARK(BM_WaveInAHole)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
 void BM_WaveUnitDriven(benchmark::State& state) {
   WaveCase w = waveCaseOf(workedExampleCase(15));
   w.surfaceUnit = surfaceUnitOf("C-114D-133-54", 1).value();
-  for (auto _ : state) {
-    WaveOutcome out = solveWave(w);
-    if (!out.solved()) state.SkipWithError(out.error().message.c_str());
-    benchmark::DoNotOptimize(out);
-  }
+  solveRepeatedly(state, w);
 }
 BENCHMARK(BM_WaveUnitDriven)->Unit(benchmark::kMillisecond);
 
