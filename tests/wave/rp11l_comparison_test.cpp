@@ -34,15 +34,11 @@ SurfaceUnit scaledToStroke(const char* label, UnitGeometry g, double stroke) {
   return layoutUnit(label, UnitKinematics::linkage(g).value());
 }
 
-struct String {
-  float rodNumber, plunger, depth, fluidLevel;
-};
-
 TEST(WaveAgainstRp11l, PeakLoadWithinTenPercentWhereTheUnitsMotionDoesNotRuleIt) {
-  const String strings[] = {{76, 1.5f, 5000, 4500},
-                            {86, 1.75f, 7000, 6500},
-                            {54, 1.06f, 4000, 3800},
-                            {107, 2.5f, 8000, 7000}};
+  const ChartString strings[] = {{76, 1.5f, 5000, 4500},
+                                 {86, 1.75f, 7000, 6500},
+                                 {54, 1.06f, 4000, 3800},
+                                 {107, 2.5f, 8000, 7000}};
   // Clear of Fo/Skr and N/No of exactly 0.3, where the charts' fitted curves change branch.
   const float foSkr[] = {0.12f, 0.2f, 0.35f, 0.48f};
   const float nNo[] = {0.12f, 0.2f, 0.35f, 0.48f};
@@ -56,18 +52,10 @@ TEST(WaveAgainstRp11l, PeakLoadWithinTenPercentWhereTheUnitsMotionDoesNotRuleIt)
       "| rod | D in | L ft | S in | N spm | Fo/Skr | N/No | peak load SHM / C-114D / Class III / "
       "RP 11L lb | min load SHM / C-114D / Class III / RP 11L lb | peak torque SHM / C-114D / "
       "Class III / RP 11L in-lb |\n|---|---|---|---|---|---|---|---|---|---|\n";
-  for (const String& s : strings) {
-    RodStringData rod;
-    lookupRodString(s.rodNumber, s.plunger, rod);
-    const double Fo = 0.34 * s.plunger * s.plunger * s.fluidLevel;
+  for (const ChartString& s : strings) {
     for (float F : foSkr) {
       for (float x : nNo) {
-        WellCase c = workedExampleCase(x * 245000.0f / s.depth);
-        c.rodNumber = s.rodNumber;
-        c.plungerDiameter = s.plunger;
-        c.pumpDepth = s.depth;
-        c.fluidLevel = s.fluidLevel;
-        c.strokeLength = static_cast<float>(Fo * rod.Er * s.depth / F);
+        const WellCase c = chartCase(s, F, x);
         const DesignResults d = rp11lDesign(c);
         ASSERT_NEAR(d.foOverSkr, F, 1e-3);
         ASSERT_NEAR(d.nOverNo, x, 1e-3);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "design/case_calculation.h"
+#include "roddata/rod_string_table.h"
 #include "units/gearbox_torque.h"
 #include "wave/wave_solver.h"
 #include "worked_example.h"
@@ -63,6 +64,26 @@ inline std::vector<LoadAtAngle> staticCard(const UnitKinematics& unit, double ro
     card.push_back({theta, rods + carried});
   }
   return card;
+}
+
+// A rod string and pump of the comparisons with the RP 11L charts: rod number, plunger (in), pump
+// depth and fluid level (ft).
+struct ChartString {
+  float rodNumber, plunger, depth, fluidLevel;
+};
+// The worked example with `s`'s rods and pump, its stroke and speed set for the chart point
+// Fo/Skr = foSkr, N/No = nNo.
+inline WellCase chartCase(const ChartString& s, float foSkr, float nNo) {
+  RodStringData rod;
+  lookupRodString(s.rodNumber, s.plunger, rod);
+  const double Fo = 0.34 * s.plunger * s.plunger * s.fluidLevel;
+  WellCase c = workedExampleCase(nNo * 245000.0f / s.depth);
+  c.rodNumber = s.rodNumber;
+  c.plungerDiameter = s.plunger;
+  c.pumpDepth = s.depth;
+  c.fluidLevel = s.fluidLevel;
+  c.strokeLength = static_cast<float>(Fo * rod.Er * s.depth / foSkr);
+  return c;
 }
 
 inline float relativeChange(float from, float to) { return (to - from) / from; }
