@@ -57,11 +57,26 @@ bool readHeaderOf(const CsvRecord& header, Layout& layout, std::string& problem)
 // it can.
 bool recordShapeError(const CsvRecord& record, std::size_t fieldCount, std::string& error);
 
-// The end of feeding a mode's stages: every unit in flight written, or with
-// the run interrupted, abandoned; then the tally.
-template <class Rows>
-void endFeeding(Rows& rows, RunTally& tally, bool interrupted, std::string readError,
-                const RunInterruption* interruption) {
+// Runs `feed`, which hands a mode's stages their input, then lets them write
+// every unit in flight (or, with the run interrupted, abandon them) and
+// tallies what the run came to.  A read that fails ends the input (what was
+// read before still goes out); anything else thrown while reading (out of
+// memory) stops the stages.
+template <class Rows, class Feed>
+void feedThenEnd(Rows& rows, RunTally& tally, const RunInterruption* interruption, Feed feed) {
+  std::string readError;
+  bool interrupted = false;
+  try {
+    feed();
+  } catch (const InputInterrupted&) {
+    interrupted = true;
+  } catch (const RunInterrupted&) {
+    interrupted = true;
+  } catch (const InputReadError& e) {
+    readError = e.what();
+  } catch (const std::exception& e) {
+    rows.stop(e);
+  }
   if (!interrupted) {
     try {
       rows.finish();
@@ -85,22 +100,14 @@ void endFeeding(Rows& rows, RunTally& tally, bool interrupted, std::string readE
 template <class Rows>
 void feedRecords(CsvReader& reader, Rows& rows, RunTally& tally,
                  const RunInterruption* interruption = nullptr) {
-  std::string readError;
-  bool interrupted = false;
   reader.setReadWaits(&rows);
-  try {
+  struct Unhook {
+    CsvReader& reader;
+    ~Unhook() { reader.setReadWaits(nullptr); }
+  } unhook{reader};
+  feedThenEnd(rows, tally, interruption, [&] {
     while (rows.accepting() && reader.next(rows.incoming())) rows.add();
-  } catch (const InputInterrupted&) {
-    interrupted = true;
-  } catch (const RunInterrupted&) {
-    interrupted = true;
-  } catch (const InputReadError& e) {
-    readError = e.what();
-  } catch (const std::exception& e) {
-    rows.stop(e);
-  }
-  reader.setReadWaits(nullptr);
-  endFeeding(rows, tally, interrupted, std::move(readError), interruption);
+  });
 }
 
 // The same with the records passed on as the input has them (CsvLines), a
@@ -109,9 +116,7 @@ void feedRecords(CsvReader& reader, Rows& rows, RunTally& tally,
 template <class Rows>
 void feedLines(CsvReader& reader, Rows& rows, RunTally& tally,
                const RunInterruption* interruption = nullptr) {
-  std::string readError;
-  bool interrupted = false;
-  try {
+  feedThenEnd(rows, tally, interruption, [&] {
     while (rows.accepting()) {
       bool inputPaused = false;
       const CsvReader::LinesResult result = reader.nextLines(
@@ -122,16 +127,7 @@ void feedLines(CsvReader& reader, Rows& rows, RunTally& tally,
       else
         rows.beforeBlockingRead(inputPaused);
     }
-  } catch (const InputInterrupted&) {
-    interrupted = true;
-  } catch (const RunInterrupted&) {
-    interrupted = true;
-  } catch (const InputReadError& e) {
-    readError = e.what();
-  } catch (const std::exception& e) {
-    rows.stop(e);
-  }
-  endFeeding(rows, tally, interrupted, std::move(readError), interruption);
+  });
 }
 
 // How a mode names what it writes in the closing messages.
